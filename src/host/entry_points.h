@@ -1,0 +1,73 @@
+// Host entry points, looked up by name through the resolver on first use.
+// A pointer is kept after the first successful lookup; after a null answer
+// the next use asks again. A missing entry point is no error: each wrapper
+// then gives a neutral result (null, 0, false, output unchanged).
+#pragma once
+
+#include "host/abi.h"
+
+extern REALResolver gResolver;
+
+// Finds an entry point by name (then by its fallback name); keeps it once found.
+struct EntrySlot {
+  const char* name;
+  const char* fallback;
+  void* function;
+};
+void* LookupEntry(EntrySlot& slot);
+
+// True and the version when the host answers "REALGetRBVersion".
+bool REALGetRBVersion(double* version);
+void RegisterPluginVersion(RBInteger version);
+// Each returns false when the host lacks the entry point.
+bool PluginRegisterClass(REALclassDefinition* record);
+bool PluginRegisterClassExtension(REALclassDefinition* record);
+bool PluginRegisterModule(REALmoduleDefinition* record);
+bool PluginRegisterMethod(REALmethodDefinition* record);
+
+// Reference counts; a null reference is skipped.
+void REALLockObject(REALobject object);
+void REALUnlockObject(REALobject object);
+void REALLockString(REALstring string);
+void REALUnlockString(REALstring string);
+
+REALobject PluginNewInstance(const char* className);
+REALeventHandler GetEventInstance(REALobject object, RBWord hostSlot);
+void RuntimeRaiseException(REALobject exception);
+void REALSetPropValueString(REALobject object, const char* name, REALstring value);
+// Looked up under "REALSetPropValueInt" when the first name is missing.
+void REALSetPropValueInteger(REALobject object, const char* name, RBInteger value);
+bool REALGetPropValueBool(REALobject object, const char* name, bool* value);
+// Looked up under "REALGetPropValueInt" when the first name is missing.
+bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value);
+bool REALGetPropValueString(REALobject object, const char* name, REALstring* value);
+REALobjectType pluginObjectType(const char* className);
+void* REALLoadObjectMethod(REALobject object, const char* declaration);
+void* REALLoadGlobalMethod(const char* module, const char* declaration);
+
+REALstring REALBuildString(const void* bytes, RBInteger count);
+// False when the host lacks the entry point.
+bool REALSetStringEncoding(REALstring string, RBEncoding encoding);
+bool REALGetStringEncoding(REALstring string, RBEncoding* encoding);
+REALstring REALConvertString(REALstring string, RBEncoding encoding);
+const char* StringGetCString(REALstring string);
+bool PluginGetStringData(REALstring string, RBEncoding encoding, REALstringData* record);
+void PluginDisposeStringData(REALstringData* record);
+// LenB of the host language; 0 when the host has no such function.
+RBInteger HostLenB(REALstring string);
+
+// -1 (no elements) when the host lacks "RuntimeUBound".
+RBInteger RuntimeUBound(REALarray array);
+
+REALmemoryBlock newMemoryBlock(RBInteger size);
+void* memoryBlockGetPtr(REALmemoryBlock block);
+// The block's size in bytes, or -1 when the host cannot tell.
+RBInteger memoryBlockGetSize(REALmemoryBlock block);
+
+REALpicture newPicture(RBInteger width, RBInteger height, RBInteger depth);
+REALpicture REALGetPictureMask(REALpicture picture, bool create);
+REALgraphics pluginPictureGraphicsGetter(REALpicture picture);
+bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description,
+                                uint32_t kind);
+void unlockPictureDescription(REALpicture picture);
+void REALPictureClearCache(REALpicture picture);

@@ -1,0 +1,14 @@
+// One picture that carries its mask, drawn through the host's Graphics.
+#pragma once
+
+#include "host/abi.h"
+
+// Draws source's (0, 0, sw, sh) into destination's (0, 0, w, h); falls back
+// on the raw raster copy when the host has no DrawPicture.
+void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger w, RBInteger h,
+                         RBInteger sw, RBInteger sh);
+
+// A new picture showing picture with mask as its mask (one reference for the
+// caller); picture itself, with one more reference, when mask is null.
+REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width,
+                                  RBInteger height);

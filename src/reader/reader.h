@@ -1,0 +1,74 @@
+// The PNGReader record and its core operations over libpng's read state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "host/abi.h"
+
+class REALGetStringContents;
+
+// In-memory source handed to libpng as its I/O pointer.
+struct PNGMemorySource {
+  int32_t DataLength;
+  int32_t DataPosition;
+  const unsigned char* DataBytes;
+};
+
+struct PNGReader {
+  // Standard properties: the host reads and writes these in place.
+  RBInteger InterlaceType;
+  RBInteger ColorType;
+  RBInteger BitDepth;
+  RBInteger Interlacing;
+  RBInteger Height;
+  RBInteger Width;
+
+  void* PngRead;    // png_structp
+  void* PngInfo;    // png_infop
+  void* JumpBuffer; // jmp_buf, heap, zero-filled
+  FILE* FileStream;
+  REALGetStringContents* DataHolder;
+  REALstring DataString;  // counted
+  REALpicture Mask;       // counted
+  REALpicture Pict;       // counted
+  bool SwapRB;
+  bool AllowDamaged;
+  REALeventHandler ErrorHandler;
+  REALeventHandler WarningHandler;
+  REALobject Owner;  // not counted
+  PNGMemorySource Source;
+};
+
+// The instance data of PNGReaderZUX.
+struct PNGReaderInstance {
+  REALstring SourceData;     // counted
+  REALfolderItem SourceFile; // counted
+  PNGReader Reader;
+};
+
+bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+void Finish(PNGReader& r);
+bool OpenReadFile(PNGReader& r, REALfolderItem file);
+bool OpenReadString(PNGReader& r, REALstring data);
+
+bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
+bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
+bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile);
+
+// Decoders; each is true exactly when Pict is set at its end.
+bool ReadRGBbyRow(PNGReader& r);
+bool ReadRGBbyBlock(PNGReader& r);
+bool ReadRGBAbyRow(PNGReader& r);
+bool ReadRGBAbyBlock(PNGReader& r);
+bool ReadPicture(PNGReader& r);  // dispatches on ColorType and Interlacing
+
+RBInteger GetRowBytes(PNGReader& r);
+REALmemoryBlock ReadRow(PNGReader& r);
+bool ReadRow(PNGReader& r, REALmemoryBlock block);
+bool ReadRowMaskOnly(PNGReader& r, REALmemoryBlock block);
+bool ReadRowAlphaOnly(PNGReader& r, REALmemoryBlock block);
+
+// CgBI: converts the data into a standard PNG string (one reference for the
+// caller), or null when it cannot.
+REALstring ConvertCgBI(REALstring data);
