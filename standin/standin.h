@@ -1,0 +1,267 @@
+// The stand-in host: plays Xojo for tests and tools. It loads the built
+// plugin with dlopen, calls REALPluginMain with its resolver, reads the
+// declaration tables the way a host does, and calls the registered
+// functions. It is strict: a reference leaked or released twice, a released
+// string read, a write past a picture or memory block, an exception nobody
+// looked at, all become problems that Problems() reports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/abi.h"
+
+namespace standin {
+
+enum class HostKind { Desktop, Console, Web };
+
+struct HostOptions {
+  double version = 2019.1;  // "REALGetRBVersion"
+  bool hasVersion = true;   // false: "REALGetRBVersion" is missing
+  HostKind kind = HostKind::Desktop;
+  // Pixel layout of desktop pictures made by "newPicture": bitmap-context
+  // alpha info 1 to 6 (CoreGraphics numbering), and HasAlphaChannel.
+  uint32_t newPictureAlphaInfo = 5;
+  bool newPictureHasAlpha = false;
+};
+
+// A registered declaration entry as the host read it.
+struct MethodInfo {
+  std::string declaration;
+  void* function = nullptr;
+  void* setter = nullptr;
+  RBWord flags = 0;
+};
+struct PropertyInfo {
+  std::string name, type;
+  RBWord flags = 0;
+  void* getter = nullptr;  // kStandardAccess for standard access
+  void* setter = nullptr;
+  RBInteger param = 0;
+};
+struct ConstantInfo {
+  std::string declaration;
+  RBWord flags = 0;
+};
+struct EventInfo {
+  std::string declaration;
+  RBWord hostSlot = 0;  // the slot value the host assigned
+};
+struct ClassInfo {
+  std::string name;
+  RBWord version = 0;  // class-definition version the record carried
+  const void* record = nullptr;
+  RBInteger dataSize = 0;
+  RBWord flags = 0;
+  RBWord instanceOffset = 0;  // what the host wrote into word 4
+  bool extension = false;     // registered with "PluginRegisterClassExtension"
+  void (*constructor)(REALobject) = nullptr;
+  void (*destructor)(REALobject) = nullptr;
+  std::vector<PropertyInfo> properties, sharedProperties;
+  std::vector<MethodInfo> methods, sharedMethods;
+  std::vector<ConstantInfo> constants;
+  std::vector<EventInfo> events;
+  // Raw words 16 and 17 of the record as read (0 in the older layout).
+  RBWord word16 = 0, word17 = 0;
+};
+struct ModuleInfo {
+  std::string name;
+  RBWord version = 0;
+  std::vector<MethodInfo> methods;
+};
+
+struct RaisedException {
+  std::string className;
+  bool hasMessage = false;  // "Message" was set to a non-null string
+  std::string message;
+  RBEncoding messageEncoding = 0;
+  RBInteger errorNumber = -1;  // -1: "ErrorNumber" never set
+};
+
+struct EventRecord {
+  std::string event;  // "Error" or "Warning"
+  bool hasMessage = false;
+  std::string message;
+  RBEncoding encoding = 0;
+};
+
+struct Pixel {
+  uint8_t red, green, blue;
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();  // unloads the plugin; the host's memory lives until here
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The host whose entry points the resolver answers (the newest alive).
+  static Host* Current();
+  // The resolver handed to REALPluginMain (tests of internal helpers set
+  // gResolver to it directly).
+  static REALResolver Resolver();
+  HostOptions& Options() { return options_; }
+
+  // ---- Loading
+  // dlopen(path), then REALPluginMain(resolver). False (and a problem) when
+  // the library or its entry is missing.
+  bool Load(const std::string& path = PNGZUX_PLUGIN_PATH);
+  void Unload();  // dlclose; checks the library really went away
+  // The resolver answers null for a switched-off entry point.
+  void DisableEntry(const std::string& name);
+  void EnableEntry(const std::string& name);
+  // Names the plugin asked the resolver for, in order (with repeats).
+  const std::vector<std::string>& ResolverQueries() const;
+  // The version passed to "RegisterPluginVersion" (-1 if never called).
+  RBInteger RegisteredPluginVersion() const;
+
+  // ---- What the plugin registered
+  const ClassInfo* FindClass(const std::string& name) const;  // classes
+  const ClassInfo* FindExtension(const std::string& name) const;
+  const ModuleInfo* FindModule(const std::string& name) const;
+  const std::vector<ClassInfo>& Classes() const;  // in registration order, extensions too
+  const std::vector<ModuleInfo>& Modules() const;
+  const std::vector<MethodInfo>& GlobalMethods() const;  // "PluginRegisterMethod"
+
+  // ---- Objects of plugin classes
+  // Allocates the object (instance data zeroed at the registered offset),
+  // with Error/Warning handlers attached when events is true, and runs the
+  // constructor. One reference for the test.
+  REALobject NewObject(const std::string& className, bool events = true);
+  void* InstanceData(REALobject object) const;
+  std::string ClassOf(REALobject object) const;
+  // References held by the test: Release drops one; Adopt hands one the
+  // test got from the plugin to the host, to be dropped at Finish().
+  void Release(REALobject object);
+  void Release(REALstring string);
+  template <typename T>
+  T Adopt(T ref) {
+    adopted_.push_back(reinterpret_cast<void*>(ref));
+    return ref;
+  }
+  RBInteger RefCount(REALobject object) const;
+  RBInteger RefCount(REALstring string) const;
+  bool IsAlive(REALobject object) const;
+
+  // ---- Calls, found by declaration text exactly as registered
+  void* FindMethod(REALobject object, const std::string& declaration) const;
+  void* FindSharedMethod(const std::string& className, const std::string& declaration) const;
+  // A global method registered one by one, or in any module.
+  void* FindGlobal(const std::string& declaration) const;
+  // A FolderItem extension method by its plain declaration (as in a class
+  // extension); in a module it is found under its rewritten form.
+  void* FindExtensionMethod(const std::string& declaration) const;
+
+  template <typename R, typename... A>
+  R Call(REALobject object, const std::string& declaration, A... args) {
+    auto f = reinterpret_cast<R (*)(REALobject, A...)>(Require(FindMethod(object, declaration), declaration));
+    return f(object, args...);
+  }
+  template <typename R, typename... A>
+  R CallShared(const std::string& className, const std::string& declaration, A... args) {
+    auto f = reinterpret_cast<R (*)(A...)>(Require(FindSharedMethod(className, declaration), declaration));
+    return f(args...);
+  }
+  template <typename R, typename... A>
+  R CallGlobal(const std::string& declaration, A... args) {
+    auto f = reinterpret_cast<R (*)(A...)>(Require(FindGlobal(declaration), declaration));
+    return f(args...);
+  }
+  template <typename R, typename... A>
+  R CallExtension(REALfolderItem file, const std::string& declaration, A... args) {
+    auto f = reinterpret_cast<R (*)(REALfolderItem, A...)>(
+        Require(FindExtensionMethod(declaration), declaration));
+    return f(file, args...);
+  }
+
+  // Properties of plugin objects: standard access reads and writes the field
+  // at its offset (RBInteger, bool, or a reference: the host retains what it
+  // stores and releases what it replaces); otherwise the getter or setter.
+  RBInteger GetInteger(REALobject object, const std::string& property);
+  void SetInteger(REALobject object, const std::string& property, RBInteger value);
+  bool GetBoolean(REALobject object, const std::string& property);
+  void SetBoolean(REALobject object, const std::string& property, bool value);
+  // The reference stored in the property (no new reference for the caller).
+  REALobject GetObject(REALobject object, const std::string& property);
+  REALstring GetString(REALobject object, const std::string& property);
+  void SetObject(REALobject object, const std::string& property, REALobject value);
+  void SetString(REALobject object, const std::string& property, REALstring value);
+
+  // ---- Strings (one reference for the test)
+  REALstring NewString(const std::string& bytes, RBEncoding encoding = kEncodingUTF8);
+  std::string Bytes(REALstring string) const;  // a problem if released
+  RBEncoding Encoding(REALstring string) const;
+
+  // ---- Arrays (one reference for the test)
+  REALarray NewColorArray(const std::vector<RBColor>& values);
+  REALarray NewIntegerArray(const std::vector<RBInteger>& values);
+  REALarray NewObjectArray(const std::vector<REALobject>& values);  // retains each
+  // After n more element reads the array loses its last element (to model
+  // a program changing the array while the plugin reads it).
+  void ShrinkAfterReads(REALarray array, int n);
+
+  // ---- Memory blocks (one reference for the test). Size 0 has no bytes.
+  REALmemoryBlock NewMemoryBlock(RBInteger size);
+  uint8_t* BlockBytes(REALmemoryBlock block) const;
+  RBInteger BlockSize(REALmemoryBlock block) const;
+
+  // ---- Files (one reference for the test): a path that need not exist.
+  REALfolderItem NewFolderItem(const std::string& path);
+
+  // ---- Pictures (one reference for the test)
+  // Desktop pictures are bitmap contexts in the given alpha-info layout;
+  // console and web pictures are host rasters whose rows are separate
+  // allocations. alphaInfo 0 takes the host's default.
+  REALpicture NewPicture(int width, int height, uint32_t alphaInfo = 0, bool hasAlpha = false);
+  int Width(REALpicture picture) const;
+  int Height(REALpicture picture) const;
+  Pixel GetPixel(REALpicture picture, int x, int y) const;
+  void SetPixel(REALpicture picture, int x, int y, Pixel value);
+  uint8_t FourthByte(REALpicture picture, int x, int y) const;
+  // The picture's mask, made on request (no new reference), or null.
+  REALpicture MaskOf(REALpicture picture, bool create = false);
+  // Bitmap-context locks of this picture fail (drives the drawn copy).
+  void RefuseLock(REALpicture picture, bool refuse = true);
+  int ClearCacheCount(REALpicture picture) const;
+  bool IsLocked(REALpicture picture) const;
+
+  // ---- Exceptions raised with "RuntimeRaiseException", in order. Taking
+  // them clears them; Finish() reports the ones nobody took.
+  std::vector<RaisedException> TakeExceptions();
+  // "PluginNewInstance" refuses this class (drives the fallbacks).
+  void RefuseClass(const std::string& className);
+
+  // ---- Events raised on an object, in order.
+  const std::vector<EventRecord>& Events(REALobject object) const;
+  void ClearEvents(REALobject object);
+
+  // ---- Fault injection: the n-th host allocation from now (1-based),
+  // counting "newPicture", "newMemoryBlock", "REALBuildString" and
+  // "PluginNewInstance" together, answers null. 0 switches it off.
+  void FailAllocationAt(int n);
+  int AllocationCount() const;  // allocations since the last FailAllocationAt
+
+  // ---- Checks
+  // Drops adopted references, then reports: leaked references (objects,
+  // strings, string-data records), references released twice, released
+  // strings read, writes past pictures or memory blocks, pictures left
+  // locked, exceptions nobody took. Empty when all is well.
+  std::vector<std::string> Finish();
+  // Problems found so far, without dropping anything.
+  const std::vector<std::string>& Problems() const;
+  void Problem(const std::string& text);
+
+ private:
+  void* Require(void* function, const std::string& declaration);
+  struct State;
+  std::unique_ptr<State> state_;
+  HostOptions options_;
+  std::vector<void*> adopted_;
+};
+
+}  // namespace standin

@@ -1,0 +1,41 @@
+// Base fixture of every test that calls the plugin: a fresh stand-in host
+// loads the built plugin; at the end no host reference may be leaked or
+// released twice, and no problem the host saw may go unreported.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "standin.h"
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadHost(HostOptions()); }
+  void TearDown() override { FinishHost(); }
+
+  // Override to run a test on another kind or version of host.
+  virtual standin::HostOptions HostOptions() { return {}; }
+
+  void LoadHost(const standin::HostOptions& options) {
+    host_ = std::make_unique<standin::Host>(options);
+    ASSERT_TRUE(host_->Load()) << "the plugin did not load";
+  }
+  void FinishHost() {
+    if (!host_) return;
+    for (const std::string& problem : host_->Finish()) ADD_FAILURE() << "host: " << problem;
+    host_.reset();
+  }
+
+  standin::Host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<standin::Host> host_;
+};
+
+// ../shared/testdata/pngsuite, or "" when it is absent.
+std::string PngSuiteDir();
+#define SKIP_WITHOUT_PNGSUITE(dir)                                                   \
+  std::string dir = PngSuiteDir();                                                   \
+  if (dir.empty()) GTEST_SKIP() << "../shared/testdata/pngsuite is absent; skipped"
