@@ -1,11 +1,18 @@
 #include "picture/editor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/entry_points.h"
 #include "picture/bitmap_context.h"
 #include "picture/description_lock.h"
 #include "picture/host_kind.h"
+
+// The host's records as a 32-bit host lays them out.
+static_assert(sizeof(void*) != 4 || sizeof(REALpictureDescription) == 24, "description record");
+static_assert(sizeof(void*) != 4 || (offsetof(REALhostRaster, valid) == 7224 &&
+                                     offsetof(REALhostRaster, rowTable) == 7228),
+              "host raster record");
 
 signed char IsDesktop = 0;
 signed char IsConsole = 0;
