@@ -78,11 +78,7 @@ TEST_P(ComposeTest, NoNewPictureGivesNil) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ComposeTest,
                          ::testing::Values(HostKind::Desktop, HostKind::Console, HostKind::Web),
-                         [](const ::testing::TestParamInfo<HostKind>& info) {
-                           return std::string(info.param == HostKind::Desktop   ? "Desktop"
-                                              : info.param == HostKind::Console ? "Console"
-                                                                                : "Web");
-                         });
+                         HostKindName);
 
 // Without DrawPicture the host rasters of a console host are copied raw,
 // but only at the requested size.

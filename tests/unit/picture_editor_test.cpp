@@ -9,7 +9,6 @@
 #include "picture_util.h"
 
 using standin::HostKind;
-using standin::HostOptions;
 using picture_util::Rgba;
 
 namespace {
@@ -49,15 +48,6 @@ void ExpectEmpty(const PictureEditor& editor) {
   EXPECT_EQ(editor.cursor, nullptr);
 }
 
-const char* KindName(HostKind kind) {
-  switch (kind) {
-    case HostKind::Desktop: return "Desktop";
-    case HostKind::Console: return "Console";
-    case HostKind::Web: return "Web";
-  }
-  return "?";
-}
-
 }  // namespace
 
 // ---- Pixel formats: every layout a host hands out, written and read back.
@@ -77,7 +67,7 @@ std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
 class PictureFormatTest : public PictureHostTest,
                           public ::testing::WithParamInterface<FormatCase> {
  protected:
-  HostOptions HostOptions() override {
+  standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = GetParam().kind;
     return options;
@@ -243,7 +233,7 @@ TEST_F(PictureEditorTest, RefusedSecondPictureLeavesEditorEmpty) {
 
 class PictureCursorTest : public PictureHostTest, public ::testing::WithParamInterface<HostKind> {
  protected:
-  HostOptions HostOptions() override {
+  standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = GetParam();
     return options;
@@ -310,9 +300,7 @@ TEST_P(PictureCursorTest, RowsAreAddressedAsTheHostLaysThemOut) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, PictureCursorTest,
                          ::testing::Values(HostKind::Desktop, HostKind::Console, HostKind::Web),
-                         [](const ::testing::TestParamInfo<HostKind>& info) {
-                           return std::string(KindName(info.param));
-                         });
+                         HostKindName);
 
 // ---- The drawn copy of a desktop picture that cannot be locked
 

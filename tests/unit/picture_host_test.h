@@ -13,6 +13,20 @@
 #include "picture/host_kind.h"
 #include "standin.h"
 
+inline const char* KindName(standin::HostKind kind) {
+  switch (kind) {
+    case standin::HostKind::Desktop: return "Desktop";
+    case standin::HostKind::Console: return "Console";
+    case standin::HostKind::Web: return "Web";
+  }
+  return "Unknown";
+}
+
+// Test names of suites run on each kind of host.
+inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind>& param) {
+  return KindName(param.param);
+}
+
 class PictureHostTest : public ::testing::Test {
  protected:
   void SetUp() override { StartHost(HostOptions()); }
