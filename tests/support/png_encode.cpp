@@ -42,6 +42,7 @@ bool Encode(png_structp png, png_infop info, const EncodeOptions& o, std::string
                PNG_FILTER_TYPE_DEFAULT);
   if (o.compressionLevel >= 0) png_set_compression_level(png, o.compressionLevel);
   if (o.filterNone) png_set_filter(png, 0, PNG_FILTER_NONE);
+  if (o.idatSize) png_set_compression_buffer_size(png, o.idatSize);
   if (o.hasGamma) png_set_gAMA(png, info, o.fileGamma);
   if (o.srgbIntent >= 0) png_set_sRGB(png, info, o.srgbIntent);
   if (o.hasICC) {

@@ -34,7 +34,8 @@ struct EncodeOptions {
   uint16_t transparentRed = 0, transparentGreen = 0, transparentBlue = 0;
 
   int compressionLevel = -1;  // zlib level; -1 keeps libpng's default
-  bool filterNone = false;    // all rows unfiltered (truncation lines up with rows)
+  bool filterNone = false;    // all rows unfiltered
+  size_t idatSize = 0;        // split the image data into IDAT chunks of this size; 0: libpng's
 };
 
 // The PNG file as a byte string; "" when libpng refuses the options.
