@@ -100,6 +100,14 @@ inline Image PatternImage(uint32_t width, uint32_t height, bool alpha) {
   return image;
 }
 
+// Test names of parameterized cases that carry a name.
+struct CaseName {
+  template <typename P>
+  std::string operator()(const ::testing::TestParamInfo<P>& param) const {
+    return param.param.name;
+  }
+};
+
 }  // namespace readertest
 
 class ReaderTest : public PluginTest {

@@ -175,11 +175,8 @@ using ConsoleFormatTest = FormatTest<ConsoleReaderTest>;
 TEST_P(DesktopFormatTest, DeliversEightBitRGBA) { Run(); }
 TEST_P(ConsoleFormatTest, DeliversEightBitRGBA) { Run(); }
 
-auto CaseName = [](const ::testing::TestParamInfo<FormatCase>& info) {
-  return std::string(info.param.name);
-};
-INSTANTIATE_TEST_SUITE_P(Formats, DesktopFormatTest, ::testing::ValuesIn(kFormats), CaseName);
-INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFormatTest, ::testing::ValuesIn(kFormats), CaseName);
+INSTANTIATE_TEST_SUITE_P(Formats, DesktopFormatTest, ::testing::ValuesIn(kFormats), CaseName());
+INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFormatTest, ::testing::ValuesIn(kFormats), CaseName());
 
 // One-bit grey: only black and white, 4 bytes a pixel.
 TEST_F(ReaderTest, OneBitGreyIsBlackOrWhite) {

@@ -68,7 +68,7 @@ TEST_P(ReaderGammaTest, CorrectsAsAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderGammaTest, ::testing::ValuesIn(kGammaCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ReaderTest, UnusableGammaIsLibpngsError) {
   REALobject reader = NewReader();

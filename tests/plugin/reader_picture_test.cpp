@@ -95,7 +95,9 @@ TEST_P(ReaderSizeTest, PicturesUpTo32767Pixels) {
   } else {
     EXPECT_EQ(pict, nullptr);
     // The row decoder refuses before it reads: the rows are still there.
-    if (!c.interlace) EXPECT_EQ(ReadRowInto(reader, kReadRow, RowBytes(reader)).size(), c.width * 4u);
+    if (!c.interlace) {
+      EXPECT_EQ(ReadRowInto(reader, kReadRow, RowBytes(reader)).size(), c.width * 4u);
+    }
   }
 }
 
@@ -207,7 +209,9 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
     for (uint32_t y = decoded; y < 40; ++y) {
       for (uint32_t x = 0; x < 40; ++x) {
         ASSERT_TRUE(Same(host().GetPixel(pict, x, y), blank)) << x << "," << y;
-        if (mask) ASSERT_TRUE(Same(host().GetPixel(mask, x, y), blank)) << x << "," << y;
+        if (mask) {
+          ASSERT_TRUE(Same(host().GetPixel(mask, x, y), blank)) << x << "," << y;
+        }
       }
     }
   } else if (mask) {
@@ -221,7 +225,7 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderDamageTest, ::testing::ValuesIn(kDamageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
   std::string png = PatternPNG(16, 16, true);
@@ -229,7 +233,9 @@ TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
     SCOPED_TRACE(cut);
     REALobject reader = NewReader();
     ASSERT_TRUE(OpenData(reader, png.substr(0, cut)));
-    if (Apply(reader)) EXPECT_FALSE(ReadPicture(reader));
+    if (Apply(reader)) {
+      EXPECT_FALSE(ReadPicture(reader));
+    }
     EXPECT_EQ(Messages(reader, "Error").size(), 1u);
     EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
   }

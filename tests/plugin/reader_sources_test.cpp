@@ -180,7 +180,9 @@ TEST_P(ReaderRefusedTest, IsFalseWithLibpngsText) {
     std::vector<std::string> errors = Messages(reader, "Error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors[0].empty());
-    if (c.text) EXPECT_EQ(errors[0], c.text);
+    if (c.text) {
+      EXPECT_EQ(errors[0], c.text);
+    }
   } else {
     EXPECT_TRUE(host().Events(reader).empty());
   }
@@ -210,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"SignatureOnly", PatternPNG(2, 2, false).substr(0, 12), true, nullptr},
                       RefusedCase{"DamagedHeader", DamagedHeader(), true, nullptr},
                       RefusedCase{"NoImageData", WithoutIDAT(), true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The reader keeps its strings alive as long as it may read them, and lets
 // go of every one it replaced: the host counts them at the end.
