@@ -38,6 +38,16 @@ struct PNGReader {
   REALeventHandler WarningHandler;
   REALobject Owner;  // not counted
   PNGMemorySource Source;
+
+  // Private state, after everything the host or the layout knows about.
+  bool SourceOpen;    // libpng has a source to read from
+  bool OptionsTried;  // png_read_info ran (or started): never again
+  bool HeaderRead;    // ApplyOptions succeeded; the Decoded* fields hold
+  bool Broken;        // libpng reported an error: its state is not reused
+  bool Armed;         // a recovery point is live in JumpBuffer
+  uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
+  uint8_t DecodedPasses;     // 1 or 7
+  uint64_t RowsRead;         // rows handed out of libpng, all passes
 };
 
 // The instance data of PNGReaderZUX.
@@ -47,6 +57,11 @@ struct PNGReaderInstance {
   PNGReader Reader;
 };
 
+// Every operation below fails (false, 0 or null) on a record whose Init
+// failed, that has no source or no header where it needs one, whose libpng
+// state reported an error before, or that is already inside an operation
+// (an event handler calling back into its own reader). The record's address
+// is libpng's error pointer: a record must not move after Init.
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
 void Finish(PNGReader& r);
 bool OpenReadFile(PNGReader& r, REALfolderItem file);

@@ -1,0 +1,19 @@
+#include <cstring>
+
+#include "reader/callbacks.h"
+#include "reader/reader.h"
+
+// Data that ends early reaches libpng as zero bytes; libpng's own checks
+// (chunk lengths, CRCs, the inflate stream) turn that into an error.
+void ReadFunction(png_structp png, png_bytep buffer, size_t length) {
+  PNGMemorySource* source = static_cast<PNGMemorySource*>(png_get_io_ptr(png));
+  if (!source || !buffer) return;
+  size_t copied = 0;
+  int64_t remaining = static_cast<int64_t>(source->DataLength) - source->DataPosition;
+  if (source->DataBytes && remaining > 0) {
+    copied = static_cast<uint64_t>(remaining) < length ? static_cast<size_t>(remaining) : length;
+    memcpy(buffer, source->DataBytes + source->DataPosition, copied);
+    source->DataPosition += static_cast<int32_t>(copied);
+  }
+  if (copied < length) memset(buffer + copied, 0, length - copied);
+}

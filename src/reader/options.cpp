@@ -1,0 +1,115 @@
+#include <png.h>
+
+#include <cstring>
+
+#include "host/entry_points.h"
+#include "host/services.h"
+#include "reader/reader.h"
+#include "reader/recovery.h"
+
+namespace {
+
+constexpr double kDefaultScreenGamma = 1.8;
+
+void ReplaceString(REALstring* variable, REALstring value) {
+  if (!variable) {
+    REALUnlockString(value);
+    return;
+  }
+  REALUnlockString(*variable);
+  *variable = value;
+}
+
+}  // namespace
+
+// png_read_info runs once per reader: libpng's read state moves forward
+// only, so a second call (also after a failed first one) is refused.
+bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
+  if (!Ready(r) || !r.SourceOpen || r.OptionsTried) return false;
+  r.OptionsTried = true;
+  png_structp png = ReadState(r);
+  png_infop info = InfoState(r);
+  // Comparisons that are false for NaN: a NaN screen gamma is the default,
+  // a NaN gamma asks for no correction.
+  const double screen = screenGamma > 0 ? screenGamma : kDefaultScreenGamma;
+  PNGReader* record = &r;
+  bool ok = Protected(r, [&] {
+    png_set_sig_bytes(png, 0);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    record->Height = height;
+    record->Width = width;
+    record->ColorType = type;
+    record->BitDepth = depth;
+    record->InterlaceType = interlace;
+
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_packswap(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+      png_set_expand(png);
+      png_set_gray_to_rgb(png);
+    }
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparency) png_set_tRNS_to_alpha(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_PALETTE ||
+        type == PNG_COLOR_TYPE_GRAY_ALPHA || transparency) {
+      png_set_expand(png);
+    }
+
+    if (gamma > 0) {
+      png_set_gamma(png, screen, 1.0 / gamma);
+    } else if (gamma == 0) {
+      double fileGamma = 0;
+      if (png_get_gAMA(png, info, &fileGamma)) {
+        png_set_gamma(png, screen, fileGamma);
+      } else {
+        png_set_gamma(png, screen, 1.0 / screen);  // leaves the samples as they are
+      }
+    }
+
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    record->Interlacing = passes;
+    record->DecodedPasses = static_cast<uint8_t>(passes);
+    png_read_update_info(png, info);
+    record->DecodedColorType = png_get_color_type(png, info);
+    record->ColorType = record->DecodedColorType;
+  });
+  if (!ok) return false;
+  r.HeaderRead = true;
+  return true;
+}
+
+// Pure queries of libpng's info state: they set no recovery point, so an
+// event handler may call them while an operation runs.
+bool ReadsRGBTag(PNGReader& r, RBInteger* intent) {
+  if (intent) *intent = 0;
+  if (!r.PngRead || !r.PngInfo) return false;
+  int found = 0;
+  if (!png_get_sRGB(ReadState(r), InfoState(r), &found)) return false;
+  if (intent) *intent = found;
+  return true;
+}
+
+bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile) {
+  ReplaceString(name, nullptr);
+  ReplaceString(profile, nullptr);
+  if (compression) *compression = 0;
+  if (!r.PngRead || !r.PngInfo) return false;
+  png_charp profileName = nullptr;
+  int method = 0;
+  png_bytep bytes = nullptr;
+  png_uint_32 length = 0;
+  if (!png_get_iCCP(ReadState(r), InfoState(r), &profileName, &method, &bytes, &length)) return false;
+  ReplaceString(profile, REALBuildUnicodeString(bytes, length, kEncodingNone));
+  ReplaceString(name, profileName ? REALBuildUnicodeString(profileName,
+                                                           static_cast<int64_t>(strlen(profileName)),
+                                                           kEncodingASCII)
+                                  : nullptr);
+  if (compression) *compression = method;
+  return true;
+}

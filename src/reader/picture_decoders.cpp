@@ -1,0 +1,224 @@
+#include <png.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "host/entry_points.h"
+#include "picture/editor.h"
+#include "reader/buffer_size.h"
+#include "reader/reader.h"
+#include "reader/recovery.h"
+
+// Each decoder owns its editors and buffers and lets Protected run the
+// libpng calls: a libpng error jumps back into Protected, and the decoder
+// then keeps or drops what was decoded (AllowDamaged) and releases the rest
+// on its way out, as on every other path.
+
+namespace {
+
+constexpr uint32_t kMaxPictureSide = 32767;
+
+struct FreeBuffer {
+  void operator()(void* p) const { free(p); }
+};
+template <typename T>
+using Buffer = std::unique_ptr<T, FreeBuffer>;
+
+template <typename T>
+Buffer<T> Allocate(size_t bytes) {
+  return Buffer<T>(static_cast<T*>(calloc(bytes, 1)));
+}
+
+// The decoders read the image once, from its first row, after ApplyOptions.
+bool CanDecode(const PNGReader& r) { return Ready(r) && r.HeaderRead && r.RowsRead == 0; }
+
+// What libpng decoded, never the header properties, which the host program
+// may have overwritten.
+struct Geometry {
+  size_t rowBytes;
+  uint32_t width;
+  uint32_t height;
+};
+
+bool GetGeometry(const PNGReader& r, Geometry* g) {
+  g->rowBytes = png_get_rowbytes(ReadState(r), InfoState(r));
+  g->width = png_get_image_width(ReadState(r), InfoState(r));
+  g->height = png_get_image_height(ReadState(r), InfoState(r));
+  // Every row is 4 bytes a pixel; the stores below rely on it.
+  return g->rowBytes >= 1 && g->rowBytes <= kMaxBufferSize &&
+         g->rowBytes >= static_cast<uint64_t>(g->width) * 4;
+}
+
+bool FitsPicture(const Geometry& g) {
+  return g.width >= 1 && g.width <= kMaxPictureSide && g.height >= 1 && g.height <= kMaxPictureSide;
+}
+
+// A new 32-bit picture with the writer attached; the writer holds its own
+// reference, so ours goes at once.
+bool AttachNewPicture(PictureWriter& writer, const Geometry& g) {
+  REALpicture picture = newPicture(g.width, g.height, 32);
+  if (!picture) return false;
+  bool attached = writer.GetPictureEditor(picture, false, true);
+  REALUnlockObject(picture);
+  // A picture smaller than asked for would be written past its end.
+  return attached && writer.width >= static_cast<int64_t>(g.width) &&
+         writer.height >= static_cast<int64_t>(g.height);
+}
+
+void StoreColorRow(PictureWriter& writer, const uint8_t* row, uint32_t width, bool swapRB) {
+  if (swapRB) {
+    for (uint32_t x = 0; x < width; ++x, row += 4) writer.SetPixel(row[2], row[1], row[0]);
+  } else {
+    for (uint32_t x = 0; x < width; ++x, row += 4) writer.SetPixel(row[0], row[1], row[2]);
+  }
+  writer.NextRow();
+}
+
+// Mask value 255 - alpha: black where opaque, white where transparent.
+void StoreMaskRow(PictureWriter& writer, const uint8_t* row, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, row += 4) {
+    uint8_t value = static_cast<uint8_t>(255 - row[3]);
+    writer.SetPixel(value, value, value);
+  }
+  writer.NextRow();
+}
+
+// Replaces a counted picture field; true when the new picture is there.
+bool StorePicture(REALpicture& field, REALpicture picture) {
+  REALUnlockObject(field);
+  field = picture;
+  return picture != nullptr;
+}
+
+// Buffers of the block decoders: the whole image and a table of row
+// pointers into it.
+struct ImageBuffer {
+  Buffer<uint8_t> image;
+  Buffer<png_bytep> rows;
+};
+
+bool AllocateImage(const Geometry& g, ImageBuffer* buffer) {
+  size_t imageBytes = 0, tableBytes = 0;
+  if (!BufferSize(g.rowBytes, g.height, &imageBytes)) return false;
+  if (!BufferSize(g.height, sizeof(png_bytep), &tableBytes)) return false;
+  buffer->image = Allocate<uint8_t>(imageBytes);
+  buffer->rows = Allocate<png_bytep>(tableBytes);
+  if (!buffer->image || !buffer->rows) return false;
+  for (uint32_t y = 0; y < g.height; ++y) buffer->rows.get()[y] = buffer->image.get() + y * g.rowBytes;
+  return true;
+}
+
+// png_read_image runs all interlace passes into the table.
+bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
+  png_structp png = ReadState(r);
+  png_bytepp rows = buffer.rows.get();
+  r.RowsRead = TotalRows(r);
+  return Protected(r, [&] { png_read_image(png, rows); });
+}
+
+}  // namespace
+
+bool ReadRGBbyRow(PNGReader& r) {
+  if (!CanDecode(r)) return false;
+  StorePicture(r.Pict, nullptr);
+  Geometry g;
+  if (!GetGeometry(r, &g)) return false;
+  Buffer<uint8_t> row = Allocate<uint8_t>(g.rowBytes);
+  if (!row || !FitsPicture(g)) return false;
+  PictureWriter color;
+  if (!AttachNewPicture(color, g)) return false;
+
+  png_structp png = ReadState(r);
+  uint8_t* bytes = row.get();
+  const bool swapRB = r.SwapRB;
+  PNGReader* record = &r;
+  bool complete = Protected(r, [&] {
+    for (uint32_t y = 0; y < g.height; ++y) {
+      png_read_row(png, bytes, nullptr);
+      ++record->RowsRead;
+      StoreColorRow(color, bytes, g.width, swapRB);
+    }
+  });
+  if (!complete && !r.AllowDamaged) return false;
+  return StorePicture(r.Pict, color.RenderPictureWriter());
+}
+
+bool ReadRGBbyBlock(PNGReader& r) {
+  if (!CanDecode(r)) return false;
+  Geometry g;
+  ImageBuffer buffer;
+  if (!GetGeometry(r, &g) || !AllocateImage(g, &buffer)) return false;
+  // No picture exists while libpng decodes: a damaged image leaves nothing to keep.
+  if (!DecodeImage(r, buffer)) return false;
+  if (!FitsPicture(g)) return false;
+  PictureWriter color;
+  if (!AttachNewPicture(color, g)) return false;
+  for (uint32_t y = 0; y < g.height; ++y) {
+    StoreColorRow(color, buffer.rows.get()[y], g.width, r.SwapRB);
+  }
+  return StorePicture(r.Pict, color.RenderPictureWriter());
+}
+
+bool ReadRGBAbyRow(PNGReader& r) {
+  if (!CanDecode(r)) return false;
+  Geometry g;
+  if (!GetGeometry(r, &g)) return false;
+  Buffer<uint8_t> row = Allocate<uint8_t>(g.rowBytes);
+  if (!row || !FitsPicture(g)) return false;
+  PictureWriter mask;
+  if (!AttachNewPicture(mask, g)) return false;
+  PictureWriter color;
+  if (!AttachNewPicture(color, g)) return false;
+
+  png_structp png = ReadState(r);
+  uint8_t* bytes = row.get();
+  const bool swapRB = r.SwapRB;
+  PNGReader* record = &r;
+  bool complete = Protected(r, [&] {
+    for (uint32_t y = 0; y < g.height; ++y) {
+      png_read_row(png, bytes, nullptr);
+      ++record->RowsRead;
+      StoreColorRow(color, bytes, g.width, swapRB);
+      StoreMaskRow(mask, bytes, g.width);
+    }
+  });
+  if (!complete && !r.AllowDamaged) return false;
+  StorePicture(r.Mask, mask.RenderPictureWriter());
+  return StorePicture(r.Pict, color.RenderPictureWriter());
+}
+
+bool ReadRGBAbyBlock(PNGReader& r) {
+  if (!CanDecode(r)) return false;
+  Geometry g;
+  ImageBuffer buffer;
+  if (!GetGeometry(r, &g) || !AllocateImage(g, &buffer) || !FitsPicture(g)) return false;
+  PictureWriter mask;
+  if (!AttachNewPicture(mask, g)) return false;
+  if (!DecodeImage(r, buffer)) {
+    // Only the mask is attached at this point: it is kept, unwritten.
+    if (r.AllowDamaged) StorePicture(r.Mask, mask.RenderPictureWriter());
+    return false;
+  }
+  PictureWriter color;
+  if (!AttachNewPicture(color, g)) return false;
+  for (uint32_t y = 0; y < g.height; ++y) {
+    StoreColorRow(color, buffer.rows.get()[y], g.width, r.SwapRB);
+    StoreMaskRow(mask, buffer.rows.get()[y], g.width);
+  }
+  StorePicture(r.Mask, mask.RenderPictureWriter());
+  return StorePicture(r.Pict, color.RenderPictureWriter());
+}
+
+// Dispatch on what libpng delivers (2 RGB, 6 RGBA; interlaced or not), as
+// ApplyOptions found it.
+bool ReadPicture(PNGReader& r) {
+  if (!r.HeaderRead) return false;
+  const bool interlaced = r.DecodedPasses != 1;
+  if (r.DecodedColorType == PNG_COLOR_TYPE_RGB) {
+    return interlaced ? ReadRGBbyBlock(r) : ReadRGBbyRow(r);
+  }
+  if (r.DecodedColorType == PNG_COLOR_TYPE_RGB_ALPHA) {
+    return interlaced ? ReadRGBAbyBlock(r) : ReadRGBAbyRow(r);
+  }
+  return false;
+}

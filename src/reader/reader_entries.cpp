@@ -1,0 +1,107 @@
+#include "reader/reader_entries.h"
+
+#include "host/declarations.h"
+#include "host/entry_points.h"
+#include "host/instance.h"
+#include "picture/compose.h"
+#include "reader/reader.h"
+
+namespace {
+
+PNGReaderInstance* Instance(REALobject self) {
+  return InstanceData<PNGReaderInstance>(self, gPNGReaderClass);
+}
+
+PNGReader& Record(REALobject self) { return Instance(self)->Reader; }
+
+void ReleaseSources(PNGReaderInstance* instance) {
+  REALUnlockString(instance->SourceData);
+  instance->SourceData = nullptr;
+  REALUnlockObject(instance->SourceFile);
+  instance->SourceFile = nullptr;
+}
+
+void KeepSourceFile(PNGReaderInstance* instance, REALfolderItem file) {
+  REALLockObject(file);
+  instance->SourceFile = file;
+}
+
+void KeepSourceData(PNGReaderInstance* instance, REALstring data) {
+  REALLockString(data);
+  instance->SourceData = data;
+}
+
+}  // namespace
+
+void PNGReaderConstructor(REALobject self) {
+  REALeventHandler error = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[0]));
+  REALeventHandler warning = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[1]));
+  Init(Record(self), self, error, warning);
+}
+
+void PNGReaderDestructor(REALobject self) {
+  PNGReaderInstance* instance = Instance(self);
+  Finish(instance->Reader);
+  ReleaseSources(instance);
+}
+
+bool GetAllowDamaged(REALobject self, RBInteger) { return Record(self).AllowDamaged; }
+
+void SetAllowDamaged(REALobject self, RBInteger, bool value) { Record(self).AllowDamaged = value; }
+
+REALpicture rbCombinePictureWithMask(REALobject self) {
+  PNGReader& r = Record(self);
+  return CreatePictureWithMask(r.Pict, r.Mask, r.Width, r.Height);
+}
+
+bool rbApplyOptions(REALobject self, double gamma, double screenGamma) {
+  return ApplyOptions(Record(self), gamma, screenGamma);
+}
+
+bool rbOpenReadFile(REALobject self, REALfolderItem file) {
+  PNGReaderInstance* instance = Instance(self);
+  ReleaseSources(instance);
+  if (file) KeepSourceFile(instance, file);
+  return OpenReadFile(instance->Reader, file);
+}
+
+bool rbOpenReadString(REALobject self, REALstring data) {
+  PNGReaderInstance* instance = Instance(self);
+  ReleaseSources(instance);
+  if (data) KeepSourceData(instance, data);
+  return OpenReadString(instance->Reader, data);
+}
+
+// The string first; the file when the string is missing or refused.
+bool rbOpenRead(REALobject self, REALfolderItem file, REALstring data) {
+  PNGReaderInstance* instance = Instance(self);
+  ReleaseSources(instance);
+  if (file) KeepSourceFile(instance, file);
+  if (data) KeepSourceData(instance, data);
+  if (data && OpenReadString(instance->Reader, data)) return true;
+  return file && OpenReadFile(instance->Reader, file);
+}
+
+bool rbReadPicture(REALobject self) { return ReadPicture(Record(self)); }
+
+RBInteger rbGetRowBytes(REALobject self) { return GetRowBytes(Record(self)); }
+
+REALmemoryBlock rbReadRow(REALobject self) { return ReadRow(Record(self)); }
+
+bool rbReadRowMem(REALobject self, REALmemoryBlock block) {
+  return block && ReadRow(Record(self), block);
+}
+
+bool rbReadRowMaskOnly(REALobject self, REALmemoryBlock block) {
+  return block && ReadRowMaskOnly(Record(self), block);
+}
+
+bool rbReadRowAlphaOnly(REALobject self, REALmemoryBlock block) {
+  return block && ReadRowAlphaOnly(Record(self), block);
+}
+
+bool rbReadICCProfile(REALobject self, REALstring* name, RBInteger* compression, REALstring* profile) {
+  return ReadICCProfile(Record(self), name, compression, profile);
+}
+
+bool rbReadsRGBTag(REALobject self, RBInteger* intent) { return ReadsRGBTag(Record(self), intent); }

@@ -1,0 +1,87 @@
+#include <png.h>
+
+#include <cstdint>
+
+#include "host/entry_points.h"
+#include "reader/reader.h"
+#include "reader/recovery.h"
+
+namespace {
+
+constexpr size_t kMaxNewRowBlock = 0x7FFFFFFE;
+
+// Rows come after ApplyOptions, and only as many as libpng has.
+bool CanReadRow(const PNGReader& r) { return Ready(r) && r.HeaderRead && r.RowsRead < TotalRows(r); }
+
+size_t RowSize(const PNGReader& r) { return png_get_rowbytes(ReadState(r), InfoState(r)); }
+
+// The bytes of a caller's block when it holds a full row; null otherwise.
+// A block whose size the host cannot tell (-1) is refused too: libpng would
+// write RowBytes bytes into it blindly.
+uint8_t* RowTarget(const PNGReader& r, REALmemoryBlock block) {
+  if (!block) return nullptr;
+  RBInteger size = memoryBlockGetSize(block);
+  if (size < 0 || static_cast<uint64_t>(size) < RowSize(r)) return nullptr;
+  return static_cast<uint8_t*>(memoryBlockGetPtr(block));
+}
+
+// png_read_row writes only the pixels of the current interlace pass, so a
+// caller passing the same block for an image row in every pass gets it whole.
+bool ReadRowInto(PNGReader& r, uint8_t* bytes) {
+  png_structp png = ReadState(r);
+  PNGReader* record = &r;
+  return Protected(r, [&] {
+    png_read_row(png, bytes, nullptr);
+    ++record->RowsRead;
+  });
+}
+
+// Byte x becomes byte 4x + 3 (alpha), or its complement (mask); in place from
+// the front, safe because 4x + 3 is never below x.
+bool ReadRowAlpha(PNGReader& r, REALmemoryBlock block, bool complement) {
+  if (!CanReadRow(r)) return false;
+  uint8_t* bytes = RowTarget(r, block);
+  if (!bytes || !ReadRowInto(r, bytes)) return false;
+  const uint32_t width = png_get_image_width(ReadState(r), InfoState(r));
+  const uint8_t flip = complement ? 0xFF : 0x00;
+  for (uint32_t x = 0; x < width; ++x) bytes[x] = bytes[4 * static_cast<size_t>(x) + 3] ^ flip;
+  return true;
+}
+
+}  // namespace
+
+// A pure query (no recovery point): 0 until ApplyOptions has fixed the
+// transformations, since libpng's info holds the file's own row size before.
+RBInteger GetRowBytes(PNGReader& r) {
+  if (!r.PngRead || !r.PngInfo || !r.HeaderRead) return 0;
+  size_t size = RowSize(r);
+  return size > static_cast<size_t>(INTPTR_MAX) ? 0 : static_cast<RBInteger>(size);
+}
+
+REALmemoryBlock ReadRow(PNGReader& r) {
+  if (!CanReadRow(r)) return nullptr;
+  size_t size = RowSize(r);
+  if (size == 0 || size > kMaxNewRowBlock) return nullptr;
+  REALmemoryBlock block = newMemoryBlock(static_cast<RBInteger>(size));
+  if (!block) return nullptr;
+  // The size asked for, unless the host says otherwise.
+  RBInteger made = memoryBlockGetSize(block);
+  uint8_t* bytes = made >= 0 && static_cast<uint64_t>(made) < size
+                       ? nullptr
+                       : static_cast<uint8_t*>(memoryBlockGetPtr(block));
+  if (!bytes || !ReadRowInto(r, bytes)) {
+    REALUnlockObject(block);
+    return nullptr;
+  }
+  return block;
+}
+
+bool ReadRow(PNGReader& r, REALmemoryBlock block) {
+  if (!CanReadRow(r)) return false;
+  uint8_t* bytes = RowTarget(r, block);
+  return bytes && ReadRowInto(r, bytes);
+}
+
+bool ReadRowMaskOnly(PNGReader& r, REALmemoryBlock block) { return ReadRowAlpha(r, block, true); }
+
+bool ReadRowAlphaOnly(PNGReader& r, REALmemoryBlock block) { return ReadRowAlpha(r, block, false); }
