@@ -16,6 +16,9 @@
 #include "host/abi.h"
 
 namespace standin {
+namespace detail {
+struct State;
+}
 
 enum class HostKind { Desktop, Console, Web };
 
@@ -112,6 +115,7 @@ class Host {
   // the library or its entry is missing.
   bool Load(const std::string& path = PNGZUX_PLUGIN_PATH);
   void Unload();  // dlclose; checks the library really went away
+  bool Loaded() const;
   // The resolver answers null for a switched-off entry point.
   void DisableEntry(const std::string& name);
   void EnableEntry(const std::string& name);
@@ -147,6 +151,7 @@ class Host {
   RBInteger RefCount(REALobject object) const;
   RBInteger RefCount(REALstring string) const;
   bool IsAlive(REALobject object) const;
+  bool IsAlive(REALstring string) const;
 
   // ---- Calls, found by declaration text exactly as registered
   void* FindMethod(REALobject object, const std::string& declaration) const;
@@ -255,13 +260,26 @@ class Host {
   // Problems found so far, without dropping anything.
   const std::vector<std::string>& Problems() const;
   void Problem(const std::string& text);
+  // Problems found so far, cleared (for tests that provoke one on purpose).
+  std::vector<std::string> TakeProblems();
 
  private:
+  // Throws std::runtime_error (and records a problem) for a missing method,
+  // so a test fails instead of calling through a null pointer.
   void* Require(void* function, const std::string& declaration);
-  struct State;
-  std::unique_ptr<State> state_;
+  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who,
+                               const char* type);
+  void* Field(REALobject object, const PropertyInfo& property, size_t size, const char* who);
+  void* GetReference(REALobject object, const std::string& name, const char* who,
+                     const char* type);
+  void SetReference(REALobject object, const std::string& name, void* value, bool string,
+                    const char* who, const char* type);
+  std::unique_ptr<detail::State> state_;
   HostOptions options_;
   std::vector<void*> adopted_;
+  Host* previous_ = nullptr;
+  detail::State* previousState_ = nullptr;
+  size_t before_ = 0;
 };
 
 }  // namespace standin
