@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "picture_host_test.h"
+#include "picture_spy.h"
 #include "picture_util.h"
 
 using standin::HostKind;
@@ -59,10 +62,14 @@ struct FormatCase {
   int32_t format;  // expected pixelFormat; 0: the picture is refused
 };
 
-std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
-  return std::string(KindName(info.param.kind)) + "_Info" + std::to_string(info.param.alphaInfo) +
-         (info.param.hasAlpha ? "_Alpha" : "_NoAlpha");
+std::string FormatText(const FormatCase& c) {
+  return std::string(KindName(c.kind)) + "_Info" + std::to_string(c.alphaInfo) +
+         (c.hasAlpha ? "_Alpha" : "_NoAlpha");
 }
+std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
+  return FormatText(info.param);
+}
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << FormatText(c); }
 
 class PictureFormatTest : public PictureHostTest,
                           public ::testing::WithParamInterface<FormatCase> {
@@ -373,4 +380,23 @@ TEST_F(PictureEditorTest, CopyFailsWhenNoPictureCanBeMade) {
   ExpectEmpty(reader);
   host().FailAllocationAt(0);
   host().Release(picture);
+}
+
+// A copy that cannot be locked either is not copied again: one copy at most.
+TEST_F(PictureEditorTest, OneCopyAtMost) {
+  RunInFreshProcess([this] {
+    picture_spy::Install(host());
+    picture_spy::Spy().refuseNewPictureLocks = true;
+    REALpicture picture = host().NewPicture(3, 3);
+    host().RefuseLock(picture);
+    {
+      PictureReader reader;
+      EXPECT_FALSE(reader.GetPictureEditor(picture, true, false));
+      ExpectEmpty(reader);
+    }
+    EXPECT_EQ(picture_spy::Spy().newPictures, 1);
+    EXPECT_FALSE(host().IsLocked(picture));
+    host().Release(picture);
+    FinishHost();
+  });
 }

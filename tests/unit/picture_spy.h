@@ -1,0 +1,69 @@
+// A thin layer over the stand-in host's resolver for what the host itself
+// does not report: how often "unlockPictureDescription" is called for a
+// picture, and pictures from "newPicture" that refuse bitmap-context locks.
+// The plugin keeps entry points once found, so the spy only sees calls in a
+// fresh process (RunInFreshProcess) where it was installed before any
+// lookup.
+#pragma once
+
+#include <cstring>
+#include <map>
+
+#include "host/abi.h"
+#include "host/entry_points.h"
+#include "standin.h"
+
+namespace picture_spy {
+
+struct State {
+  standin::Host* host = nullptr;
+  unlockPictureDescriptionProc unlock = nullptr;
+  newPictureProc makePicture = nullptr;
+  std::map<REALpicture, int> unlocks;
+  int newPictures = 0;
+  bool refuseNewPictureLocks = false;
+};
+
+inline State& Spy() {
+  static State state;
+  return state;
+}
+
+inline void Unlock(REALpicture picture) {
+  ++Spy().unlocks[picture];
+  Spy().unlock(picture);
+}
+
+inline REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
+  REALpicture picture = Spy().makePicture(width, height, depth);
+  ++Spy().newPictures;
+  if (picture && Spy().refuseNewPictureLocks) Spy().host->RefuseLock(picture);
+  return picture;
+}
+
+inline void* Resolve(const char* name) {
+  void* found = standin::Host::Resolver()(name);
+  if (!found || !name) return found;
+  if (std::strcmp(name, "unlockPictureDescription") == 0) {
+    Spy().unlock = reinterpret_cast<unlockPictureDescriptionProc>(found);
+    return reinterpret_cast<void*>(&Unlock);
+  }
+  if (std::strcmp(name, "newPicture") == 0) {
+    Spy().makePicture = reinterpret_cast<newPictureProc>(found);
+    return reinterpret_cast<void*>(&NewPicture);
+  }
+  return found;
+}
+
+// Answers the plugin's lookups from now on.
+inline void Install(standin::Host& host) {
+  Spy().host = &host;
+  gResolver = &Resolve;
+}
+
+inline int Unlocks(REALpicture picture) {
+  auto it = Spy().unlocks.find(picture);
+  return it == Spy().unlocks.end() ? 0 : it->second;
+}
+
+}  // namespace picture_spy
