@@ -1,13 +1,16 @@
 // A thin layer over the stand-in host's resolver for what the host itself
-// does not report: how often "unlockPictureDescription" is called for a
-// picture, and pictures from "newPicture" that refuse bitmap-context locks.
+// does not report: the kinds of lock asked for, how often
+// "unlockPictureDescription" is called for a picture, and pictures from
+// "newPicture" that refuse bitmap-context locks.
 // The plugin keeps entry points once found, so the spy only sees calls in a
 // fresh process (RunInFreshProcess) where it was installed before any
 // lookup.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "host/abi.h"
 #include "host/entry_points.h"
@@ -19,6 +22,8 @@ struct State {
   standin::Host* host = nullptr;
   unlockPictureDescriptionProc unlock = nullptr;
   newPictureProc makePicture = nullptr;
+  REALLockPictureDescriptionProc lock = nullptr;
+  std::vector<uint32_t> lockKinds;  // every kind asked for, in order
   std::map<REALpicture, int> unlocks;
   int newPictures = 0;
   bool refuseNewPictureLocks = false;
@@ -34,6 +39,11 @@ inline void Unlock(REALpicture picture) {
   Spy().unlock(picture);
 }
 
+inline bool Lock(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
+  Spy().lockKinds.push_back(kind);
+  return Spy().lock(picture, description, kind);
+}
+
 inline REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
   REALpicture picture = Spy().makePicture(width, height, depth);
   ++Spy().newPictures;
@@ -47,6 +57,10 @@ inline void* Resolve(const char* name) {
   if (std::strcmp(name, "unlockPictureDescription") == 0) {
     Spy().unlock = reinterpret_cast<unlockPictureDescriptionProc>(found);
     return reinterpret_cast<void*>(&Unlock);
+  }
+  if (std::strcmp(name, "REALLockPictureDescription") == 0) {
+    Spy().lock = reinterpret_cast<REALLockPictureDescriptionProc>(found);
+    return reinterpret_cast<void*>(&Lock);
   }
   if (std::strcmp(name, "newPicture") == 0) {
     Spy().makePicture = reinterpret_cast<newPictureProc>(found);
