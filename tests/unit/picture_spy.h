@@ -24,6 +24,9 @@ struct State {
   newPictureProc makePicture = nullptr;
   REALLockPictureDescriptionProc lock = nullptr;
   std::vector<uint32_t> lockKinds;  // every kind asked for, in order
+  // Called after each successful lock: lets a test hand the plugin a
+  // description the host would not give.
+  void (*tamper)(REALpictureDescription*) = nullptr;
   std::map<REALpicture, int> unlocks;
   int newPictures = 0;
   bool refuseNewPictureLocks = false;
@@ -41,7 +44,9 @@ inline void Unlock(REALpicture picture) {
 
 inline bool Lock(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
   Spy().lockKinds.push_back(kind);
-  return Spy().lock(picture, description, kind);
+  bool locked = Spy().lock(picture, description, kind);
+  if (locked && Spy().tamper) Spy().tamper(description);
+  return locked;
 }
 
 inline REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
