@@ -66,27 +66,30 @@ TEST_P(PictureHostKindTest, LockKindsFollowTheHostKind) {
 
 std::string KindCaseName(const ::testing::TestParamInfo<KindCase>& info) { return info.param.name; }
 
-using standin::HostKind;
+constexpr standin::HostKind Desktop = standin::HostKind::Desktop;
+constexpr standin::HostKind Console = standin::HostKind::Console;
+constexpr standin::HostKind Web = standin::HostKind::Web;
+using K = KindCase;
 constexpr uint32_t k8 = kPictureDescBitmapContext;
 constexpr uint32_t k10 = kPictureDescHostRaster;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PictureHostKindTest,
     ::testing::Values(
-        KindCase{"Desktop", HostKind::Desktop, true, false, 0, 1, true, {k8}, true, false, {k8}},
-        // A desktop host never offers its own raster.
-        KindCase{"DesktopRefused", HostKind::Desktop, true, true, 0, 1, false, {k8}, true, false, {k8}},
-        KindCase{"Console", HostKind::Console, true, false, 0, 1, true, {k10}, false, true, {k10}},
-        KindCase{"Web", HostKind::Web, true, false, 1, 0, true, {k10}, false, true, {k10}},
-        // Without the question the first lock that succeeds tells.
-        KindCase{"UnknownDesktop", HostKind::Desktop, false, false, 0, 1, true, {k8}, true, false, {k8}},
-        KindCase{"UnknownDesktopRefused", HostKind::Desktop, false, true, 0, 1, false, {k8, k10}, false,
-                 false, {k8}},
-        KindCase{"UnknownConsole", HostKind::Console, false, false, 0, 1, true, {k8, k10}, false, true,
-                 {k10}},
-        // Reading: the picture, then its drawn copy, which is a host raster.
-        KindCase{"UnknownWebReading", HostKind::Web, false, false, 1, 0, true, {k8, k8, k10}, false,
-                 true, {k10}}),
+    // name                    host     asks   refuse r  w  result first      D      C      later
+    K{"Desktop",               Desktop, true,  false, 0, 1, true,  {k8},      true,  false, {k8}},
+    // A desktop host never offers its own raster.
+    K{"DesktopRefused",        Desktop, true,  true,  0, 1, false, {k8},      true,  false, {k8}},
+    K{"Console",               Console, true,  false, 0, 1, true,  {k10},     false, true,  {k10}},
+    K{"Web",                   Web,     true,  false, 1, 0, true,  {k10},     false, true,  {k10}},
+    // Without the question the first lock that succeeds tells.
+    K{"UnknownDesktop",        Desktop, false, false, 0, 1, true,  {k8},      true,  false, {k8}},
+    K{"UnknownDesktopRefused", Desktop, false, true,  0, 1, false, {k8, k10}, false, false, {k8}},
+    K{"UnknownConsole",        Console, false, false, 0, 1, true,  {k8, k10}, false, true,  {k10}},
+    // Reading: the picture, then its drawn copy, which is a host raster.
+    K{"UnknownWebReading",     Web,     false, false, 1, 0, true,  {k8,k8,k10}, false, true, {k10}}),
     KindCaseName);
+// clang-format on
 
 }  // namespace

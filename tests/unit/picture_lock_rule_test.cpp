@@ -69,16 +69,23 @@ std::string LockRuleName(const ::testing::TestParamInfo<LockRuleCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PictureLockRuleTest,
-    ::testing::Values(
-        LockRuleCase{"Desktop2011Editor", 2011.0, standin::HostKind::Desktop, Refused::EditorPicture, 1, 0},
-        LockRuleCase{"Desktop2012Editor", 2012.0, standin::HostKind::Desktop, Refused::EditorPicture, 0, 0},
-        LockRuleCase{"Console2011Editor", 2011.0, standin::HostKind::Console, Refused::EditorPicture, 1, 0},
-        LockRuleCase{"Web2019Editor", 2019.1, standin::HostKind::Web, Refused::EditorPicture, 0, 0},
-        LockRuleCase{"Console2011CopySource", 2011.0, standin::HostKind::Console, Refused::CopySource, 1, 0},
-        LockRuleCase{"Console2019CopySource", 2019.1, standin::HostKind::Console, Refused::CopySource, 0, 0},
-        // The source was locked: it is unlocked whatever the version.
-        LockRuleCase{"Console2011CopyDestination", 2011.0, standin::HostKind::Console, Refused::CopyDestination, 1, 1},
-        LockRuleCase{"Console2019CopyDestination", 2019.1, standin::HostKind::Console, Refused::CopyDestination, 0, 1}),
+    ::testing::Values(LockRuleCase{"Desktop2011Editor", 2011.0, standin::HostKind::Desktop,
+                                   Refused::EditorPicture, 1, 0},
+                      LockRuleCase{"Desktop2012Editor", 2012.0, standin::HostKind::Desktop,
+                                   Refused::EditorPicture, 0, 0},
+                      LockRuleCase{"Console2011Editor", 2011.0, standin::HostKind::Console,
+                                   Refused::EditorPicture, 1, 0},
+                      LockRuleCase{"Web2019Editor", 2019.1, standin::HostKind::Web,
+                                   Refused::EditorPicture, 0, 0},
+                      LockRuleCase{"Console2011CopySource", 2011.0, standin::HostKind::Console,
+                                   Refused::CopySource, 1, 0},
+                      LockRuleCase{"Console2019CopySource", 2019.1, standin::HostKind::Console,
+                                   Refused::CopySource, 0, 0},
+                      // The source was locked: it is unlocked whatever the version.
+                      LockRuleCase{"Console2011CopyDestination", 2011.0, standin::HostKind::Console,
+                                   Refused::CopyDestination, 1, 1},
+                      LockRuleCase{"Console2019CopyDestination", 2019.1, standin::HostKind::Console,
+                                   Refused::CopyDestination, 0, 1}),
     LockRuleName);
 
 }  // namespace
