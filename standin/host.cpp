@@ -338,6 +338,7 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()), options_(op
   previousState_ = gState;
   gCurrent = this;
   gState = state_.get();
+  if (previous_) Problem("Host: another host is still alive");
 }
 
 Host::~Host() {
@@ -591,8 +592,9 @@ const PropertyInfo* Host::Property(REALobject object, const std::string& name, c
     Problem(std::string(who) + ": " + cls.name + " has no property " + name);
     return nullptr;
   }
-  bool scalar = SameType(found->type, "Integer") || SameType(found->type, "Boolean") ||
-                SameType(found->type, "String");
+  bool scalar = false;
+  for (const char* value : {"Integer", "Boolean", "String", "Single", "Double", "Color"})
+    if (SameType(found->type, value)) scalar = true;
   bool matches = type ? SameType(found->type, type) : !scalar;
   if (!matches) {
     Problem(std::string(who) + ": " + cls.name + "." + name + " is of type " + found->type);

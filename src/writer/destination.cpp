@@ -40,7 +40,9 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
       if (!stream) return false;
       setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
       r.FileStream = stream;
-      png_init_io(png, stream);
+      // libpng's standard stream writer and flush on this stream (what
+      // png_init_io gives a new write state; ours held the refusing writer).
+      png_set_write_fn(png, stream, nullptr, nullptr);
       return true;
     }
     r.MemoryData = NewMemoryData(kMemoryDataReserve);

@@ -65,12 +65,11 @@ bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
 
 int32_t RefreshBorrowedRows(PNGWriter& w) {
   if (!w.RowSource || !w.Rows) return 0;
-  RBInteger upper = RuntimeUBound(w.RowSource);
   int32_t usable = 0;
   size_t shortest = SIZE_MAX;
   for (int32_t i = 0; i < w.RowCount; i++) {
     void* bytes = nullptr;
-    if (i <= upper) {
+    if (i <= RuntimeUBound(w.RowSource)) {
       REALobject block = REALGetArrayValueObject(w.RowSource, i);
       bytes = memoryBlockGetPtr(block);
       if (bytes) {

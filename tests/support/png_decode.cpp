@@ -238,12 +238,4 @@ DecodedPng DecodePngFile(const std::string& path) {
   return DecodePng(bytes);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "";
-  std::ostringstream out;
-  out << file.rdbuf();
-  return out.str();
-}
-
 }  // namespace pngtest

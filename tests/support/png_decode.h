@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
+
 namespace pngtest {
 
 struct Chunk {
@@ -48,8 +50,6 @@ std::vector<int> FilterTypes(const DecodedPng& png);
 uint32_t ReadUInt32(const std::vector<uint8_t>& data, size_t offset);
 uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset);
 
-// The whole file, or "" when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 constexpr const char* kPngSignature = "\x89PNG\r\n\x1a\n";
 
