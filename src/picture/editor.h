@@ -97,12 +97,18 @@ class PictureEditor {
   bool descriptionLocked = false;
 
  protected:
+  // Unlocks, clears the cache of a written picture, drops the reference;
+  // the editor is empty afterwards.
   void Release();
 
  private:
-  bool LockBitmapContext();
-  bool LockHostRaster();
-  bool ReadThroughCopy(REALpicture source, signed char forReading);
+  // Each finishes a lock of the given kind: true with the editor filled,
+  // or false with the description unlocked again.
+  bool TakeBitmapContext(REALpicture source, bool hasAlpha);
+  bool TakeHostRaster(REALpicture source);
+  // False when no copy could be drawn; otherwise the editor's result on the
+  // copy in *locked.
+  bool ReadThroughCopy(REALpicture source, signed char forReading, bool* locked);
   bool copying_ = false;  // limits the drawn copy to one level
 };
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then the
+# 32-bit i386 build, then (when the fuzz targets exist) a short fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+stage() {
+  local name=$1 dir=$2
+  shift 2
+  local start=$SECONDS
+  echo "=== $name ($dir)"
+  cmake -S . -B "$dir" "$@"
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  echo "=== $name passed in $((SECONDS - start)) s"
+}
+
+stage "x86_64, ASan+UBSan" build-asan -DPNGZUX_SANITIZE=ON
+stage "i386" build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
+
+if [ -f fuzz/run.sh ]; then
+  if command -v clang++ >/dev/null 2>&1; then
+    start=$SECONDS
+    echo "=== fuzz smoke"
+    bash fuzz/run.sh 60
+    echo "=== fuzz smoke passed in $((SECONDS - start)) s"
+  else
+    echo "=== fuzz smoke skipped: clang++ is not installed"
+  fi
+fi
+echo "=== all tests passed"

@@ -1,0 +1,178 @@
+#include "tool_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+void ToolTest::SetUp() {
+#ifndef PNGZUX_TOOL_PATH
+  GTEST_SKIP() << "the pngzux tool is not built";
+#endif
+  char pattern[] = "/tmp/pngzux-tool-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+}
+
+void ToolTest::TearDown() {
+  if (dir_.empty()) return;
+  if (DIR* dir = opendir(dir_.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") unlink(Path(name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(dir_.c_str());
+}
+
+bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
+  std::string outPath = Path(".stdout"), errPath = Path(".stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return true;
+}
+
+ToolRun ToolTest::Run(const std::vector<std::string>& args) {
+  ToolRun run;
+#ifdef PNGZUX_TOOL_PATH
+  std::vector<std::string> argv = {PNGZUX_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH;
+#endif
+  return run;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png) {
+  std::vector<Chunk> chunks;
+  if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) return chunks;
+  size_t pos = 8;
+  while (png.size() - pos >= 12) {
+    uint32_t length = BigEndian32(&png[pos]);
+    if (length > png.size() - pos - 12) break;
+    Chunk chunk;
+    chunk.type.assign(reinterpret_cast<const char*>(&png[pos + 4]), 4);
+    chunk.data.assign(png.begin() + pos + 8, png.begin() + pos + 8 + length);
+    chunks.push_back(chunk);
+    pos += 12 + length;
+  }
+  return chunks;
+}
+
+std::vector<uint8_t> PngFromChunks(const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> png(kSignature, kSignature + 8);
+  auto put32 = [&](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  for (const Chunk& chunk : chunks) {
+    put32(static_cast<uint32_t>(chunk.data.size()));
+    std::vector<uint8_t> typed(chunk.type.begin(), chunk.type.end());
+    typed.insert(typed.end(), chunk.data.begin(), chunk.data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    put32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  }
+  return png;
+}
+
+std::vector<uint8_t> PamBytes(const Pam& pam) {
+  std::ostringstream header;
+  header << "P7\nWIDTH " << pam.width << "\nHEIGHT " << pam.height << "\nDEPTH " << pam.depth
+         << "\nMAXVAL 255\nTUPLTYPE " << pam.tupleType << "\nENDHDR\n";
+  std::string text = header.str();
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.insert(bytes.end(), pam.pixels.begin(), pam.pixels.end());
+  return bytes;
+}
+
+Pam ParsePamBytes(const std::vector<uint8_t>& bytes) {
+  Pam pam;
+  std::string text(bytes.begin(), bytes.end());
+  size_t end = text.find("ENDHDR\n");
+  if (end == std::string::npos) return pam;
+  std::istringstream header(text.substr(0, end));
+  std::string key, magic;
+  header >> magic;
+  int maxval = 0;
+  while (header >> key) {
+    if (key == "WIDTH") header >> pam.width;
+    else if (key == "HEIGHT") header >> pam.height;
+    else if (key == "DEPTH") header >> pam.depth;
+    else if (key == "MAXVAL") header >> maxval;
+    else if (key == "TUPLTYPE") header >> pam.tupleType;
+  }
+  size_t size = static_cast<size_t>(pam.width) * pam.height * pam.depth;
+  size_t start = end + 7;
+  if (magic != "P7" || maxval != 255 || bytes.size() - start != size) return Pam();
+  pam.pixels.assign(bytes.begin() + start, bytes.end());
+  return pam;
+}
+
+Pam ToRgbAlpha(const Pam& pam) {
+  Pam out = pam;
+  out.depth = 4;
+  out.tupleType = "RGB_ALPHA";
+  out.pixels.clear();
+  for (size_t i = 0; i + pam.depth <= pam.pixels.size(); i += pam.depth) {
+    const uint8_t* p = &pam.pixels[i];
+    bool gray = pam.depth <= 2, alpha = pam.depth == 2 || pam.depth == 4;
+    out.pixels.push_back(p[0]);
+    out.pixels.push_back(gray ? p[0] : p[1]);
+    out.pixels.push_back(gray ? p[0] : p[2]);
+    out.pixels.push_back(alpha ? p[pam.depth - 1] : 255);
+  }
+  return out;
+}

@@ -1,0 +1,58 @@
+// Running the built pngzux tool from tests, and the small PNG and PAM
+// helpers its tests need.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the tool did not exit normally
+  std::string out, err;
+};
+
+// Each test gets a fresh directory; the tool runs with its output captured.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  ToolRun Run(const std::vector<std::string>& args);
+  // A program found on PATH; false when it is not installed.
+  bool RunProgram(const std::vector<std::string>& argv, ToolRun& run);
+
+ private:
+  std::string dir_;
+};
+
+// Stops the test with a failure that shows the tool's output.
+#define ASSERT_TOOL_OK(run) \
+  ASSERT_EQ((run).status, 0) << "stdout:\n" << (run).out << "stderr:\n" << (run).err
+
+bool FileExists(const std::string& path);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+
+struct Chunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+// The chunks after the signature (empty when the signature is missing).
+std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png);
+std::vector<uint8_t> PngFromChunks(const std::vector<Chunk>& chunks);
+uint32_t BigEndian32(const uint8_t* p);
+
+struct Pam {
+  int width = 0, height = 0, depth = 0;
+  std::string tupleType;
+  std::vector<uint8_t> pixels;
+};
+std::vector<uint8_t> PamBytes(const Pam& pam);
+// Parses what the tool writes; depth 0 when it cannot.
+Pam ParsePamBytes(const std::vector<uint8_t>& bytes);
+// The image as the decoder delivers it: RGB_ALPHA, grey spread to RGB.
+Pam ToRgbAlpha(const Pam& pam);

@@ -1,0 +1,58 @@
+// Fixture for tests that link the picture code directly: a stand-in host
+// answers the entry points (without loading the plugin), and at the end no
+// host reference may be leaked or released twice.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "host/entry_points.h"
+#include "host/services.h"
+#include "picture/host_kind.h"
+#include "standin.h"
+
+inline const char* KindName(standin::HostKind kind) {
+  switch (kind) {
+    case standin::HostKind::Desktop: return "Desktop";
+    case standin::HostKind::Console: return "Console";
+    case standin::HostKind::Web: return "Web";
+  }
+  return "Unknown";
+}
+
+// Test names of suites run on each kind of host.
+inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind>& param) {
+  return KindName(param.param);
+}
+
+class PictureHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartHost(HostOptions()); }
+  void TearDown() override { FinishHost(); }
+
+  virtual standin::HostOptions HostOptions() { return {}; }
+
+  // The host-kind flags are process-wide: each host starts from scratch.
+  void StartHost(const standin::HostOptions& options) {
+    FinishHost();
+    host_ = std::make_unique<standin::Host>(options);
+    gResolver = standin::Host::Resolver();
+    rbversion_rbversion = options.version;
+    ResetHostKindForTesting();
+  }
+  void FinishHost() {
+    if (!host_) return;
+    for (const std::string& problem : host_->Finish()) ADD_FAILURE() << "host: " << problem;
+    host_.reset();
+    gResolver = nullptr;
+    rbversion_rbversion = 0.0;
+    ResetHostKindForTesting();
+  }
+
+  standin::Host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<standin::Host> host_;
+};

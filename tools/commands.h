@@ -1,0 +1,29 @@
+// The pngzux commands. Each parses its own arguments first (UsageError),
+// then opens the host and runs; a failed step is a Failure.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+struct CommandContext {
+  standin::HostOptions options;
+  std::unique_ptr<Session> session;
+  // The host with the plugin loaded, made on first use.
+  Session& Open();
+};
+
+typedef std::vector<std::string> Args;
+
+void RunVersion(CommandContext& context, const Args& args);
+void RunGradient(CommandContext& context, const Args& args);
+void RunEncode(CommandContext& context, const Args& args);
+void RunInfo(CommandContext& context, const Args& args);
+void RunDecode(CommandContext& context, const Args& args);
+void RunUncgbi(CommandContext& context, const Args& args);
+
+// Helpers shared by the commands.
+const char* ColorTypeName(long long type);
+std::string FormatNumber(double value);

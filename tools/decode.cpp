@@ -1,0 +1,111 @@
+// pngzux decode: a PNG through PNGReaderZUX into a PAM RGB_ALPHA image, from
+// the decoded picture and its mask, or with --rows from row reads.
+#include <vector>
+
+#include "commands.h"
+#include "pam.h"
+#include "plugin_api.h"
+
+namespace {
+
+PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBInteger height) {
+  standin::Host& host = session.host();
+  REALpicture picture = host.GetObject(reader, "Pict");
+  REALpicture mask = host.GetObject(reader, "Mask");
+  if (!picture) throw Failure("ReadPicture: no picture");
+  if (host.Width(picture) != width || host.Height(picture) != height)
+    throw Failure("ReadPicture: the picture is not " + std::to_string(width) + " x " + std::to_string(height));
+  if (mask && (host.Width(mask) != width || host.Height(mask) != height))
+    throw Failure("ReadPicture: the mask is not the picture's size");
+  PamImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.depth = 4;
+  image.tupleType = "RGB_ALPHA";
+  image.pixels.reserve(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      standin::Pixel colour = host.GetPixel(picture, x, y);
+      uint8_t alpha = mask ? static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red) : 255;
+      image.pixels.insert(image.pixels.end(), {colour.red, colour.green, colour.blue, alpha});
+    }
+  }
+  return image;
+}
+
+PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBInteger height) {
+  standin::Host& host = session.host();
+  const RBInteger rowBytes = session.Call<RBInteger>(reader, api::kRowBytes);
+  session.Check(reader, rowBytes > 0, "RowBytes", "no rows");
+  if (rowBytes != width * 4)
+    throw Failure("RowBytes: " + std::to_string(rowBytes) + " is not 4 bytes per pixel");
+  const RBInteger passes = host.GetInteger(reader, "Interlacing");
+  if (passes < 1 || passes > 7) throw Failure("Interlacing: " + std::to_string(passes) + " passes");
+
+  // Every pass writes its pixels into the same block per image row.
+  std::vector<Held<REALmemoryBlock>> rows;
+  rows.reserve(height);
+  for (RBInteger y = 0; y < height; ++y) {
+    rows.emplace_back(session, host.NewMemoryBlock(rowBytes));
+    if (!rows.back().get()) throw Failure("the host could not make a memory block");
+  }
+  for (RBInteger pass = 0; pass < passes; ++pass) {
+    for (RBInteger y = 0; y < height; ++y) {
+      bool ok = session.Call<bool>(reader, api::kReadRowInto, rows[y].get());
+      session.Check(reader, ok, "ReadRow");
+    }
+  }
+  PamImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.depth = 4;
+  image.tupleType = "RGB_ALPHA";
+  for (const Held<REALmemoryBlock>& row : rows)
+    image.pixels.insert(image.pixels.end(), host.BlockBytes(row), host.BlockBytes(row) + rowBytes);
+  return image;
+}
+
+}  // namespace
+
+void RunDecode(CommandContext& context, const Args& args) {
+  Arguments parsed(args,
+                   {{"--gamma", 1}, {"--screen-gamma", 1}, {"--allow-damaged", 0}, {"--swap-rb", 0}, {"--rows", 0}},
+                   2);
+  const std::string in = parsed.Positional(0), out = parsed.Positional(1);
+  const double gamma = parsed.Number("--gamma", 0.0);
+  const double screenGamma = parsed.Number("--screen-gamma", -1.0);
+  const bool rows = parsed.Has("--rows");
+  const bool allowDamaged = parsed.Has("--allow-damaged");
+  // The row reads always deliver red, green, blue; SwapRB is for pictures.
+  if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with --rows");
+  if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with --rows");
+
+  Session& session = context.Open();
+  standin::Host& host = session.host();
+  Held<REALobject> reader(session, session.NewObject(api::kReader));
+  Held<REALfolderItem> file(session, host.NewFolderItem(in));
+  host.SetBoolean(reader, "SwapRB", parsed.Has("--swap-rb"));
+  host.SetBoolean(reader, "AllowDamaged", allowDamaged);
+
+  bool ok = session.Call<bool>(reader, api::kOpenFile, file.get());
+  session.Check(reader, ok, "OpenFile", "cannot open " + in);
+  ok = session.Call<bool>(reader, api::kApplyOptions, gamma, screenGamma);
+  session.Check(reader, ok, "ApplyOptions", in + " is not a PNG that libpng reads");
+  const RBInteger width = host.GetInteger(reader, "Width");
+  const RBInteger height = host.GetInteger(reader, "Height");
+  if (width < 1 || height < 1 || width > kPamMaxSide || height > kPamMaxSide ||
+      static_cast<long long>(width) * height * 4 > kPamMaxBytes)
+    throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is too large for the tool");
+
+  PamImage image;
+  if (rows) {
+    image = FromRows(session, reader, width, height);
+  } else {
+    ok = session.Call<bool>(reader, api::kReadPicture);
+    session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
+    image = FromPictures(session, reader, width, height);
+  }
+  std::string error;
+  if (!WritePam(out, image, error)) throw Failure(error);
+}

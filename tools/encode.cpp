@@ -1,0 +1,195 @@
+// pngzux encode: a PAM image into a host picture (and a mask picture for
+// its alpha), written through PNGWriterZUX, or with --palette through the
+// one-call 8-bit FolderItem methods.
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "commands.h"
+#include "pam.h"
+#include "plugin_api.h"
+
+namespace {
+
+struct Pictures {
+  Held<REALpicture> picture;
+  Held<REALpicture> mask;  // null without alpha
+};
+
+Pictures MakePictures(Session& session, const PamImage& image) {
+  standin::Host& host = session.host();
+  REALpicture picture = host.NewPicture(image.width, image.height);
+  REALpicture mask = image.HasAlpha() ? host.NewPicture(image.width, image.height) : nullptr;
+  Pictures pictures{Held<REALpicture>(session, picture), Held<REALpicture>(session, mask)};
+  if (!picture || (image.HasAlpha() && !mask)) throw Failure("the host could not make the pictures");
+  const uint8_t* p = image.pixels.data();
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x, p += image.depth) {
+      standin::Pixel colour = image.IsGray() ? standin::Pixel{p[0], p[0], p[0]}
+                                             : standin::Pixel{p[0], p[1], p[2]};
+      host.SetPixel(pictures.picture, x, y, colour);
+      if (image.HasAlpha()) {
+        uint8_t value = static_cast<uint8_t>(255 - p[image.depth - 1]);
+        host.SetPixel(pictures.mask, x, y, standin::Pixel{value, value, value});
+      }
+    }
+  }
+  return pictures;
+}
+
+RBInteger SrgbIntent(const std::string& text) {
+  static const std::map<std::string, RBInteger> names = {
+      {"perceptual", 0}, {"relative", 1}, {"saturation", 2}, {"absolute", 3}};
+  auto it = names.find(text);
+  if (it != names.end()) return it->second;
+  return static_cast<RBInteger>(ParseInteger(text, "--srgb", 0, 3));
+}
+
+void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& image,
+                     const std::string& out) {
+  standin::Host& host = session.host();
+  const bool interlace = parsed.Has("--interlace");
+  const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
+  const RBInteger level = static_cast<RBInteger>(parsed.Integer("--level", -1, 9, -1));
+  const bool gray = parsed.Has("--gray") || image.IsGray();
+
+  std::vector<uint8_t> profile;
+  if (parsed.Has("--icc")) {
+    std::string error;
+    if (!ReadFileBytes(parsed.Values("--icc")[1], profile, error)) throw Failure(error);
+  }
+
+  Pictures pictures = MakePictures(session, image);
+  Held<REALobject> writer(session, session.NewObject(api::kWriter));
+  Held<REALfolderItem> file(session, host.NewFolderItem(out));
+
+  bool ok = session.Call<bool>(writer, api::kOpenWriteDestination, file.get());
+  session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
+  const char* load = gray ? api::kSetGrayPicture : api::kSetRGBPicture;
+  ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
+  session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
+  ok = session.Call<bool>(writer, api::kSetHeader, interlace, filter, level);
+  session.Check(writer, ok, "SetHeader");
+
+  if (parsed.Has("--gamma")) {
+    ok = session.Call<bool>(writer, api::kSetGamma, parsed.Number("--gamma", 0.0));
+    session.Check(writer, ok, "SetGamma");
+  }
+  if (parsed.Has("--srgb")) {
+    ok = session.Call<bool>(writer, api::kSetsRGB, SrgbIntent(parsed.Value("--srgb")));
+    session.Check(writer, ok, "SetsRGB");
+  }
+  if (parsed.Has("--icc")) {
+    Held<REALstring> name(session, host.NewString(parsed.Values("--icc")[0], kEncodingUTF8));
+    Held<REALstring> bytes(
+        session, host.NewString(std::string(profile.begin(), profile.end()), kEncodingNone));
+    ok = session.Call<bool>(writer, api::kSetICCProfile, name.get(), static_cast<RBInteger>(0), bytes.get());
+    session.Check(writer, ok, "SetICCProfile");
+  }
+  if (parsed.Has("--dpi")) {
+    const RBInteger dpi = static_cast<RBInteger>(parsed.Integer("--dpi", 1, 1000000, 0));
+    ok = session.Call<bool>(writer, api::kSetResolution, dpi, dpi, static_cast<RBInteger>(api::kResolutionDPI));
+    session.Check(writer, ok, "SetResolution");
+  }
+  ok = session.Call<bool>(writer, api::kWriteInfo);
+  session.Check(writer, ok, "WriteInfo");
+  ok = session.Call<bool>(writer, api::kWriteRows);
+  session.Check(writer, ok, "WriteRows");
+  ok = session.Call<bool>(writer, api::kWriteEnd);
+  session.Check(writer, ok, "WriteEnd");
+  session.Call<void>(writer, api::kCloseDestination);
+  session.Check(writer, true, "CloseDestination");
+}
+
+// The palette can only tell colours apart, so a colour must keep one alpha.
+void CollectPalette(const PamImage& image, std::vector<RBColor>& colours, std::vector<RBInteger>& alphas) {
+  std::map<RBColor, size_t> index;
+  const uint8_t* p = image.pixels.data();
+  for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i, p += image.depth) {
+    RBColor colour = image.IsGray() ? (RBColor(p[0]) << 16 | RBColor(p[0]) << 8 | p[0])
+                                    : (RBColor(p[0]) << 16 | RBColor(p[1]) << 8 | p[2]);
+    RBInteger alpha = image.HasAlpha() ? p[image.depth - 1] : 255;
+    auto found = index.find(colour);
+    if (found == index.end()) {
+      if (colours.size() == 256)
+        throw Failure("--palette: the image has more than 256 colours");
+      index[colour] = colours.size();
+      colours.push_back(colour);
+      alphas.push_back(alpha);
+    } else if (alphas[found->second] != alpha) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(colour));
+      throw Failure(std::string("--palette: colour #") + hex +
+                    " appears with different alphas, which a palette cannot hold");
+    }
+  }
+}
+
+void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage& image,
+                      const std::string& out) {
+  standin::Host& host = session.host();
+  std::vector<RBColor> colours;
+  std::vector<RBInteger> alphas;
+  CollectPalette(image, colours, alphas);
+  bool translucent = false;
+  for (RBInteger alpha : alphas) translucent |= alpha < 255;
+
+  // The colours come from the palette; the picture carries no mask.
+  PamImage opaque = image;
+  if (image.HasAlpha()) {
+    opaque.depth = image.depth - 1;
+    opaque.pixels.clear();
+    for (size_t i = 0; i < image.pixels.size(); i += image.depth)
+      opaque.pixels.insert(opaque.pixels.end(), image.pixels.begin() + i,
+                           image.pixels.begin() + i + opaque.depth);
+  }
+  Pictures pictures = MakePictures(session, opaque);
+  Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  Held<REALarray> colourArray(session, host.NewColorArray(colours));
+  const float gamma = static_cast<float>(parsed.Number("--gamma", -1.0));
+  const bool interlace = parsed.Has("--interlace");
+  const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
+
+  bool ok;
+  const char* what;
+  if (translucent) {
+    what = "SaveAs8BitAlphaPNGZUX";
+    Held<REALarray> alphaArray(session, host.NewIntegerArray(alphas));
+    ok = session.CallExtension<bool>(file, api::kSaveAs8BitAlphaPNG, pictures.picture.get(),
+                                     colourArray.get(), alphaArray.get(), gamma, interlace, filter);
+  } else {
+    what = "SaveAs8BitPNGZUX";
+    ok = session.CallExtension<bool>(file, api::kSaveAs8BitPNG, pictures.picture.get(), colourArray.get(),
+                                     gamma, interlace, filter);
+  }
+  session.Check(nullptr, ok, what, "could not write " + out);
+}
+
+}  // namespace
+
+void RunEncode(CommandContext& context, const Args& args) {
+  Arguments parsed(args,
+                   {{"--interlace", 0}, {"--filter", 1}, {"--level", 1}, {"--gamma", 1}, {"--gray", 0},
+                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}},
+                   2);
+  // Check every value before any work is done.
+  parsed.Integer("--filter", -1, 255, -1);
+  parsed.Integer("--level", -1, 9, -1);
+  parsed.Number("--gamma", 0.0);
+  parsed.Integer("--dpi", 1, 1000000, 0);
+  if (parsed.Has("--srgb")) SrgbIntent(parsed.Value("--srgb"));
+  if (parsed.Has("--palette")) {
+    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi"})
+      if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
+  }
+
+  PamImage image;
+  std::string error;
+  if (!ReadPam(parsed.Positional(0), image, error)) throw Failure(error);
+
+  Session& session = context.Open();
+  if (parsed.Has("--palette"))
+    WriteWithPalette(session, parsed, image, parsed.Positional(1));
+  else
+    WriteWithWriter(session, parsed, image, parsed.Positional(1));
+}

@@ -1,0 +1,130 @@
+// pngzux: drives the PNGZUX plugin from the command line, through the
+// stand-in host, the way a Xojo program drives it.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <sstream>
+
+#include "commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  void (*run)(CommandContext&, const Args&);
+};
+
+const Command kCommands[] = {
+    {"version", "version", RunVersion},
+    {"gradient", "gradient OUT.png [--width W] [--height H] [--interlace] [--filter N] [--level N]",
+     RunGradient},
+    {"encode",
+     "encode IN.pam OUT.png [--interlace] [--filter N] [--level N] [--gamma G] [--gray]\n"
+     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N]",
+     RunEncode},
+    {"info", "info FILE.png", RunInfo},
+    {"decode",
+     "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]",
+     RunDecode},
+    {"uncgbi", "uncgbi IN OUT.png", RunUncgbi},
+};
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: pngzux [--host-version V|none] [--host desktop|console|web] COMMAND ...\n"
+                    "commands:\n");
+  for (const Command& command : kCommands) std::fprintf(out, "  pngzux %s\n", command.usage);
+}
+
+int UsageFailure(const std::string& message, const Command* command) {
+  std::fprintf(stderr, "pngzux: %s\n", message.c_str());
+  if (command)
+    std::fprintf(stderr, "usage: pngzux %s\n", command->usage);
+  else
+    PrintUsage(stderr);
+  return 2;
+}
+
+}  // namespace
+
+Session& CommandContext::Open() {
+  if (!session) {
+    session = std::make_unique<Session>(options);
+    session->Load();
+  }
+  return *session;
+}
+
+const char* ColorTypeName(long long type) {
+  switch (type) {
+    case 0: return "grey";
+    case 2: return "RGB";
+    case 3: return "palette";
+    case 4: return "grey and alpha";
+    case 6: return "RGBA";
+    default: return "unknown";
+  }
+}
+
+std::string FormatNumber(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+int main(int argc, char** argv) {
+  CommandContext context;
+  int i = 1;
+  try {
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+      std::string option = argv[i];
+      if (option == "--help") {
+        PrintUsage(stdout);
+        return 0;
+      }
+      if (i + 1 >= argc) throw UsageError(option + " needs a value");
+      std::string value = argv[++i];
+      if (option == "--host-version") {
+        if (value == "none")
+          context.options.hasVersion = false;
+        else
+          context.options.version = ParseNumber(value, option);
+      } else if (option == "--host") {
+        if (value == "desktop")
+          context.options.kind = standin::HostKind::Desktop;
+        else if (value == "console")
+          context.options.kind = standin::HostKind::Console;
+        else if (value == "web")
+          context.options.kind = standin::HostKind::Web;
+        else
+          throw UsageError("--host: '" + value + "' is not desktop, console or web");
+      } else {
+        throw UsageError("unknown option " + option);
+      }
+    }
+  } catch (const UsageError& error) {
+    return UsageFailure(error.what(), nullptr);
+  }
+  if (i >= argc) return UsageFailure("no command given", nullptr);
+
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands)
+    if (std::strcmp(argv[i], candidate.name) == 0) command = &candidate;
+  if (!command) return UsageFailure(std::string("unknown command ") + argv[i], nullptr);
+
+  Args args(argv + i + 1, argv + argc);
+  int status = 0;
+  try {
+    command->run(context, args);
+  } catch (const UsageError& error) {
+    status = UsageFailure(error.what(), command);
+  } catch (const Failure& error) {
+    std::fprintf(stderr, "pngzux: %s\n", error.what());
+    status = 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "pngzux: %s\n", error.what());
+    status = 1;
+  }
+  if (context.session && context.session->Finish() != 0 && status == 0) status = 1;
+  return status;
+}

@@ -1,0 +1,39 @@
+// pngzux version: the host the plugin was loaded into and libpng's banner.
+#include <cstdio>
+
+#include "commands.h"
+#include "plugin_api.h"
+
+namespace {
+
+const char* KindName(standin::HostKind kind) {
+  switch (kind) {
+    case standin::HostKind::Desktop: return "desktop";
+    case standin::HostKind::Console: return "console";
+    case standin::HostKind::Web: return "web";
+  }
+  return "unknown";
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+}  // namespace
+
+void RunVersion(CommandContext& context, const Args& args) {
+  Arguments parsed(args, {}, 0);
+  Session& session = context.Open();
+  standin::Host& host = session.host();
+
+  Held<REALstring> banner(session, session.CallShared<REALstring>(api::kWriter, api::kPNGLibVersion));
+  session.Check(nullptr, banner.get() != nullptr, "PNGLibVersion", "no version string");
+
+  const standin::HostOptions& options = context.options;
+  std::printf("host: %s, version %s\n", KindName(options.kind),
+              options.hasVersion ? FormatNumber(options.version).c_str() : "none");
+  std::printf("class-definition version: %ld\n", static_cast<long>(host.RegisteredPluginVersion()));
+  std::printf("libpng: %s\n", Trim(host.Bytes(banner)).c_str());
+}
