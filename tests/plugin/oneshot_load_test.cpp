@@ -169,7 +169,10 @@ TEST_F(LoadTest, APaletteWithTransparencyComesWithAMask) {
 
 TEST_F(LoadTest, ShortMissingOrForeignDataGivesNil) {
   std::string png = EncodeRgba(Opaque(TestPattern(2, 2)), 2, 2, false);
-  const std::string cases[] = {"", png.substr(0, 8), "GIF89a and then some", png.substr(0, 40)};
+  // Wider than a picture may be.
+  std::string wide = EncodeRgba(Opaque(TestPattern(32768, 1)), 32768, 1, false);
+  const std::string cases[] = {"", png.substr(0, 8), "GIF89a and then some", png.substr(0, 40),
+                               wide};
   for (const std::string& data : cases) {
     SCOPED_TRACE(data.size());
     EXPECT_EQ(LoadObject(data), nullptr);

@@ -320,6 +320,31 @@ TEST_F(SaveTest, AHostWithoutREALGetPictureMaskGivesRGB) {
   EXPECT_EQ(FirstDifference(Opaque(rgba), decoded.rgba, 3), "");
 }
 
+// Every host allocation a save makes may fail (the own mask, the PNG
+// string): the result is nil or the complete PNG, and nothing is left behind
+// (the fixture checks).
+TEST_F(SaveTest, AFailedHostAllocationGivesNilAndLeaksNothing) {
+  const int w = 5, h = 4;
+  Rgba rgba = TestPattern(w, h, 6);
+  REALpicture pic = PictureWithOwnMask(rgba, w, h);
+  for (int n = 1; n < 50; ++n) {
+    SCOPED_TRACE(n);
+    host().FailAllocationAt(n);
+    REALstring png = host().CallGlobal<REALstring>(kPictureToString2, pic, 0.0f);
+    bool done = host().AllocationCount() < n;
+    host().FailAllocationAt(0);
+    if (png) {
+      Saved decoded = Inspect(Taken(png));
+      EXPECT_EQ(FirstDifference(rgba, decoded.rgba, w), "");
+    }
+    if (done) {
+      EXPECT_NE(png, nullptr);
+      break;
+    }
+  }
+  host().TakeExceptions();
+}
+
 // ---- 8-bit palette images
 
 TEST_F(SaveTest, EightBitPaletteGivesMissingColoursTheFirstIndex) {
