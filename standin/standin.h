@@ -16,6 +16,9 @@
 #include "host/abi.h"
 
 namespace standin {
+namespace detail {
+struct State;
+}
 
 enum class HostKind { Desktop, Console, Web };
 
@@ -24,9 +27,13 @@ struct HostOptions {
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing
   HostKind kind = HostKind::Desktop;
   // Pixel layout of desktop pictures made by "newPicture": bitmap-context
-  // alpha info 1 to 6 (CoreGraphics numbering), and HasAlphaChannel.
+  // alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be set to see
+  // them refused), and HasAlphaChannel.
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
+  // What desktop bitmap contexts report as bits per pixel (the pixels are
+  // always 4 bytes): set it to see a context of another depth refused.
+  size_t bitsPerPixel = 32;
 };
 
 // A registered declaration entry as the host read it.
@@ -100,7 +107,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The host whose entry points the resolver answers (the newest alive).
+  // The host whose entry points the resolver answers. One host at a time:
+  // making a second while one is alive is a problem of the new host.
   static Host* Current();
   // The resolver handed to REALPluginMain (tests of internal helpers set
   // gResolver to it directly).
@@ -112,6 +120,7 @@ class Host {
   // the library or its entry is missing.
   bool Load(const std::string& path = PNGZUX_PLUGIN_PATH);
   void Unload();  // dlclose; checks the library really went away
+  bool Loaded() const;
   // The resolver answers null for a switched-off entry point.
   void DisableEntry(const std::string& name);
   void EnableEntry(const std::string& name);
@@ -147,6 +156,7 @@ class Host {
   RBInteger RefCount(REALobject object) const;
   RBInteger RefCount(REALstring string) const;
   bool IsAlive(REALobject object) const;
+  bool IsAlive(REALstring string) const;
 
   // ---- Calls, found by declaration text exactly as registered
   void* FindMethod(REALobject object, const std::string& declaration) const;
@@ -247,21 +257,37 @@ class Host {
   int AllocationCount() const;  // allocations since the last FailAllocationAt
 
   // ---- Checks
-  // Drops adopted references, then reports: leaked references (objects,
-  // strings, string-data records), references released twice, released
-  // strings read, writes past pictures or memory blocks, pictures left
-  // locked, exceptions nobody took. Empty when all is well.
+  // Drops adopted references and pending exceptions, then reports: leaked
+  // references (objects, strings, string-data records; references a live
+  // host object holds, like a picture's own mask, are not leaks), references
+  // released twice, released strings read, writes past pictures or memory
+  // blocks, pictures left locked, exceptions nobody took, and every other
+  // problem seen so far. Empty when all is well. ~Host unloads the plugin;
+  // if it stays loaded, the next host's Load reports it.
   std::vector<std::string> Finish();
   // Problems found so far, without dropping anything.
   const std::vector<std::string>& Problems() const;
   void Problem(const std::string& text);
+  // Problems found so far, cleared (for tests that provoke one on purpose).
+  std::vector<std::string> TakeProblems();
 
  private:
+  // Throws std::runtime_error (and records a problem) for a missing method,
+  // so a test fails instead of calling through a null pointer.
   void* Require(void* function, const std::string& declaration);
-  struct State;
-  std::unique_ptr<State> state_;
+  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who,
+                               const char* type);
+  void* Field(REALobject object, const PropertyInfo& property, size_t size, const char* who);
+  void* GetReference(REALobject object, const std::string& name, const char* who,
+                     const char* type);
+  void SetReference(REALobject object, const std::string& name, void* value, bool string,
+                    const char* who, const char* type);
+  std::unique_ptr<detail::State> state_;
   HostOptions options_;
   std::vector<void*> adopted_;
+  Host* previous_ = nullptr;
+  detail::State* previousState_ = nullptr;
+  size_t before_ = 0;
 };
 
 }  // namespace standin

@@ -3,9 +3,12 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 
+// From this version on a failed lock leaves nothing to undo.
+constexpr double kHostCleanFailedLock = 2012.0;
+
 bool LockDescription(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
   *description = REALpictureDescription{};
   if (REALLockPictureDescription(picture, description, kind)) return true;
-  if (rbversion_rbversion < 2012.0) unlockPictureDescription(picture);
+  if (rbversion_rbversion < kHostCleanFailedLock) unlockPictureDescription(picture);
   return false;
 }

@@ -1,14 +1,20 @@
 // The PNGWriter record and its core operations over libpng's write state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "host/abi.h"
 
-// Bytes libpng has written to an in-memory destination.
-typedef std::vector<unsigned char> PNGMemoryData;
+// Bytes libpng has written to an in-memory destination. Plain C storage:
+// it is grown from inside libpng's write callback, which may leave by
+// longjmp.
+struct PNGMemoryData {
+  unsigned char* bytes;
+  size_t size;
+  size_t capacity;
+};
 
 struct PNGWriter {
   // Standard properties: the host reads and writes these five in place.
@@ -36,23 +42,53 @@ struct PNGWriter {
   REALeventHandler WarningHandler;
   REALobject Owner;          // not counted
   REALarrayMemoryBlock RowSource;  // counted
+
+  // ---- Guards of our own (the host never reads these).
+  // Output goes to memory: MemoryData is made anew when Finish took it.
+  bool MemoryDestination;
+  // A libpng operation is running; event handlers that call back into the
+  // writer must not move the recovery point, the destination or the rows.
+  bool Busy;
+  // png_write_info was entered (once only) with this header: the bounds
+  // every later row is checked against.
+  bool HeaderFrozen;
+  bool FrozenInterlaced;
+  uint32_t FrozenWidth;
+  uint32_t FrozenHeight;
+  uint32_t FrozenChannels;
+  // WriteInfo succeeded; rows may follow.
+  bool InfoWritten;
+  // WriteRows switched on libpng's interlace handling: rows are full width.
+  bool InterlaceHandling;
+  // WriteEnd succeeded: the destination holds a complete PNG.
+  bool Ended;
+  // Bytes each held row has (SIZE_MAX when the host cannot tell).
+  size_t RowLength;
 };
 
-// Record operations (the record zeroed first, as a new record is).
-bool CreateWriteStruct(PNGWriter& w);  // jump buffer, write and info states
+// ---- Core (writer_core.cpp, destination.cpp, error_callbacks.cpp)
+
+// Jump buffer, write and info states with the record as error pointer, on a
+// zeroed record; false (nothing made) when any of them cannot be made.
+bool CreateWriteStruct(PNGWriter& w);
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
+void CloseDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);
+// available: bytes at row, or -1 when not known.
 void WriteRow(PNGWriter& w, const void* row, RBInteger available);
 void Close(PNGWriter& w);
 void ReleaseRows(PNGWriter& w);
-// The in-memory PNG as a host string (null when empty); the buffer is dropped.
+// The in-memory PNG as a host string (null when there is none or it is
+// empty); the buffer is dropped once the string is made.
 REALstring TakeMemoryData(PNGWriter& w);
 
-// Colour and metadata.
+// ---- Colour and metadata (metadata.cpp)
+
 void FillPalette(PNGWriter& w, REALarrayColor colors);
+bool SetPaletteData(PNGWriter& w, REALarrayColor colors);
 bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors);
 bool SetPalette(PNGWriter& w);
 bool SetAlphas(PNGWriter& w);
@@ -61,7 +97,9 @@ bool SetsRGB(PNGWriter& w, RBInteger intent);
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile);
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit);
 
-// Pictures into rows.
+// ---- Pictures and memory blocks into rows (picture_rows.cpp, memory_block_rows.cpp)
+
 bool LoadRGBPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask);
 bool LoadGrayPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask);
 bool LoadPalettePictureToRowPointers(PNGWriter& w, REALpicture picture);
+bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows);

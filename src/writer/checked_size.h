@@ -1,0 +1,22 @@
+// Buffer sizes computed before anything is allocated: every product is
+// checked, never wrapped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Largest buffer the writer makes: a host string or memory block cannot
+// hold more.
+constexpr size_t kMaxBufferSize = 0x7FFFFFFF;
+
+// a * b into out; false when the product does not fit in size_t.
+inline bool CheckedMultiply(size_t a, size_t b, size_t* out) {
+  if (a != 0 && b > SIZE_MAX / a) return false;
+  *out = a * b;
+  return true;
+}
+
+// a * b, when it fits kMaxBufferSize.
+inline bool CheckedBufferSize(size_t a, size_t b, size_t* out) {
+  return CheckedMultiply(a, b, out) && *out <= kMaxBufferSize;
+}

@@ -1,0 +1,85 @@
+#include <cstdlib>
+
+#include "host/services.h"
+#include "writer/callbacks.h"
+#include "writer/memory_destination.h"
+#include "writer/recovery_point.h"
+
+namespace {
+
+constexpr size_t kFileBufferSize = 0x100000;
+
+// Closes a file destination and drops a memory one: afterwards nothing
+// reaches libpng's output until a destination is opened again.
+void EndDestination(PNGWriter& w) {
+  CloseDestination(w);
+  w.MemoryDestination = false;
+  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+}
+
+}  // namespace
+
+void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, kNoDestinationMessage); }
+
+void InstallNoDestination(png_structp png) {
+  if (png) png_set_write_fn(png, nullptr, RefuseWriteFunction, FlushFunction);
+}
+
+bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
+  if (!CanCallLibpng(w)) return false;
+  // Output goes to the destination opened last; the earlier one is closed
+  // first, also when this open fails, so no stream is left open unowned.
+  EndDestination(w);
+  return Protected(w, [file](PNGWriter& r) {
+    png_structp png = static_cast<png_structp>(r.PngWrite);
+    if (file) {
+      char* path = UnixFilePath(file);
+      if (!path) return false;
+      FILE* stream = fopen(path, "wb");
+      free(path);
+      if (!stream) return false;
+      setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
+      r.FileStream = stream;
+      // libpng's standard stream writer and flush on this stream (what
+      // png_init_io gives a new write state; ours held the refusing writer).
+      png_set_write_fn(png, stream, nullptr, nullptr);
+      return true;
+    }
+    r.MemoryData = NewMemoryData(kMemoryDataReserve);
+    if (!r.MemoryData) {
+      RaiseException("OutOfMemoryException", "Failed to allocate data buffer.");
+      return false;
+    }
+    r.MemoryDestination = true;
+    png_set_write_fn(png, nullptr, WriteFunction, FlushFunction);
+    return true;
+  });
+}
+
+void CloseDestination(PNGWriter& w) {
+  if (w.Busy) return;
+  if (w.FileStream) {
+    fclose(w.FileStream);
+    w.FileStream = nullptr;
+    // libpng still holds the closed stream as its I/O pointer.
+    InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  }
+  if (w.MemoryData) {
+    FreeMemoryData(w.MemoryData);
+    w.MemoryData = nullptr;
+  }
+}
+
+REALstring TakeMemoryData(PNGWriter& w) {
+  if (!w.MemoryData || w.Busy) return nullptr;
+  REALstring data = nullptr;
+  if (w.MemoryData->size > 0) {
+    data = REALBuildUnicodeString(w.MemoryData->bytes, static_cast<int64_t>(w.MemoryData->size),
+                                  kEncodingNone);
+    // The host could not make the string: the bytes stay for another Finish.
+    if (!data) return nullptr;
+  }
+  FreeMemoryData(w.MemoryData);
+  w.MemoryData = nullptr;
+  return data;
+}

@@ -1,0 +1,18 @@
+// The growable byte buffer behind the in-memory destination.
+#pragma once
+
+#include <cstddef>
+
+#include "writer/writer.h"
+
+// Initial reservations: when the destination is opened, and when libpng
+// writes after Finish took the buffer.
+constexpr size_t kMemoryDataReserve = 0x800000;
+constexpr size_t kMemoryDataRefill = 0x100000;
+
+// An empty buffer with room for reserve bytes, or null.
+PNGMemoryData* NewMemoryData(size_t reserve);
+void FreeMemoryData(PNGMemoryData* data);
+// False, with the buffer unchanged, when it cannot grow (no memory, or past
+// what a host string can hold).
+bool AppendMemoryData(PNGMemoryData& data, const void* bytes, size_t length);

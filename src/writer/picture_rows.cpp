@@ -1,0 +1,194 @@
+#include <cstdlib>
+
+#include "host/services.h"
+#include "picture/editor.h"
+#include "writer/checked_size.h"
+#include "writer/writer.h"
+
+namespace {
+
+enum class RowKind { RGB, RGBA, Gray, GrayAlpha, Palette };
+
+struct RowLayout {
+  int32_t type;  // PNG colour type
+  int32_t bytesPerPixel;
+};
+
+RowLayout LayoutOf(RowKind kind) {
+  switch (kind) {
+    case RowKind::RGB: return {2, 3};
+    case RowKind::RGBA: return {6, 4};
+    case RowKind::Gray: return {0, 1};
+    case RowKind::GrayAlpha: return {4, 2};
+    case RowKind::Palette: return {3, 1};
+  }
+  return {0, 1};
+}
+
+// Where red, green and blue sit in an editor's 4-byte pixels, found once per
+// picture so the pixel loops do only the repacking.
+struct ChannelOffsets {
+  int red, green, blue;
+};
+
+ChannelOffsets OffsetsOf(const PictureEditor& editor) {
+  switch (editor.pixelFormat) {
+    case kPixelHostRaster: return {2, 1, 0};
+    case kPixelPremultipliedFirst:
+    case kPixelFirst:
+    case kPixelNoneSkipFirst: return {1, 2, 3};
+    default: return {0, 1, 2};
+  }
+}
+
+inline uint8_t Gray(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint8_t>((77 * red + 151 * green + 28 * blue) >> 8);
+}
+
+// Index of the first palette entry equal to the colour, 0 when none is.
+inline uint8_t PaletteIndex(const PNGWriter& w, RBColor color) {
+  for (int32_t i = 0; i < w.PaletteCount; i++) {
+    if (w.Palette[i] == color) return static_cast<uint8_t>(i);
+  }
+  return 0;
+}
+
+void FreeRows(uint8_t** rows, int32_t count) {
+  if (!rows) return;
+  for (int32_t i = 0; i < count; i++) free(rows[i]);
+  free(rows);
+}
+
+// count zero-filled rows of rowBytes each, or null.
+uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
+  size_t arrayBytes;
+  if (count < 0 || !CheckedBufferSize(static_cast<size_t>(count), sizeof(uint8_t*), &arrayBytes)) {
+    return nullptr;
+  }
+  uint8_t** rows = static_cast<uint8_t**>(calloc(count ? count : 1, sizeof(uint8_t*)));
+  if (!rows) return nullptr;
+  for (int32_t i = 0; i < count; i++) {
+    rows[i] = static_cast<uint8_t*>(calloc(rowBytes ? rowBytes : 1, 1));
+    if (!rows[i]) {
+      FreeRows(rows, i);
+      return nullptr;
+    }
+  }
+  return rows;
+}
+
+// The mask's pixels for picture row y: the cursor rule takes rows past the
+// mask's last one from its first row; columns past its right edge have no
+// mask pixel (maskWidth tells how many there are).
+const uint8_t* MaskRow(PictureEditor& mask, int32_t y) {
+  mask.SetRow(y);
+  return mask.cursor;
+}
+
+void ConvertRow(PNGWriter& w, RowKind kind, const uint8_t* pixel, ChannelOffsets at,
+                const uint8_t* maskPixel, int32_t maskRed, int32_t maskWidth, int32_t width,
+                uint8_t* out) {
+  switch (kind) {
+    case RowKind::RGB:
+      for (int32_t x = 0; x < width; x++, pixel += 4, out += 3) {
+        out[0] = pixel[at.red];
+        out[1] = pixel[at.green];
+        out[2] = pixel[at.blue];
+      }
+      break;
+    case RowKind::RGBA:
+      for (int32_t x = 0; x < width; x++, pixel += 4, out += 4) {
+        out[0] = pixel[at.red];
+        out[1] = pixel[at.green];
+        out[2] = pixel[at.blue];
+        // Past the mask's right edge the pixel is opaque.
+        out[3] = x < maskWidth ? static_cast<uint8_t>(255 - maskPixel[4 * x + maskRed]) : 255;
+      }
+      break;
+    case RowKind::Gray:
+      for (int32_t x = 0; x < width; x++, pixel += 4) {
+        out[x] = Gray(pixel[at.red], pixel[at.green], pixel[at.blue]);
+      }
+      break;
+    case RowKind::GrayAlpha:
+      for (int32_t x = 0; x < width; x++, pixel += 4, out += 2) {
+        out[0] = Gray(pixel[at.red], pixel[at.green], pixel[at.blue]);
+        out[1] = x < maskWidth ? static_cast<uint8_t>(255 - maskPixel[4 * x + maskRed]) : 255;
+      }
+      break;
+    case RowKind::Palette: {
+      // Neighbouring pixels mostly share a colour; the search result is the
+      // same whether or not it is repeated.
+      RBColor last = 0xFFFFFFFF;  // never a host colour: bits 24-31 set
+      uint8_t lastIndex = 0;
+      for (int32_t x = 0; x < width; x++, pixel += 4) {
+        RBColor color = (static_cast<RBColor>(pixel[at.red]) << 16) |
+                        (static_cast<RBColor>(pixel[at.green]) << 8) | pixel[at.blue];
+        if (color != last) {
+          last = color;
+          lastIndex = PaletteIndex(w, color);
+        }
+        out[x] = lastIndex;
+      }
+      break;
+    }
+  }
+}
+
+bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKind kind) {
+  if (!picture) {
+    RaiseException("NilObjectException", "Picture is nil");
+    return false;
+  }
+  if (w.Busy) return false;
+  ReleaseRows(w);
+  PictureReader pict;
+  PictureReader maskEditor;
+  if (!pict.GetPictureEditor(picture, true, false)) return false;
+  bool masked = kind == RowKind::RGBA || kind == RowKind::GrayAlpha;
+  if (masked && !maskEditor.GetPictureEditor(mask, true, false)) return false;
+
+  int32_t width = pict.width < 0 ? 0 : pict.width;
+  int32_t height = pict.height < 0 ? 0 : pict.height;
+  RowLayout layout = LayoutOf(kind);
+  size_t rowBytes;
+  if (!CheckedBufferSize(static_cast<size_t>(width), static_cast<size_t>(layout.bytesPerPixel), &rowBytes)) {
+    return false;
+  }
+  uint8_t** rows = AllocateRows(height, rowBytes);
+  if (!rows) return false;
+
+  ChannelOffsets at = OffsetsOf(pict);
+  int32_t maskRed = masked ? OffsetsOf(maskEditor).red : 0;
+  // A mask without rows has no pixels to give.
+  int32_t maskWidth = masked && maskEditor.height > 0 && maskEditor.width > 0 ? maskEditor.width : 0;
+  for (int32_t y = 0; y < height; y++) {
+    pict.SetRow(y);
+    const uint8_t* maskPixels = maskWidth ? MaskRow(maskEditor, y) : nullptr;
+    ConvertRow(w, kind, pict.cursor, at, maskPixels, maskRed, maskWidth, width, rows[y]);
+  }
+
+  w.Rows = rows;
+  w.RowCount = height;
+  w.RowLength = rowBytes;
+  w.Height = height;
+  w.Width = width;
+  w.bpc = layout.bytesPerPixel;
+  w.Rowbytes = static_cast<RBInteger>(rowBytes);
+  w.Type = layout.type;
+  return true;
+}
+
+}  // namespace
+
+bool LoadRGBPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask) {
+  return LoadPictureRows(w, picture, mask, mask ? RowKind::RGBA : RowKind::RGB);
+}
+
+bool LoadGrayPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask) {
+  return LoadPictureRows(w, picture, mask, mask ? RowKind::GrayAlpha : RowKind::Gray);
+}
+
+bool LoadPalettePictureToRowPointers(PNGWriter& w, REALpicture picture) {
+  return LoadPictureRows(w, picture, nullptr, RowKind::Palette);
+}

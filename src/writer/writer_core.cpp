@@ -1,0 +1,220 @@
+#include <climits>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/entry_points.h"
+#include "writer/borrowed_rows.h"
+#include "writer/callbacks.h"
+#include "writer/checked_size.h"
+#include "writer/memory_destination.h"
+#include "writer/recovery_point.h"
+
+namespace {
+
+// Refusals of our own. They go through libpng's error path like libpng's
+// own, so every refused write raises Error and the operation fails.
+constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
+constexpr const char* kInfoAlreadyWritten = "The image information has already been written";
+constexpr const char* kRowsStarted = "Rows have already been written";
+constexpr const char* kNoRows = "No rows to write";
+constexpr const char* kTooFewRows = "Fewer rows than the image height";
+constexpr const char* kRowTooShort = "Row is shorter than the image row";
+constexpr const char* kRowWithoutBytes = "Row has no bytes";
+// libpng would go on after the last row with a second zlib stream, and after
+// the image end with chunks behind IEND: a corrupt file behind a true result.
+constexpr const char* kImageComplete = "All rows of the image have been written";
+constexpr const char* kAlreadyEnded = "The image end has been written";
+// libpng's texts for the values it would refuse itself.
+constexpr const char* kInvalidHeader = "Invalid IHDR data";
+constexpr const char* kUnknownFilter = "Unknown row filter for method 0";
+
+png_structp Png(const PNGWriter& w) { return static_cast<png_structp>(w.PngWrite); }
+png_infop Info(const PNGWriter& w) { return static_cast<png_infop>(w.PngInfo); }
+
+bool HasDestination(const PNGWriter& w) { return w.FileStream || w.MemoryDestination; }
+
+bool FitsUInt32(RBInteger value) {
+  return value >= 0 && static_cast<uint64_t>(value) <= UINT32_MAX;
+}
+bool FitsInt(RBInteger value) { return value >= INT_MIN && value <= INT_MAX; }
+
+// Bytes libpng reads for one row of the written header: full rows without
+// interlacing or under libpng's interlace handling, otherwise the row of the
+// reduced image of the pass libpng is in.
+size_t RowBytesNow(const PNGWriter& w, bool interlaceHandling) {
+  size_t width = w.FrozenWidth;
+  if (w.FrozenInterlaced && !interlaceHandling) {
+    int pass = png_get_current_pass_number(Png(w));
+    if (pass < 7) width = PNG_PASS_COLS(w.FrozenWidth, pass);
+  }
+  size_t bytes;
+  return CheckedMultiply(width, w.FrozenChannels, &bytes) ? bytes : SIZE_MAX;
+}
+
+// Every row of the written header has gone to libpng: it has left the last
+// pass, or the last row of an image without interlacing.
+bool ImageComplete(const PNGWriter& w) {
+  png_const_structrp png = Png(w);
+  if (w.FrozenInterlaced) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= w.FrozenHeight;
+}
+
+bool RowsStarted(const PNGWriter& w) {
+  png_const_structrp png = Png(w);
+  return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
+}
+
+}  // namespace
+
+bool CreateWriteStruct(PNGWriter& w) {
+  w.JumpBuffer = calloc(1, sizeof(jmp_buf));
+  if (!w.JumpBuffer) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, user_error_fn_writer,
+                                            user_warning_fn_writer);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  w.PngWrite = png;
+  w.PngInfo = info;
+  InstallNoDestination(png);
+  return true;
+}
+
+void ReleaseRows(PNGWriter& w) {
+  if (w.Rows) {
+    if (!w.RowSource) {
+      for (int32_t i = 0; i < w.RowCount; i++) {
+        free(w.Rows[i]);
+        w.Rows[i] = nullptr;
+      }
+    }
+    free(w.Rows);
+    w.Rows = nullptr;
+    w.RowCount = 0;
+  }
+  if (w.RowSource) {
+    REALUnlockObject(w.RowSource);
+    w.RowSource = nullptr;
+  }
+  w.RowLength = 0;
+}
+
+void Close(PNGWriter& w) {
+  if (w.PngWrite) {
+    png_structp png = Png(w);
+    png_infop info = Info(w);
+    png_destroy_write_struct(&png, &info);
+  }
+  free(w.JumpBuffer);
+  w.JumpBuffer = nullptr;
+  w.PngWrite = nullptr;
+  w.PngInfo = nullptr;
+  ReleaseRows(w);
+  if (w.FileStream) {
+    fclose(w.FileStream);
+    w.FileStream = nullptr;
+  }
+  FreeMemoryData(w.MemoryData);
+  w.MemoryData = nullptr;
+  w.Owner = nullptr;
+  w.ErrorHandler = nullptr;
+  w.WarningHandler = nullptr;
+  w.Width = w.Height = w.Type = w.bpc = w.Rowbytes = 0;
+  w.MemoryDestination = w.Busy = false;
+  w.HeaderFrozen = w.FrozenInterlaced = w.InfoWritten = w.InterlaceHandling = w.Ended = false;
+  w.FrozenWidth = w.FrozenHeight = w.FrozenChannels = 0;
+}
+
+bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression) {
+  return Protected(w, [interlace, filter, compression](PNGWriter& r) {
+    png_structp png = Png(r);
+    // A property libpng's parameter cannot hold is refused, not cut down to
+    // some other, valid header.
+    if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type)) png_error(png, kInvalidHeader);
+    png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height), 8,
+                 static_cast<int>(r.Type), interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (filter >= 0) {
+      if (!FitsInt(filter)) png_error(png, kUnknownFilter);
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, static_cast<int>(filter));
+    }
+    // zlib refuses a level above 9 when compression starts, INT_MAX included.
+    if (compression >= 0) png_set_compression_level(png, compression > INT_MAX ? INT_MAX : static_cast<int>(compression));
+    return true;
+  });
+}
+
+bool WriteInfo(PNGWriter& w) {
+  return Protected(w, [](PNGWriter& r) {
+    png_structp png = Png(r);
+    png_infop info = Info(r);
+    // A second png_write_info repeats the chunks after IHDR (PLTE twice is
+    // a broken PNG), and one after a failed call the signature and IHDR as
+    // well: the information is handed to libpng once.
+    if (r.HeaderFrozen) png_error(png, kInfoAlreadyWritten);
+    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    // Checks the header with libpng's own texts, as png_write_info would.
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    r.HeaderFrozen = true;
+    r.FrozenWidth = width;
+    r.FrozenHeight = height;
+    r.FrozenChannels = png_get_channels(png, info);
+    r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
+    png_write_info(png, info);
+    r.InfoWritten = true;
+    return true;
+  });
+}
+
+bool WriteRows(PNGWriter& w) {
+  if (!CanCallLibpng(w)) return false;
+  int32_t usable = w.RowSource ? RefreshBorrowedRows(w) : w.RowCount;
+  return Protected(w, [usable](PNGWriter& r) {
+    png_structp png = Png(r);
+    // png_write_image takes the height of the header it wrote, and nothing
+    // at all before WriteInfo: the rows are checked against that header.
+    if (!r.InfoWritten) png_error(png, kInfoNotWritten);
+    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    // png_write_image starts at the first row whatever libpng has had.
+    if (r.Ended || RowsStarted(r)) png_error(png, kRowsStarted);
+    if (!r.Rows || usable <= 0) png_error(png, kNoRows);
+    if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
+    if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
+    r.InterlaceHandling = true;  // png_write_image switches it on
+    png_write_image(png, r.Rows);
+    return true;
+  });
+}
+
+void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
+  Protected(w, [row, available](PNGWriter& r) {
+    png_structp png = Png(r);
+    if (!row) png_error(png, kRowWithoutBytes);
+    if (!r.InfoWritten) png_error(png, kInfoNotWritten);
+    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (r.Ended || ImageComplete(r)) png_error(png, kImageComplete);
+    if (available >= 0 && static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, kRowTooShort);
+    png_write_row(png, static_cast<png_const_bytep>(row));
+    return true;
+  });
+}
+
+bool WriteEnd(PNGWriter& w) {
+  return Protected(w, [](PNGWriter& r) {
+    png_structp png = Png(r);
+    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (r.Ended) png_error(png, kAlreadyEnded);
+    png_write_end(png, Info(r));
+    r.Ended = true;
+    // A file's last bytes sit in the stream buffer: a full disk shows here,
+    // not as a truncated file behind a true result.
+    if (r.FileStream && fflush(r.FileStream) != 0) png_error(png, "Write Error");
+    return true;
+  });
+}

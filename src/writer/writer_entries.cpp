@@ -1,0 +1,95 @@
+#include "writer/writer_entries.h"
+
+#include <cstring>
+
+#include "host/declarations.h"
+#include "host/entry_points.h"
+#include "host/instance.h"
+#include "host/services.h"
+#include "writer/writer.h"
+
+namespace {
+
+PNGWriter& Record(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGWriterClass); }
+
+}  // namespace
+
+void PNGWriterConstructor(REALobject self) {
+  REALeventHandler onError = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[0]));
+  REALeventHandler onWarning = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[1]));
+  PNGWriter& w = Record(self);
+  memset(static_cast<void*>(&w), 0, sizeof w);
+  w.Owner = self;
+  w.ErrorHandler = onError;
+  w.WarningHandler = onWarning;
+  // A writer whose states could not be made stays an object; every
+  // operation that needs libpng then returns false.
+  CreateWriteStruct(w);
+}
+
+void PNGWriterDestructor(REALobject self) { Close(Record(self)); }
+
+bool rbSetResolution(REALobject self, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
+  return SetResolution(Record(self), horizontal, vertical, unit);
+}
+
+bool rbSetsRGB(REALobject self, RBInteger intent) { return SetsRGB(Record(self), intent); }
+
+bool rbSetICCProfile(REALobject self, REALstring name, RBInteger compressionType, REALstring profile) {
+  return SetICCProfile(Record(self), name, compressionType, profile);
+}
+
+bool rbSetGamma(REALobject self, double gamma) { return SetGamma(Record(self), gamma); }
+
+bool rbOpenWriteDestination(REALobject self, REALfolderItem file) {
+  return OpenWriteDestination(Record(self), file);
+}
+
+void rbWriteRow(REALobject self, REALmemoryBlock row) {
+  if (!row) {
+    RaiseException("NilObjectException", "memoryblock is nil");
+    return;
+  }
+  // The block's size bounds what libpng may read (-1: the host cannot tell).
+  WriteRow(Record(self), memoryBlockGetPtr(row), memoryBlockGetSize(row));
+}
+
+REALstring rbFinish(REALobject self) { return TakeMemoryData(Record(self)); }
+
+void rbCloseDestination(REALobject self) { CloseDestination(Record(self)); }
+
+bool rbWriteInfo(REALobject self) { return WriteInfo(Record(self)); }
+
+bool rbWriteRows(REALobject self) { return WriteRows(Record(self)); }
+
+bool rbWriteEnd(REALobject self) { return WriteEnd(Record(self)); }
+
+bool rbSetPalette(REALobject self) { return SetPalette(Record(self)); }
+
+bool rbSetAlphas(REALobject self) { return SetAlphas(Record(self)); }
+
+bool rbSetHeader(REALobject self, bool interlace, RBInteger filter, RBInteger compression) {
+  return SetHeader(Record(self), interlace ? 1 : 0, filter, compression);
+}
+
+bool rbSetPaletteData(REALobject self, REALarrayColor colors) {
+  return SetPaletteData(Record(self), colors);
+}
+
+bool rbSetAlphaData(REALobject self, REALarrayInteger alphas, REALarrayColor colors) {
+  return SetAlphaData(Record(self), alphas, colors);
+}
+
+bool rbLoadRGBPicture(REALobject self, REALpicture picture, REALpicture mask) {
+  return LoadRGBPictureToRowPointers(Record(self), picture, mask);
+}
+
+bool rbLoadGrayPicture(REALobject self, REALpicture picture, REALpicture mask) {
+  return LoadGrayPictureToRowPointers(Record(self), picture, mask);
+}
+
+bool rbLoadRows(REALobject self, REALarrayMemoryBlock rows) { return LoadRows(Record(self), rows); }
+
+bool rbLoadPalettePicture(REALobject self, REALpicture picture) {
+  return LoadPalettePictureToRowPointers(Record(self), picture);
+}

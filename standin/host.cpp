@@ -1,0 +1,822 @@
+// The host's lifecycle, loading, the handle registry and the final checks.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "state.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_ASAN 1
+#endif
+#endif
+#ifdef STANDIN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace standin {
+namespace detail {
+
+State* gState = nullptr;
+
+void Poison(const void* address, size_t size) {
+#ifdef STANDIN_ASAN
+  if (address && size) ASAN_POISON_MEMORY_REGION(address, size);
+#else
+  (void)address;
+  (void)size;
+#endif
+}
+
+void Unpoison(const void* address, size_t size) {
+#ifdef STANDIN_ASAN
+  if (address && size) ASAN_UNPOISON_MEMORY_REGION(address, size);
+#else
+  (void)address;
+  (void)size;
+#endif
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::PluginObject: return "plugin object";
+    case Kind::Exception: return "exception";
+    case Kind::FolderItem: return "FolderItem";
+    case Kind::Picture: return "picture";
+    case Kind::Graphics: return "Graphics";
+    case Kind::MemoryBlock: return "memory block";
+    case Kind::Array: return "array";
+    case Kind::String: return "string";
+  }
+  return "handle";
+}
+
+void State::Problem(const std::string& text) { problems.push_back(text); }
+
+Handle* State::Find(const void* address) const {
+  auto it = byAddress.find(address);
+  return it == byAddress.end() ? nullptr : it->second;
+}
+
+Handle* State::Live(const void* address, Kind kind, const char* who) {
+  if (!address) {
+    Problem(std::string(who) + ": null " + KindName(kind));
+    return nullptr;
+  }
+  Handle* handle = Find(address);
+  if (!handle) {
+    Problem(std::string(who) + ": not a " + KindName(kind) + " the host issued");
+    return nullptr;
+  }
+  if (handle->kind != kind) {
+    Problem(std::string(who) + ": a " + KindName(kind) + " expected, got " + Describe(handle));
+    return nullptr;
+  }
+  if (!handle->alive) {
+    Problem(std::string(who) + ": released " + Describe(handle) + " used");
+    return nullptr;
+  }
+  return handle;
+}
+
+Handle* State::LiveObject(const void* address, const char* who) {
+  if (!address) {
+    Problem(std::string(who) + ": null object");
+    return nullptr;
+  }
+  Handle* handle = Find(address);
+  if (!handle || handle->kind == Kind::String) {
+    Problem(std::string(who) + ": not an object the host issued");
+    return nullptr;
+  }
+  if (!handle->alive) {
+    Problem(std::string(who) + ": released " + Describe(handle) + " used");
+    return nullptr;
+  }
+  return handle;
+}
+
+void State::Retain(Handle* handle) {
+  ++handle->refs;
+  if (handle->kind == Kind::String) static_cast<StringObject*>(handle)->record()->refCount++;
+}
+
+void State::Release(Handle* handle) {
+  if (handle->refs <= 0) {
+    // Only while its destructor runs: the plugin dropped the dying object.
+    Problem("reference dropped on " + Describe(handle) + " while it was being destroyed");
+    return;
+  }
+  --handle->refs;
+  if (handle->kind == Kind::String) static_cast<StringObject*>(handle)->record()->refCount--;
+  if (handle->refs == 0 && !handle->dying) Die(handle);
+}
+
+void State::ReleaseAny(const void* address, const char* who) {
+  Handle* handle = address ? Find(address) : nullptr;
+  if (!handle) {
+    Problem(std::string(who) + ": not a handle the host issued");
+    return;
+  }
+  if (!handle->alive) {
+    Problem(std::string(who) + ": released twice: " + Describe(handle));
+    return;
+  }
+  Release(handle);
+}
+
+void State::Die(Handle* handle) {
+  handle->dying = true;
+  if (handle->kind == Kind::PluginObject) {
+    auto* object = static_cast<PluginObject*>(handle);
+    ClassInfo& cls = classes[object->classIndex];
+    if (cls.destructor) {
+      if (Callable())
+        cls.destructor(reinterpret_cast<REALobject>(handle->address));
+      else
+        Problem(Describe(handle) + " released after the plugin was unloaded; destructor not run");
+    }
+  }
+  handle->alive = false;
+  std::vector<void*> held;
+  held.swap(handle->holds);
+  for (void* address : held) {
+    Handle* target = Find(address);
+    if (target && target->alive)
+      Release(target);
+    else
+      Problem("reference held by " + Describe(handle) + " was already released");
+  }
+  switch (handle->kind) {
+    case Kind::String: {
+      auto* string = static_cast<StringObject*>(handle);
+      string->record()->refCount = 0;
+      free(string->bytes);  // the record keeps pointing there: stale reads show
+      string->bytes = nullptr;
+      break;
+    }
+    case Kind::Picture: {
+      auto* picture = static_cast<PictureObject*>(handle);
+      if (picture->locks > 0) Problem(Describe(handle) + " released while locked");
+      CheckCanaries(handle, "at its release");
+      FreePictureMemory(picture);
+      break;
+    }
+    case Kind::MemoryBlock: {
+      auto* block = static_cast<MemoryBlockObject*>(handle);
+      CheckCanaries(handle, "at its release");
+      free(block->bytes);
+      block->bytes = nullptr;
+      break;
+    }
+    case Kind::Array: {
+      auto* array = static_cast<ArrayObject*>(handle);
+      free(array->storage);
+      array->storage = nullptr;
+      array->objects.clear();
+      break;
+    }
+    default:
+      break;
+  }
+  Poison(handle->address, handle->addressSize);
+}
+
+std::string State::Describe(const Handle* handle) const {
+  char buffer[64];
+  switch (handle->kind) {
+    case Kind::PluginObject:
+      return classes[static_cast<const PluginObject*>(handle)->classIndex].name + " object";
+    case Kind::Exception:
+      return "exception " + static_cast<const ExceptionObject*>(handle)->className;
+    case Kind::FolderItem:
+      return "FolderItem \"" + static_cast<const FolderItemObject*>(handle)->path + "\"";
+    case Kind::Picture: {
+      auto* picture = static_cast<const PictureObject*>(handle);
+      snprintf(buffer, sizeof buffer, "%s %dx%d", picture->isMask ? "mask" : "picture",
+               picture->width, picture->height);
+      return buffer;
+    }
+    case Kind::Graphics:
+      return "Graphics object";
+    case Kind::MemoryBlock:
+      snprintf(buffer, sizeof buffer, "memory block of %lld bytes",
+               static_cast<long long>(static_cast<const MemoryBlockObject*>(handle)->size));
+      return buffer;
+    case Kind::Array: {
+      auto* array = static_cast<const ArrayObject*>(handle);
+      const char* type = array->type == ElementType::Color     ? "Color"
+                         : array->type == ElementType::Integer ? "Integer"
+                                                               : "object";
+      snprintf(buffer, sizeof buffer, "%s array of %lld", type,
+               static_cast<long long>(array->Count()));
+      return buffer;
+    }
+    case Kind::String: {
+      auto* string = static_cast<const StringObject*>(handle);
+      std::string text = string->alive && string->bytes
+                             ? std::string(string->bytes, static_cast<size_t>(string->length))
+                             : std::string("(released)");
+      if (text.size() > 40) text = text.substr(0, 40) + "...";
+      snprintf(buffer, sizeof buffer, " (encoding 0x%X)", string->encoding);
+      return "string \"" + text + "\"" + buffer;
+    }
+  }
+  return "handle";
+}
+
+bool State::Allocate() {
+  ++allocations;
+  return !(failAt > 0 && allocations == failAt);
+}
+
+bool State::CanaryIntact(const uint8_t* end) const {
+  for (size_t i = 0; i < kCanarySize; ++i)
+    if (end[i] != kCanaryByte) return false;
+  return true;
+}
+
+void State::CheckCanaries(Handle* handle, const char* when) {
+  bool intact = true;
+  if (handle->kind == Kind::MemoryBlock) {
+    auto* block = static_cast<MemoryBlockObject*>(handle);
+    if (block->bytes) intact = CanaryIntact(block->bytes + block->size);
+  } else if (handle->kind == Kind::Picture) {
+    auto* picture = static_cast<PictureObject*>(handle);
+    if (picture->data) {
+      intact = CanaryIntact(picture->data + picture->bytesPerRow * picture->height);
+    } else if (picture->rowTable) {
+      for (int y = 0; y < picture->height; ++y)
+        if (!CanaryIntact(picture->rowTable[y] + size_t(picture->width) * 4)) intact = false;
+    }
+  }
+  if (!intact) Problem("written past the end of " + Describe(handle) + " (found " + when + ")");
+}
+
+int State::ClassIndex(const std::string& name, bool extension) const {
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (classes[i].extension == extension && classes[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+PluginObject* State::MakePluginObject(size_t classIndex, bool withEvents) {
+  const ClassInfo& cls = classes[classIndex];
+  size_t size = kInstanceOffset + static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0);
+  void* block = calloc(1, size);
+  if (!block) return nullptr;
+  auto* object = Issue(std::make_unique<PluginObject>(), Kind::PluginObject, block, size);
+  object->classIndex = classIndex;
+  object->events = withEvents;
+  // The host's own part of the object: the plugin has no business there.
+  Poison(block, kInstanceOffset);
+  if (cls.constructor) cls.constructor(reinterpret_cast<REALobject>(block));
+  return object;
+}
+
+StringObject* State::MakeString(const void* bytes, RBInteger count, RBEncoding encoding) {
+  auto* record = static_cast<REALstringRecord*>(calloc(1, sizeof(REALstringRecord)));
+  char* copy = static_cast<char*>(malloc(static_cast<size_t>(count) + 1));
+  if (!record || !copy) {
+    free(record);
+    free(copy);
+    return nullptr;
+  }
+  if (count > 0) memcpy(copy, bytes, static_cast<size_t>(count));
+  copy[count] = 0;
+  auto* string = Issue(std::make_unique<StringObject>(), Kind::String, record, sizeof *record);
+  string->bytes = copy;
+  string->length = count;
+  string->encoding = encoding;
+  record->refCount = 1;
+  // One byte before the first text byte, as older hosts lay it out.
+  record->bytesMinusOne = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(copy) - 1);
+  record->length = count;
+  record->encoding = encoding;
+  return string;
+}
+
+ExceptionObject* State::MakeException(const std::string& className) {
+  void* block = calloc(1, 16);
+  if (!block) return nullptr;
+  auto* exception = Issue(std::make_unique<ExceptionObject>(), Kind::Exception, block, 16);
+  exception->className = className;
+  return exception;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+Host* gCurrent = nullptr;
+
+void* Resolve(const char* name) {
+  if (!gState || !name) return nullptr;
+  std::string key = name;
+  gState->queries.push_back(key);
+  if (gState->disabled.count(key)) return nullptr;
+  if (key == "REALGetRBVersion" && !gState->host->Options().hasVersion) return nullptr;
+  auto it = Entries().find(key);
+  return it == Entries().end() ? nullptr : it->second;
+}
+
+typedef void (*REALPluginMainProc)(REALResolver);
+
+bool SameType(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+Host::Host(HostOptions options) : state_(std::make_unique<State>()), options_(options) {
+  state_->host = this;
+  previous_ = gCurrent;
+  previousState_ = gState;
+  gCurrent = this;
+  gState = state_.get();
+  if (previous_) Problem("Host: another host is still alive");
+}
+
+Host::~Host() {
+  if (state_->library) {
+    Unload();
+    for (size_t i = before_; i < state_->problems.size(); ++i)
+      fprintf(stderr, "stand-in host: %s\n", state_->problems[i].c_str());
+  }
+  for (auto& handle : state_->handles) {
+    Unpoison(handle->address, handle->addressSize);
+    switch (handle->kind) {
+      case Kind::String:
+        free(static_cast<StringObject*>(handle.get())->bytes);
+        break;
+      case Kind::Picture:
+        state_->FreePictureMemory(static_cast<PictureObject*>(handle.get()));
+        break;
+      case Kind::MemoryBlock:
+        free(static_cast<MemoryBlockObject*>(handle.get())->bytes);
+        break;
+      case Kind::Array:
+        free(static_cast<ArrayObject*>(handle.get())->storage);
+        break;
+      default:
+        break;
+    }
+    free(handle->address);
+  }
+  for (auto& entry : state_->stringData) free(entry.second.data);
+  gCurrent = previous_;
+  gState = previousState_;
+}
+
+Host* Host::Current() { return gCurrent; }
+REALResolver Host::Resolver() { return &Resolve; }
+
+// ---- Loading
+
+bool Host::Load(const std::string& path) {
+  State& s = *state_;
+  if (s.library) {
+    Problem("Load: the plugin is already loaded");
+    return false;
+  }
+  if (void* stale = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    Problem("Load: " + path + " was still loaded before this host loaded it");
+    dlclose(stale);
+  }
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* error = dlerror();
+    Problem("Load: " + std::string(error ? error : path));
+    return false;
+  }
+  auto main = reinterpret_cast<REALPluginMainProc>(dlsym(library, "REALPluginMain"));
+  if (!main) {
+    Problem("Load: " + path + " has no REALPluginMain");
+    dlclose(library);
+    return false;
+  }
+  s.library = library;
+  s.libraryPath = path;
+  s.loadedOnce = true;
+  main(&Resolve);
+  return true;
+}
+
+void Host::Unload() {
+  State& s = *state_;
+  if (!s.library) return;
+  before_ = s.problems.size();
+  dlclose(s.library);
+  s.library = nullptr;
+  if (void* still = dlopen(s.libraryPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    Problem("Unload: " + s.libraryPath + " stayed loaded after dlclose");
+    dlclose(still);
+  }
+}
+
+bool Host::Loaded() const { return state_->library != nullptr; }
+
+void Host::DisableEntry(const std::string& name) { state_->disabled.insert(name); }
+void Host::EnableEntry(const std::string& name) { state_->disabled.erase(name); }
+const std::vector<std::string>& Host::ResolverQueries() const { return state_->queries; }
+RBInteger Host::RegisteredPluginVersion() const { return state_->pluginVersion; }
+
+// ---- What the plugin registered
+
+const ClassInfo* Host::FindClass(const std::string& name) const {
+  int i = state_->ClassIndex(name, false);
+  return i < 0 ? nullptr : &state_->classes[i];
+}
+const ClassInfo* Host::FindExtension(const std::string& name) const {
+  int i = state_->ClassIndex(name, true);
+  return i < 0 ? nullptr : &state_->classes[i];
+}
+const ModuleInfo* Host::FindModule(const std::string& name) const {
+  for (const ModuleInfo& module : state_->modules)
+    if (module.name == name) return &module;
+  return nullptr;
+}
+const std::vector<ClassInfo>& Host::Classes() const { return state_->classes; }
+const std::vector<ModuleInfo>& Host::Modules() const { return state_->modules; }
+const std::vector<MethodInfo>& Host::GlobalMethods() const { return state_->globals; }
+
+// ---- Objects
+
+REALobject Host::NewObject(const std::string& className, bool events) {
+  State& s = *state_;
+  if (!s.Callable()) {
+    Problem("NewObject(" + className + "): the plugin is unloaded");
+    return nullptr;
+  }
+  int i = s.ClassIndex(className, false);
+  if (i < 0) {
+    Problem("NewObject: no class " + className + " was registered");
+    return nullptr;
+  }
+  PluginObject* object = s.MakePluginObject(static_cast<size_t>(i), events);
+  return object ? reinterpret_cast<REALobject>(object->address) : nullptr;
+}
+
+void* Host::InstanceData(REALobject object) const {
+  Handle* handle = state_->Live(object, Kind::PluginObject, "InstanceData");
+  return handle ? static_cast<char*>(handle->address) + kInstanceOffset : nullptr;
+}
+
+std::string Host::ClassOf(REALobject object) const {
+  Handle* handle = state_->Find(object);
+  if (!handle) return "";
+  switch (handle->kind) {
+    case Kind::PluginObject:
+      return state_->classes[static_cast<PluginObject*>(handle)->classIndex].name;
+    case Kind::Exception: return static_cast<ExceptionObject*>(handle)->className;
+    case Kind::FolderItem: return "FolderItem";
+    case Kind::Picture: return "Picture";
+    case Kind::Graphics: return "Graphics";
+    case Kind::MemoryBlock: return "MemoryBlock";
+    case Kind::Array: {
+      auto type = static_cast<ArrayObject*>(handle)->type;
+      return type == ElementType::Color ? "Color()" : type == ElementType::Integer ? "Integer()"
+                                                                                   : "Object()";
+    }
+    case Kind::String: return "";
+  }
+  return "";
+}
+
+void Host::Release(REALobject object) {
+  Handle* handle = object ? state_->Find(object) : nullptr;
+  if (handle && handle->kind == Kind::String) {
+    Problem("Release: a string passed as an object");
+    return;
+  }
+  state_->ReleaseAny(object, "Release");
+}
+
+void Host::Release(REALstring string) {
+  Handle* handle = string ? state_->Find(string) : nullptr;
+  if (handle && handle->kind != Kind::String) {
+    Problem("Release: an object passed as a string");
+    return;
+  }
+  state_->ReleaseAny(string, "Release");
+}
+
+RBInteger Host::RefCount(REALobject object) const {
+  Handle* handle = state_->Find(object);
+  return handle && handle->alive ? handle->refs : 0;
+}
+RBInteger Host::RefCount(REALstring string) const {
+  Handle* handle = state_->Find(string);
+  return handle && handle->alive ? handle->refs : 0;
+}
+bool Host::IsAlive(REALobject object) const {
+  Handle* handle = state_->Find(object);
+  return handle && handle->alive;
+}
+bool Host::IsAlive(REALstring string) const {
+  Handle* handle = state_->Find(string);
+  return handle && handle->alive;
+}
+
+// ---- Calls
+
+namespace {
+
+const MethodInfo* FindIn(const std::vector<MethodInfo>& methods, const std::string& declaration) {
+  for (const MethodInfo& method : methods)
+    if (method.declaration == declaration) return &method;
+  return nullptr;
+}
+
+}  // namespace
+
+void* Host::FindMethod(REALobject object, const std::string& declaration) const {
+  auto* handle = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "FindMethod");
+  if (!handle || !state_->Callable()) return nullptr;
+  const MethodInfo* method = FindIn(state_->classes[handle->classIndex].methods, declaration);
+  return method ? method->function : nullptr;
+}
+
+void* Host::FindSharedMethod(const std::string& className, const std::string& declaration) const {
+  const ClassInfo* cls = FindClass(className);
+  if (!cls || !state_->Callable()) return nullptr;
+  const MethodInfo* method = FindIn(cls->sharedMethods, declaration);
+  return method ? method->function : nullptr;
+}
+
+void* Host::FindGlobal(const std::string& declaration) const {
+  if (!state_->Callable()) return nullptr;
+  if (const MethodInfo* method = FindIn(state_->globals, declaration)) return method->function;
+  for (const ModuleInfo& module : state_->modules)
+    if (const MethodInfo* method = FindIn(module.methods, declaration)) return method->function;
+  return nullptr;
+}
+
+void* Host::FindExtensionMethod(const std::string& declaration) const {
+  if (!state_->Callable()) return nullptr;
+  for (const ClassInfo& cls : state_->classes) {
+    if (!cls.extension) continue;
+    if (const MethodInfo* method = FindIn(cls.methods, declaration)) return method->function;
+  }
+  std::string rewritten = WithClassParameter(declaration, "Folderitem");
+  for (const ModuleInfo& module : state_->modules)
+    if (const MethodInfo* method = FindIn(module.methods, rewritten)) return method->function;
+  return nullptr;
+}
+
+void* Host::Require(void* function, const std::string& declaration) {
+  if (!function) {
+    std::string text = "no registered method: " + declaration;
+    Problem(text);
+    throw std::runtime_error(text);
+  }
+  return function;
+}
+
+// ---- Properties
+
+const PropertyInfo* Host::Property(REALobject object, const std::string& name, const char* who,
+                                   const char* type) {
+  State& s = *state_;
+  auto* handle = s.LiveAs<PluginObject>(object, Kind::PluginObject, who);
+  if (!handle) return nullptr;
+  const ClassInfo& cls = s.classes[handle->classIndex];
+  const PropertyInfo* found = nullptr;
+  for (const PropertyInfo& property : cls.properties)
+    if (strcasecmp(property.name.c_str(), name.c_str()) == 0) found = &property;
+  if (!found) {
+    Problem(std::string(who) + ": " + cls.name + " has no property " + name);
+    return nullptr;
+  }
+  bool scalar = false;
+  for (const char* value : {"Integer", "Boolean", "String", "Single", "Double", "Color"})
+    if (SameType(found->type, value)) scalar = true;
+  bool matches = type ? SameType(found->type, type) : !scalar;
+  if (!matches) {
+    Problem(std::string(who) + ": " + cls.name + "." + name + " is of type " + found->type);
+    return nullptr;
+  }
+  return found;
+}
+
+void* Host::Field(REALobject object, const PropertyInfo& property, size_t size, const char* who) {
+  auto* handle = static_cast<PluginObject*>(state_->Find(object));
+  const ClassInfo& cls = state_->classes[handle->classIndex];
+  if (property.param < 0 || static_cast<size_t>(property.param) + size >
+                                static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0)) {
+    Problem(std::string(who) + ": field of " + cls.name + "." + property.name +
+            " lies outside the instance data");
+    return nullptr;
+  }
+  return static_cast<char*>(handle->address) + kInstanceOffset + property.param;
+}
+
+RBInteger Host::GetInteger(REALobject object, const std::string& name) {
+  const PropertyInfo* p = Property(object, name, "GetInteger", "Integer");
+  if (!p) return 0;
+  if (p->getter == kStandardAccess) {
+    void* field = Field(object, *p, sizeof(RBInteger), "GetInteger");
+    RBInteger value = 0;
+    if (field) memcpy(&value, field, sizeof value);
+    return value;
+  }
+  if (!p->getter) {
+    Problem("GetInteger: " + name + " has no getter");
+    return 0;
+  }
+  return reinterpret_cast<RBInteger (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
+}
+
+void Host::SetInteger(REALobject object, const std::string& name, RBInteger value) {
+  const PropertyInfo* p = Property(object, name, "SetInteger", "Integer");
+  if (!p) return;
+  if (p->setter == kStandardAccess) {
+    if (void* field = Field(object, *p, sizeof(RBInteger), "SetInteger"))
+      memcpy(field, &value, sizeof value);
+  } else if (!p->setter) {
+    Problem("SetInteger: " + name + " is read-only");
+  } else {
+    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(p->setter)(object, p->param,
+                                                                           value);
+  }
+}
+
+bool Host::GetBoolean(REALobject object, const std::string& name) {
+  const PropertyInfo* p = Property(object, name, "GetBoolean", "Boolean");
+  if (!p) return false;
+  if (p->getter == kStandardAccess) {
+    void* field = Field(object, *p, sizeof(bool), "GetBoolean");
+    return field && *static_cast<uint8_t*>(field) != 0;
+  }
+  if (!p->getter) {
+    Problem("GetBoolean: " + name + " has no getter");
+    return false;
+  }
+  return reinterpret_cast<bool (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
+}
+
+void Host::SetBoolean(REALobject object, const std::string& name, bool value) {
+  const PropertyInfo* p = Property(object, name, "SetBoolean", "Boolean");
+  if (!p) return;
+  if (p->setter == kStandardAccess) {
+    if (void* field = Field(object, *p, sizeof(bool), "SetBoolean"))
+      *static_cast<uint8_t*>(field) = value ? 1 : 0;
+  } else if (!p->setter) {
+    Problem("SetBoolean: " + name + " is read-only");
+  } else {
+    reinterpret_cast<void (*)(REALobject, RBInteger, bool)>(p->setter)(object, p->param, value);
+  }
+}
+
+void* Host::GetReference(REALobject object, const std::string& name, const char* who,
+                         const char* type) {
+  const PropertyInfo* p = Property(object, name, who, type);
+  if (!p) return nullptr;
+  if (p->getter == kStandardAccess) {
+    void* field = Field(object, *p, sizeof(void*), who);
+    void* value = nullptr;
+    if (field) memcpy(&value, field, sizeof value);
+    return value;
+  }
+  if (!p->getter) {
+    Problem(std::string(who) + ": " + name + " has no getter");
+    return nullptr;
+  }
+  // A getter hands its result to the host, which keeps it until Finish.
+  void* value = reinterpret_cast<void* (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
+  if (value) adopted_.push_back(value);
+  return value;
+}
+
+void Host::SetReference(REALobject object, const std::string& name, void* value, bool string,
+                        const char* who, const char* type) {
+  State& s = *state_;
+  const PropertyInfo* p = Property(object, name, who, type);
+  if (!p) return;
+  Handle* incoming = nullptr;
+  if (value) {
+    incoming = string ? s.Live(value, Kind::String, who) : s.LiveObject(value, who);
+    if (!incoming) return;
+  }
+  if (p->setter == kStandardAccess) {
+    void* field = Field(object, *p, sizeof(void*), who);
+    if (!field) return;
+    void* old = nullptr;
+    memcpy(&old, field, sizeof old);
+    // Like a host assigning the property: keep the new value, drop the old.
+    if (incoming) s.Retain(incoming);
+    memcpy(field, &value, sizeof value);
+    if (old) s.ReleaseAny(old, who);
+  } else if (!p->setter) {
+    Problem(std::string(who) + ": " + name + " is read-only");
+  } else {
+    reinterpret_cast<void (*)(REALobject, RBInteger, void*)>(p->setter)(object, p->param, value);
+  }
+}
+
+REALobject Host::GetObject(REALobject object, const std::string& name) {
+  return static_cast<REALobject>(GetReference(object, name, "GetObject", nullptr));
+}
+REALstring Host::GetString(REALobject object, const std::string& name) {
+  return static_cast<REALstring>(GetReference(object, name, "GetString", "String"));
+}
+void Host::SetObject(REALobject object, const std::string& name, REALobject value) {
+  SetReference(object, name, value, false, "SetObject", nullptr);
+}
+void Host::SetString(REALobject object, const std::string& name, REALstring value) {
+  SetReference(object, name, value, true, "SetString", "String");
+}
+
+// ---- Exceptions and events
+
+std::vector<RaisedException> Host::TakeExceptions() {
+  State& s = *state_;
+  std::vector<RaisedException> taken;
+  taken.swap(s.raised);
+  std::vector<REALobject> held;
+  held.swap(s.pendingExceptions);
+  for (REALobject exception : held) s.ReleaseAny(exception, "TakeExceptions");
+  return taken;
+}
+
+void Host::RefuseClass(const std::string& className) { state_->refusedClasses.insert(className); }
+
+const std::vector<EventRecord>& Host::Events(REALobject object) const {
+  static const std::vector<EventRecord> none;
+  Handle* handle = state_->Find(object);
+  if (!handle || handle->kind != Kind::PluginObject) {
+    state_->Problem("Events: not a plugin object");
+    return none;
+  }
+  return static_cast<PluginObject*>(handle)->eventLog;
+}
+
+void Host::ClearEvents(REALobject object) {
+  Handle* handle = state_->Find(object);
+  if (handle && handle->kind == Kind::PluginObject)
+    static_cast<PluginObject*>(handle)->eventLog.clear();
+}
+
+// ---- Fault injection
+
+void Host::FailAllocationAt(int n) {
+  state_->failAt = n;
+  state_->allocations = 0;
+}
+int Host::AllocationCount() const { return state_->allocations; }
+
+// ---- Checks
+
+std::vector<std::string> Host::Finish() {
+  State& s = *state_;
+  std::vector<void*> adopted;
+  adopted.swap(adopted_);
+  for (void* ref : adopted)
+    if (ref) s.ReleaseAny(ref, "Finish (adopted reference)");
+
+  for (const RaisedException& e : s.raised)
+    Problem("exception nobody took: " + e.className + (e.hasMessage ? ": " + e.message : ""));
+  TakeExceptions();
+
+  for (auto& entry : s.stringData) {
+    Problem("string data never disposed: \"" +
+            std::string(entry.second.data, static_cast<size_t>(entry.second.length)) + "\"");
+    free(entry.second.data);
+  }
+  s.stringData.clear();
+
+  // References held by live host objects (a picture's mask, an array's
+  // elements) are the host's own; the rest belong to the test or the plugin.
+  std::unordered_map<const void*, RBInteger> internal;
+  for (auto& handle : s.handles)
+    if (handle->alive)
+      for (void* held : handle->holds) ++internal[held];
+  for (auto& handle : s.handles) {
+    if (!handle->alive) continue;
+    if (handle->kind == Kind::Picture) {
+      if (static_cast<PictureObject*>(handle.get())->locks > 0)
+        Problem(s.Describe(handle.get()) + " left locked");
+    }
+    if (handle->kind == Kind::Picture || handle->kind == Kind::MemoryBlock)
+      s.CheckCanaries(handle.get(), "at Finish");
+    RBInteger outside = handle->refs - internal[handle->address];
+    if (outside > 0)
+      Problem("leaked: " + s.Describe(handle.get()) + " (" + std::to_string(outside) +
+              (outside == 1 ? " reference)" : " references)"));
+  }
+  return s.problems;
+}
+
+const std::vector<std::string>& Host::Problems() const { return state_->problems; }
+void Host::Problem(const std::string& text) { state_->Problem(text); }
+std::vector<std::string> Host::TakeProblems() {
+  std::vector<std::string> taken;
+  taken.swap(state_->problems);
+  return taken;
+}
+
+}  // namespace standin

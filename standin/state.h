@@ -1,0 +1,241 @@
+// Inside the stand-in host: the registry of every handle it ever issued and
+// the entry points it answers. Dead handles stay in the registry (their
+// memory poisoned under ASan) until the host goes, so a handle used after its
+// release is recognised instead of being mistaken for a newer one.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "picture/bitmap_context.h"
+#include "standin.h"
+
+namespace standin {
+namespace detail {
+
+// Byte offset of a plugin object's instance data; what word 4 receives.
+constexpr RBWord kInstanceOffset = 48;
+// Bytes written after every pixel buffer and memory block, checked later.
+constexpr size_t kCanarySize = 16;
+constexpr uint8_t kCanaryByte = 0xC5;
+
+enum class Kind { PluginObject, Exception, FolderItem, Picture, Graphics, MemoryBlock, Array, String };
+const char* KindName(Kind kind);
+
+struct Handle {
+  virtual ~Handle() = default;
+  Kind kind;
+  void* address = nullptr;  // what the handle points at; owned
+  size_t addressSize = 0;
+  RBInteger refs = 1;
+  bool alive = true;
+  bool dying = false;  // its destructor is running
+  uint64_t serial = 0;
+  // References this handle owns; dropped when it dies.
+  std::vector<void*> holds;
+};
+
+struct PluginObject : Handle {
+  size_t classIndex = 0;
+  bool events = false;
+  std::vector<EventRecord> eventLog;
+};
+
+struct ExceptionObject : Handle {
+  std::string className;
+  REALstring message = nullptr;  // also in holds
+  RBInteger errorNumber = -1;
+};
+
+struct FolderItemObject : Handle {
+  std::string path;
+};
+
+struct PictureObject : Handle {
+  int width = 0, height = 0;
+  bool raster = false;  // console/web host raster; else bitmap context
+  uint32_t alphaInfo = 5;
+  bool hasAlpha = false;
+  // Bitmap context: one block of bytesPerRow * height (+ canary).
+  uint8_t* data = nullptr;
+  size_t bytesPerRow = 0;
+  BitmapContextRecord* context = nullptr;
+  // Host raster: the record, its row table, one allocation per row.
+  REALhostRaster* hostRaster = nullptr;
+  uint8_t** rowTable = nullptr;
+  int locks = 0;
+  int unlockAllowance = 0;  // a failed lock on a host before 2012.0
+  bool refuseLock = false;
+  int clearCache = 0;
+  REALpicture mask = nullptr;  // also in holds
+  bool isMask = false;
+};
+
+struct GraphicsObject : Handle {
+  REALpicture picture = nullptr;  // also in holds
+};
+
+struct MemoryBlockObject : Handle {
+  uint8_t* bytes = nullptr;
+  RBInteger size = 0;
+};
+
+enum class ElementType { Color, Integer, Object };
+
+struct ArrayObject : Handle {
+  ElementType type = ElementType::Integer;
+  std::vector<RBColor> colors;
+  std::vector<RBInteger> integers;
+  std::vector<REALobject> objects;  // each also in holds
+  void* storage = nullptr;  // element storage behind word 7 (old hosts)
+  int shrinkAfter = -1;     // reads left before the last element goes
+  RBInteger Count() const;
+};
+
+struct StringObject : Handle {
+  REALstringRecord* record() const { return static_cast<REALstringRecord*>(address); }
+  char* bytes = nullptr;  // malloc'd, NUL after the last byte; freed at death
+  RBInteger length = 0;
+  RBEncoding encoding = kEncodingNone;
+};
+
+struct StringDataBuffer {
+  char* data = nullptr;
+  RBInteger length = 0;
+  RBWord tag = 0;  // written into reserved3, tells a record from a stale copy
+};
+
+struct RegisteredEvent {
+  size_t classIndex;
+  size_t eventIndex;
+};
+
+struct State {
+  Host* host = nullptr;
+  void* library = nullptr;
+  bool loadedOnce = false;  // function pointers die with the library
+  // The registered functions can be called (never loaded: registered directly).
+  bool Callable() const { return library || !loadedOnce; }
+  std::string libraryPath;
+  std::set<std::string> disabled;
+  std::vector<std::string> queries;
+  RBInteger pluginVersion = -1;
+
+  std::vector<ClassInfo> classes;
+  std::vector<ModuleInfo> modules;
+  std::vector<MethodInfo> globals;
+  std::vector<RegisteredEvent> events;  // by global event index
+  std::set<std::string> typeTokens;     // what pluginObjectType answers
+
+  std::vector<std::unique_ptr<Handle>> handles;  // in issue order, dead ones too
+  std::unordered_map<const void*, Handle*> byAddress;
+  uint64_t nextSerial = 1;
+
+  std::vector<RaisedException> raised;
+  std::vector<REALobject> pendingExceptions;  // held until taken
+  std::set<std::string> refusedClasses;
+
+  std::map<RBWord, StringDataBuffer> stringData;  // live records by tag
+  RBWord nextStringDataTag = 0x5D000001;
+
+  int failAt = 0;
+  int allocations = 0;
+
+  std::vector<std::string> problems;
+
+  // ---- Registry
+  void Problem(const std::string& text);
+  Handle* Find(const void* address) const;
+  // The live handle of that kind, or null after reporting why not.
+  Handle* Live(const void* address, Kind kind, const char* who);
+  template <typename T>
+  T* LiveAs(const void* address, Kind kind, const char* who) {
+    return static_cast<T*>(Live(address, kind, who));
+  }
+  // Any live object handle (every kind but strings).
+  Handle* LiveObject(const void* address, const char* who);
+  template <typename T>
+  T* Issue(std::unique_ptr<T> handle, Kind kind, void* address, size_t size) {
+    handle->kind = kind;
+    handle->address = address;
+    handle->addressSize = size;
+    handle->serial = nextSerial++;
+    T* raw = handle.get();
+    byAddress[address] = raw;
+    handles.push_back(std::move(handle));
+    return raw;
+  }
+  void Retain(Handle* handle);
+  void Release(Handle* handle);
+  void Die(Handle* handle);
+  // Drops one reference of a plugin-facing handle of any kind.
+  void ReleaseAny(const void* address, const char* who);
+  std::string Describe(const Handle* handle) const;
+  // A counted allocation: false when fault injection says this one fails.
+  bool Allocate();
+
+  // ---- Makers (one reference for the caller)
+  PluginObject* MakePluginObject(size_t classIndex, bool events);
+  StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
+  ExceptionObject* MakeException(const std::string& className);
+  PictureObject* MakePicture(int width, int height, bool raster, uint32_t alphaInfo,
+                             bool hasAlpha);
+  GraphicsObject* MakeGraphics(PictureObject* picture);
+  MemoryBlockObject* MakeMemoryBlock(RBInteger size);
+  FolderItemObject* MakeFolderItem(const std::string& path);
+  ArrayObject* MakeArray(ElementType type);
+  void SyncArray(ArrayObject* array);
+
+  // ---- Per-kind parts
+  void FreePictureMemory(PictureObject* picture);
+  bool CanaryIntact(const uint8_t* end) const;
+  void CheckCanaries(Handle* handle, const char* when);
+  int ClassIndex(const std::string& name, bool extension) const;
+  bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out,
+                    const char* who);
+};
+
+// The state of the current host, or null when there is none.
+extern State* gState;
+
+// The entry points the resolver answers, by name; each file adds its own.
+using EntryTable = std::map<std::string, void*>;
+void AddObjectEntries(EntryTable& table);
+void AddRegistrationEntries(EntryTable& table);
+void AddStringEntries(EntryTable& table);
+void AddArrayEntries(EntryTable& table);
+void AddMemoryEntries(EntryTable& table);
+void AddPictureEntries(EntryTable& table);
+const EntryTable& Entries();
+
+// Pixels of a picture in its own layout.
+Pixel ReadPixel(const PictureObject* picture, int x, int y);
+void WritePixel(PictureObject* picture, int x, int y, Pixel value);
+uint8_t* PixelAddress(const PictureObject* picture, int x, int y);
+
+// Event handlers handed out by "GetEventInstance", one per registered event;
+// the slot of event n (in registration order, host-wide) is kEventSlotBase + n.
+REALeventHandler EventHandler(size_t eventIndex);
+constexpr size_t kMaxEvents = 32;
+constexpr RBWord kEventSlotBase = 0x0E7E0001;
+
+// Host functions found by declaration.
+RBInteger LenB(REALstring string);
+void DrawPicture(REALgraphics graphics, REALpicture source, RBInteger x, RBInteger y, RBInteger w,
+                 RBInteger h, RBInteger sx, RBInteger sy, RBInteger sw, RBInteger sh);
+
+// AddClassParameter of a module-packaged extension method.
+std::string WithClassParameter(const std::string& declaration, const std::string& className);
+
+// ASan poisoning of quarantined memory; no-ops without ASan.
+void Poison(const void* address, size_t size);
+void Unpoison(const void* address, size_t size);
+
+}  // namespace detail
+}  // namespace standin

@@ -1,0 +1,229 @@
+// Destinations: memory collected by Finish, files closed by
+// CloseDestination, and writing with no destination at all.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "writer_fixture.h"
+
+namespace writertest {
+namespace {
+
+// Open descriptors of this process that refer to path.
+int OpenDescriptorsOf(const std::string& path) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, n) == path) count++;
+  }
+  closedir(dir);
+  return count;
+}
+
+long SizeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+class DestinationTest : public WriterTest {
+ protected:
+  void WriteAll(REALobject w, const Image& image) {
+    SetSize(w, image);
+    ASSERT_TRUE(SetRows(w, image.rows));
+    ASSERT_TRUE(SetHeader(w));
+    ASSERT_TRUE(WriteInfo(w));
+    ASSERT_TRUE(WriteRows(w));
+    ASSERT_TRUE(WriteEnd(w));
+  }
+};
+
+TEST_F(DestinationTest, FinishReturnsNilWithoutCollectableBytes) {
+  struct Case {
+    const char* name;
+    std::function<void(REALobject)> setUp;
+  };
+  TempDir dir;
+  const Case cases[] = {
+      {"no destination", [](REALobject) {}},
+      {"file destination", [&](REALobject w) { ASSERT_TRUE(OpenFile(w, dir.File("a.png"))); }},
+      {"memory, nothing written", [&](REALobject w) { ASSERT_TRUE(OpenMemory(w)); }},
+      {"after CloseDestination",
+       [&](REALobject w) {
+         ASSERT_TRUE(OpenMemory(w));
+         WriteAll(w, Pattern(0, 2, 2));
+         CloseDestination(w);
+       }},
+      {"second Finish",
+       [&](REALobject w) {
+         ASSERT_TRUE(OpenMemory(w));
+         WriteAll(w, Pattern(0, 2, 2));
+         EXPECT_FALSE(Finish(w).empty());
+       }},
+  };
+  for (const Case& c : cases) {
+    REALobject w = NewWriter();
+    c.setUp(w);
+    bool isNil = false;
+    Finish(w, nullptr, &isNil);
+    EXPECT_TRUE(isNil) << c.name;
+  }
+}
+
+// Finish hands over exactly what libpng has written so far; what follows
+// collects in a new buffer that the next Finish returns.
+TEST_F(DestinationTest, FinishBeforeWriteEndAndAfter) {
+  REALobject w = NewWriter();
+  Image image = Pattern(6, 5, 4);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  ASSERT_TRUE(WriteRows(w));
+  std::string head = Finish(w);
+  ASSERT_GE(head.size(), 8u);
+  EXPECT_EQ(head.compare(0, 8, pngtest::kPngSignature, 8), 0);
+  EXPECT_FALSE(pngtest::DecodePng(head).ok) << "no IEND yet";
+  ASSERT_TRUE(WriteEnd(w));
+  std::string tail = Finish(w);
+  ASSERT_FALSE(tail.empty());
+  pngtest::DecodedPng png = pngtest::DecodePng(head + tail);
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, image.rows);
+}
+
+// Without a destination nothing is written through libpng's default
+// stream: every write fails with Error and the writer can go on once one
+// is opened.
+TEST_F(DestinationTest, WritingWithoutDestinationFails) {
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 2);
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  EXPECT_FALSE(WriteInfo(w));
+  EXPECT_FALSE(WriteEnd(w));
+  EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Error: No write destination is open",
+                                                     "Error: No write destination is open"}));
+  ASSERT_TRUE(OpenMemory(w));
+  ASSERT_TRUE(WriteInfo(w));
+  ASSERT_TRUE(WriteRows(w));
+  ASSERT_TRUE(WriteEnd(w));
+  pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, image.rows);
+}
+
+// A closed file is no destination any more: libpng keeps no pointer to it.
+TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
+  TempDir dir;
+  std::string path = dir.File("closed.png");
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 2);
+  ASSERT_TRUE(OpenFile(w, path));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  CloseDestination(w);
+  EXPECT_EQ(OpenDescriptorsOf(path), 0);
+  long written = SizeOf(path);
+  EXPECT_GT(written, 8);
+  EXPECT_FALSE(WriteRows(w));
+  EXPECT_FALSE(WriteEnd(w));
+  EXPECT_EQ(ErrorCount(w), 2u);
+  EXPECT_EQ(SizeOf(path), written);
+}
+
+TEST_F(DestinationTest, FilesThatCannotBeWrittenGiveFalse) {
+  TempDir dir;
+  for (const std::string& path : {dir.Path() + "/missing/folder/x.png", dir.Path()}) {
+    REALobject w = NewWriter();
+    EXPECT_FALSE(OpenFile(w, path)) << path;
+    EXPECT_TRUE(host().TakeExceptions().empty()) << path;
+    EXPECT_TRUE(host().Events(w).empty()) << path;
+  }
+}
+
+// A second OpenWriteDestination closes the first stream or drops the first
+// buffer; the output goes to the destination opened last.
+TEST_F(DestinationTest, SecondOpenReplacesTheFirst) {
+  TempDir dir;
+  std::string first = dir.File("first.png"), second = dir.File("second.png");
+  Image image = Pattern(4, 3, 3);
+
+  REALobject fileThenFile = NewWriter();
+  ASSERT_TRUE(OpenFile(fileThenFile, first));
+  ASSERT_TRUE(OpenFile(fileThenFile, second));
+  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  WriteAll(fileThenFile, image);
+  CloseDestination(fileThenFile);
+  EXPECT_EQ(SizeOf(first), 0);
+  EXPECT_EQ(pngtest::DecodePngFile(second).rows, image.rows);
+
+  REALobject fileThenMemory = NewWriter();
+  ASSERT_TRUE(OpenFile(fileThenMemory, first));
+  ASSERT_TRUE(OpenMemory(fileThenMemory));
+  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  WriteAll(fileThenMemory, image);
+  EXPECT_EQ(pngtest::DecodePng(Finish(fileThenMemory)).rows, image.rows);
+  EXPECT_EQ(SizeOf(first), 0);
+
+  REALobject memoryThenFile = NewWriter();
+  ASSERT_TRUE(OpenMemory(memoryThenFile));
+  ASSERT_TRUE(OpenFile(memoryThenFile, second));
+  WriteAll(memoryThenFile, image);
+  bool isNil = false;
+  Finish(memoryThenFile, nullptr, &isNil);
+  EXPECT_TRUE(isNil) << "the buffer went with the first destination";
+  CloseDestination(memoryThenFile);
+  EXPECT_EQ(pngtest::DecodePngFile(second).rows, image.rows);
+
+  // A failed second open leaves no destination, and the first file closed.
+  REALobject failedSecond = NewWriter();
+  ASSERT_TRUE(OpenFile(failedSecond, first));
+  EXPECT_FALSE(OpenFile(failedSecond, dir.Path() + "/missing/x.png"));
+  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  SetSize(failedSecond, image);
+  ASSERT_TRUE(SetHeader(failedSecond));
+  EXPECT_FALSE(WriteInfo(failedSecond));
+  EXPECT_EQ(EventTexts(failedSecond), std::vector<std::string>{"Error: No write destination is open"});
+}
+
+// A file whose bytes cannot be stored: WriteEnd reports it instead of
+// leaving a truncated file behind a true result.
+TEST_F(DestinationTest, FullDiskFailsWriteEnd) {
+  struct stat info;
+  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 2);
+  ASSERT_TRUE(OpenFile(w, "/dev/full"));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  ASSERT_TRUE(WriteRows(w));
+  EXPECT_FALSE(WriteEnd(w));
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
+}
+
+// The destructor closes an open file and keeps what was written.
+TEST_F(DestinationTest, DestructionClosesTheFile) {
+  TempDir dir;
+  std::string path = dir.File("dropped.png");
+  Image image = Pattern(2, 3, 2);
+  {
+    REALobject w = host().NewObject(kClass);
+    ASSERT_TRUE(OpenFile(w, path));
+    WriteAll(w, image);
+    host().Release(w);
+  }
+  EXPECT_EQ(OpenDescriptorsOf(path), 0);
+  EXPECT_EQ(pngtest::DecodePngFile(path).rows, image.rows);
+}
+
+}  // namespace
+}  // namespace writertest

@@ -1,0 +1,170 @@
+// libpng's errors and warnings as Error and Warning events, and nil
+// arguments as host exceptions.
+#include "writer_fixture.h"
+
+namespace writertest {
+namespace {
+
+TEST_F(WriterTest, SetHeaderOnNewWriterWarnsThenFails) {
+  REALobject w = NewWriter();
+  EXPECT_FALSE(SetHeader(w));
+  EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Warning: Image width is zero in IHDR",
+                                                     "Warning: Image height is zero in IHDR",
+                                                     "Error: Invalid IHDR data"}));
+  for (const standin::EventRecord& e : host().Events(w)) {
+    EXPECT_TRUE(e.hasMessage);
+    EXPECT_EQ(e.encoding, kEncodingASCII) << e.message;
+  }
+}
+
+// libpng writes nothing for rows before the header is written; the writer
+// refuses them with libpng's text for that case, once, and the same writer
+// then writes the image.
+TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 4, 3);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  EXPECT_FALSE(WriteRows(w));
+  EXPECT_EQ(EventTexts(w),
+            std::vector<std::string>{"Error: png_write_info was never called before png_write_row"});
+  host().ClearEvents(w);
+  ASSERT_TRUE(WriteInfo(w));
+  ASSERT_TRUE(WriteRows(w));
+  ASSERT_TRUE(WriteEnd(w));
+  pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, image.rows);
+  EXPECT_TRUE(host().Events(w).empty());
+}
+
+// Values of SetHeader that libpng refuses come back as its errors.
+TEST_F(WriterTest, HeaderValuesLibpngRefuses) {
+  struct Case {
+    const char* name;
+    RBInteger width, height, type;
+    RBInteger filter, compression;
+    const char* lastEvent;
+  };
+  const Case cases[] = {
+      {"colour type 1", 2, 2, 1, -1, -1, "Error: Invalid IHDR data"},
+      {"filter 5", 2, 2, 2, 5, -1, "Error: Unknown row filter for method 0"},
+      {"negative width", -1, 2, 2, -1, -1, "Error: Invalid IHDR data"},
+  };
+  for (const Case& c : cases) {
+    REALobject w = NewWriter();
+    host().SetInteger(w, "Width", c.width);
+    host().SetInteger(w, "Height", c.height);
+    host().SetInteger(w, "Type", c.type);
+    EXPECT_FALSE(SetHeader(w, false, c.filter, c.compression)) << c.name;
+    std::vector<std::string> events = EventTexts(w);
+    ASSERT_FALSE(events.empty()) << c.name;
+    EXPECT_EQ(events.back(), c.lastEvent) << c.name;
+    EXPECT_EQ(ErrorCount(w), 1u) << c.name;
+  }
+}
+
+// On a 64-bit host an Integer wider than libpng's 32-bit fields must not be
+// cut down to a valid header: 2^32 + 5 is not 5.
+TEST_F(WriterTest, HeaderValuesBeyond32BitsAreRefused) {
+  if (sizeof(RBInteger) < 8) GTEST_SKIP() << "32-bit host Integer";
+  const int64_t wide = (int64_t(1) << 32) + 5;
+  for (const char* property : {"Width", "Height", "Type"}) {
+    REALobject w = NewWriter();
+    host().SetInteger(w, "Width", 5);
+    host().SetInteger(w, "Height", 5);
+    host().SetInteger(w, "Type", 2);
+    host().SetInteger(w, property, RBInteger(wide));
+    EXPECT_FALSE(SetHeader(w)) << property;
+    EXPECT_EQ(ErrorCount(w), 1u) << property;
+  }
+  REALobject w = NewWriter();
+  host().SetInteger(w, "Width", 5);
+  host().SetInteger(w, "Height", 5);
+  host().SetInteger(w, "Type", 2);
+  EXPECT_FALSE(SetHeader(w, false, RBInteger(wide))) << "filter";
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Unknown row filter for method 0"});
+}
+
+// A level zlib does not know fails when compression starts.
+TEST_F(WriterTest, CompressionLevelAboveNineFailsAtTheRows) {
+  REALobject w = NewWriter();
+  Image image = Pattern(0, 3, 3);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w, false, -1, 10));
+  ASSERT_TRUE(WriteInfo(w));
+  EXPECT_FALSE(WriteRows(w));
+  EXPECT_EQ(ErrorCount(w), 1u);
+}
+
+// Each nil argument raises its exception, and the method returns false.
+TEST_F(WriterTest, NilArgumentsRaiseTheirExceptions) {
+  struct Case {
+    const char* name;
+    std::function<bool(REALobject)> call;  // the method's result
+    const char* exception;
+  };
+  REALarray colors = Colors({RGB(1, 2, 3)});
+  REALarray alphas = Integers({128});
+  REALpicture none = nullptr;
+  const Case cases[] = {
+      {"SetPaletteData", [&](REALobject w) { return SetPaletteData(w, nullptr); },
+       "NilObjectException: Colors array is nil"},
+      {"SetAlphaData colours", [&](REALobject w) { return SetAlphaData(w, alphas, nullptr); },
+       "NilObjectException: Colors array is nil"},
+      {"SetAlphaData alphas", [&](REALobject w) { return SetAlphaData(w, nullptr, colors); },
+       "NilObjectException: Alphas array is nil"},
+      {"SetAlphaData both: colours first", [&](REALobject w) { return SetAlphaData(w, nullptr, nullptr); },
+       "NilObjectException: Colors array is nil"},
+      {"SetRGBPicture", [&](REALobject w) { return host().Call<bool>(w, kSetRGBPicture, none, none); },
+       "NilObjectException: Picture is nil"},
+      {"SetGrayPicture", [&](REALobject w) { return host().Call<bool>(w, kSetGrayPicture, none, none); },
+       "NilObjectException: Picture is nil"},
+      {"SetPalettePicture", [&](REALobject w) { return host().Call<bool>(w, kSetPalettePicture, none); },
+       "NilObjectException: Picture is nil"},
+      {"SetRows", [&](REALobject w) { return SetRows(w, REALarray(nullptr)); },
+       "NilObjectException: Rows are nil"},
+      {"WriteRow", [&](REALobject w) { WriteRow(w, nullptr); return false; },
+       "NilObjectException: memoryblock is nil"},
+  };
+  for (const Case& c : cases) {
+    REALobject w = NewWriter();
+    EXPECT_FALSE(c.call(w)) << c.name;
+    std::vector<standin::RaisedException> raised = host().TakeExceptions();
+    ASSERT_EQ(raised.size(), 1u) << c.name;
+    EXPECT_EQ(raised[0].className + ": " + raised[0].message, c.exception) << c.name;
+    EXPECT_EQ(raised[0].errorNumber, 0) << c.name;
+    EXPECT_TRUE(host().Events(w).empty()) << c.name;
+  }
+}
+
+// A nil picture, array or block changes nothing: the rows held before stay
+// and are written.
+TEST_F(WriterTest, NilArgumentsKeepTheRowsHeldBefore) {
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 2);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  REALpicture none = nullptr;
+  EXPECT_FALSE(host().Call<bool>(w, kSetRGBPicture, none, none));
+  EXPECT_FALSE(host().Call<bool>(w, kSetPalettePicture, none));
+  EXPECT_FALSE(SetRows(w, REALarray(nullptr)));
+  EXPECT_EQ(Exceptions().size(), 3u);
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  WriteRow(w, nullptr);  // writes nothing
+  EXPECT_EQ(Exceptions(), std::vector<std::string>{"NilObjectException: memoryblock is nil"});
+  ASSERT_TRUE(WriteRows(w));
+  ASSERT_TRUE(WriteEnd(w));
+  pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, image.rows);
+}
+
+}  // namespace
+}  // namespace writertest
