@@ -140,12 +140,12 @@ TEST_F(ReaderTest, ReadPictureWithoutSourceOrInitFails) {
 // A PNG of many small IDAT chunks cut after the chunk in the middle: the
 // image data ends cleanly there, so the rows before it decode exactly.
 std::string CutInTheMiddle(const std::string& png) {
-  std::vector<pngtest::Chunk> idat;
-  for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+  std::vector<pngtest::ChunkSpan> idat;
+  for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
     if (c.type == "IDAT") idat.push_back(c);
   }
   EXPECT_GE(idat.size(), 4u);
-  const pngtest::Chunk& keep = idat[idat.size() / 2];
+  const pngtest::ChunkSpan& keep = idat[idat.size() / 2];
   return png.substr(0, keep.offset + 12 + keep.length);
 }
 
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderDamageTest, ::testing::ValuesIn(kDamageCas
 TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
   std::string png = PatternPNG(16, 16, true);
   size_t end = 0;
-  for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+  for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
     if (c.type == "IDAT") end = c.offset + 12 + c.length;
   }
   for (size_t cut = 9; cut < end; cut += 7) {

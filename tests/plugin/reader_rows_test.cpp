@@ -137,7 +137,7 @@ TEST_F(ReaderTest, NoRowsAfterReadPicture) {
 
 TEST_F(ReaderTest, DamagedRowIsOneErrorThenNothing) {
   std::string png = PatternPNG(8, 8, false);
-  for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+  for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
     if (c.type == "IDAT") png[c.offset + 8 + c.length / 2] ^= 0x5A;  // breaks the CRC
   }
   REALobject reader = Applied(png);

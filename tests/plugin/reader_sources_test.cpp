@@ -200,7 +200,7 @@ std::string DamagedHeader() {
 std::string WithoutIDAT() {
   std::string png = PatternPNG(4, 4, false);
   std::string out = png.substr(0, 8);
-  for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+  for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
     if (c.type != "IDAT") out += png.substr(c.offset, 12 + c.length);
   }
   return out;

@@ -35,7 +35,7 @@ class ReaderRecordTest : public ::testing::Test {
     o.hasGamma = true;
     o.fileGamma = 0.5;
     std::string png = pngtest::EncodePNG(o, {std::vector<uint8_t>(9, 7), std::vector<uint8_t>(9, 8)});
-    for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+    for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
       if (damagedGamma && c.type == "gAMA") png[c.offset + 8 + c.length] ^= 1;
     }
     return png;
@@ -113,7 +113,7 @@ TEST_P(ReaderReentryTest, HandlersCallingBackAreRefused) {
   std::string png = Png(event == Event::WarningInApplyOptions);
   if (event == Event::ErrorInApplyOptions) png[1] = 'X';
   if (event == Event::ErrorInReadRow) {
-    for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+    for (const pngtest::ChunkSpan& c : pngtest::ChunkSpans(png)) {
       if (c.type == "IDAT") png[c.offset + 8 + c.length] ^= 1;
     }
   }
