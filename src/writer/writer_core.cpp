@@ -65,6 +65,21 @@ bool RowsStarted(const PNGWriter& w) {
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
 }
 
+// A filter type 0 to 4 as the flag libpng selects it by. libpng 1.6 maps
+// the types itself but then stores the unmapped value while no row has been
+// written, so type 0 would mean "all filters" and 1 to 4 "none". The flag
+// values (8 to 248) and the types libpng refuses (5 to 7) pass unchanged.
+int FilterFlags(int filter) {
+  switch (filter) {
+    case PNG_FILTER_VALUE_NONE: return PNG_FILTER_NONE;
+    case PNG_FILTER_VALUE_SUB: return PNG_FILTER_SUB;
+    case PNG_FILTER_VALUE_UP: return PNG_FILTER_UP;
+    case PNG_FILTER_VALUE_AVG: return PNG_FILTER_AVG;
+    case PNG_FILTER_VALUE_PAETH: return PNG_FILTER_PAETH;
+    default: return filter;
+  }
+}
+
 }  // namespace
 
 bool CreateWriteStruct(PNGWriter& w) {
@@ -140,7 +155,7 @@ bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger 
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
       if (!FitsInt(filter)) png_error(png, kUnknownFilter);
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, static_cast<int>(filter));
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(static_cast<int>(filter)));
     }
     // zlib refuses a level above 9 when compression starts, INT_MAX included.
     if (compression >= 0) png_set_compression_level(png, compression > INT_MAX ? INT_MAX : static_cast<int>(compression));

@@ -5,8 +5,6 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace pngtest {
 
@@ -86,7 +84,7 @@ size_t FileRowBytes(const DecodedPng& png, uint32_t width) {
 
 std::vector<int> FilterTypes(const DecodedPng& png) {
   std::vector<uint8_t> compressed;
-  for (const Chunk& chunk : png.chunks) {
+  for (const RawChunk& chunk : png.chunks) {
     if (chunk.type == "IDAT") compressed.insert(compressed.end(), chunk.data.begin(), chunk.data.end());
   }
   // Pass sizes as the PNG standard defines Adam7.
@@ -121,8 +119,8 @@ std::vector<int> FilterTypes(const DecodedPng& png) {
   return filters;
 }
 
-const Chunk* DecodedPng::Find(const std::string& type) const {
-  for (const Chunk& chunk : chunks) {
+const RawChunk* DecodedPng::Find(const std::string& type) const {
+  for (const RawChunk& chunk : chunks) {
     if (chunk.type == type) return &chunk;
   }
   return nullptr;
@@ -130,13 +128,13 @@ const Chunk* DecodedPng::Find(const std::string& type) const {
 
 size_t DecodedPng::CountOf(const std::string& type) const {
   size_t count = 0;
-  for (const Chunk& chunk : chunks) count += chunk.type == type;
+  for (const RawChunk& chunk : chunks) count += chunk.type == type;
   return count;
 }
 
 std::vector<std::string> DecodedPng::ChunkTypes() const {
   std::vector<std::string> types;
-  for (const Chunk& chunk : chunks) types.push_back(chunk.type);
+  for (const RawChunk& chunk : chunks) types.push_back(chunk.type);
   return types;
 }
 
@@ -151,7 +149,7 @@ uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset) {
   return static_cast<uint16_t>((data[offset] << 8) | data[offset + 1]);
 }
 
-bool ParseChunks(const std::string& bytes, std::vector<Chunk>* chunks, std::string* error) {
+bool ParseChunks(const std::string& bytes, std::vector<RawChunk>* chunks, std::string* error) {
   chunks->clear();
   if (bytes.size() < 8 || bytes.compare(0, 8, kPngSignature, 8) != 0) {
     *error = "no PNG signature";
@@ -169,7 +167,7 @@ bool ParseChunks(const std::string& bytes, std::vector<Chunk>* chunks, std::stri
       *error = "chunk at " + std::to_string(at) + " runs past the end";
       return false;
     }
-    Chunk chunk;
+    RawChunk chunk;
     chunk.type.assign(bytes, at + 4, 4);
     chunk.data.assign(p + at + 8, p + at + 8 + length);
     uLong crc = crc32(0, p + at + 4, 4 + length);
@@ -192,7 +190,7 @@ bool ParseChunks(const std::string& bytes, std::vector<Chunk>* chunks, std::stri
 DecodedPng DecodePng(const std::string& bytes) {
   DecodedPng png;
   if (!ParseChunks(bytes, &png.chunks, &png.error)) return png;
-  const Chunk& header = png.chunks.front();
+  const RawChunk& header = png.chunks.front();
   if (header.data.size() != 13) {
     png.error = "IHDR is not 13 bytes";
     return png;
@@ -236,14 +234,6 @@ DecodedPng DecodePngFile(const std::string& path) {
     return png;
   }
   return DecodePng(bytes);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "";
-  std::ostringstream out;
-  out << file.rdbuf();
-  return out.str();
 }
 
 }  // namespace pngtest
