@@ -19,6 +19,11 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+// What a plugin allocates in REALPluginMain is its own for the life of the
+// process (registered tables, module records); unloading it makes that
+// unreachable, which is no leak of the plugin's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:standin::Host::Load\n"; }
+
 namespace standin {
 namespace detail {
 
@@ -338,6 +343,7 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()), options_(op
   previousState_ = gState;
   gCurrent = this;
   gState = state_.get();
+  if (previous_) Problem("Host: another host is still alive");
 }
 
 Host::~Host() {
@@ -591,8 +597,9 @@ const PropertyInfo* Host::Property(REALobject object, const std::string& name, c
     Problem(std::string(who) + ": " + cls.name + " has no property " + name);
     return nullptr;
   }
-  bool scalar = SameType(found->type, "Integer") || SameType(found->type, "Boolean") ||
-                SameType(found->type, "String");
+  bool scalar = false;
+  for (const char* value : {"Integer", "Boolean", "String", "Single", "Double", "Color"})
+    if (SameType(found->type, value)) scalar = true;
   bool matches = type ? SameType(found->type, type) : !scalar;
   if (!matches) {
     Problem(std::string(who) + ": " + cls.name + "." + name + " is of type " + found->type);

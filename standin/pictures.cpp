@@ -88,8 +88,8 @@ PictureObject* State::MakePicture(int width, int height, bool raster, uint32_t a
     if (made) {
       memset(picture->data, 255, size);
       memset(picture->data + size, kCanaryByte, kCanarySize);
-      *picture->context = {kBitmapContextMagic, picture->data, 32, size_t(width), size_t(height),
-                           picture->bytesPerRow, alphaInfo};
+      *picture->context = {kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
+                           size_t(width), size_t(height), picture->bytesPerRow, alphaInfo};
     }
   }
   if (!made) {

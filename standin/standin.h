@@ -27,9 +27,13 @@ struct HostOptions {
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing
   HostKind kind = HostKind::Desktop;
   // Pixel layout of desktop pictures made by "newPicture": bitmap-context
-  // alpha info 1 to 6 (CoreGraphics numbering), and HasAlphaChannel.
+  // alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be set to see
+  // them refused), and HasAlphaChannel.
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
+  // What desktop bitmap contexts report as bits per pixel (the pixels are
+  // always 4 bytes): set it to see a context of another depth refused.
+  size_t bitsPerPixel = 32;
 };
 
 // A registered declaration entry as the host read it.
@@ -103,7 +107,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The host whose entry points the resolver answers (the newest alive).
+  // The host whose entry points the resolver answers. One host at a time:
+  // making a second while one is alive is a problem of the new host.
   static Host* Current();
   // The resolver handed to REALPluginMain (tests of internal helpers set
   // gResolver to it directly).
@@ -216,7 +221,12 @@ class Host {
   RBInteger BlockSize(REALmemoryBlock block) const;
 
   // ---- Files (one reference for the test): a path that need not exist.
+  // A relative path is taken from the working directory, as a host's
+  // FolderItem always has an absolute path.
   REALfolderItem NewFolderItem(const std::string& path);
+  // One whose "NativePath" is exactly these bytes, absolute or not (to see
+  // the plugin refuse what no real host gives).
+  REALfolderItem NewFolderItemAsGiven(const std::string& nativePath);
 
   // ---- Pictures (one reference for the test)
   // Desktop pictures are bitmap contexts in the given alpha-info layout;
@@ -252,10 +262,13 @@ class Host {
   int AllocationCount() const;  // allocations since the last FailAllocationAt
 
   // ---- Checks
-  // Drops adopted references, then reports: leaked references (objects,
-  // strings, string-data records), references released twice, released
-  // strings read, writes past pictures or memory blocks, pictures left
-  // locked, exceptions nobody took. Empty when all is well.
+  // Drops adopted references and pending exceptions, then reports: leaked
+  // references (objects, strings, string-data records; references a live
+  // host object holds, like a picture's own mask, are not leaks), references
+  // released twice, released strings read, writes past pictures or memory
+  // blocks, pictures left locked, exceptions nobody took, and every other
+  // problem seen so far. Empty when all is well. ~Host unloads the plugin;
+  // if it stays loaded, the next host's Load reports it.
   std::vector<std::string> Finish();
   // Problems found so far, without dropping anything.
   const std::vector<std::string>& Problems() const;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/permanent.h"
 #include "host/services.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 template <typename T>
 T* NewTable(const void* source, RBInteger count, bool* failed) {
   if (!source || count <= 0) return nullptr;
-  T* table = static_cast<T*>(calloc(static_cast<size_t>(count), sizeof(T)));
+  T* table = static_cast<T*>(PermanentAlloc(static_cast<size_t>(count), sizeof(T)));
   if (!table) *failed = true;
   return table;
 }
@@ -62,7 +63,8 @@ REALclassDefinition9* FixClass(REALclassDefinition& record) {
   bool failed = false;
   auto* older = static_cast<REALclassDefinition9*>(calloc(1, sizeof(REALclassDefinition9)));
   if (!older) return nullptr;
-  // Every table first, so that a failure leaves the given record untouched.
+  // Every table first, so that a failure leaves the given record untouched
+  // (what was taken from the permanent storage then stays unused).
   older->properties = NewTable<REALproperty9>(record.properties, record.propertyCount, &failed);
   older->methods = NewTable<REALmethodDefinition9>(record.methods, record.methodCount, &failed);
   older->events = NewTable<REALevent9>(record.events, record.eventCount, &failed);
@@ -72,12 +74,6 @@ REALclassDefinition9* FixClass(REALclassDefinition& record) {
   older->sharedMethods =
       NewTable<REALmethodDefinition9>(record.sharedMethods, record.sharedMethodCount, &failed);
   if (failed) {
-    free(older->properties);
-    free(older->methods);
-    free(older->events);
-    free(older->constants);
-    free(older->sharedProperties);
-    free(older->sharedMethods);
     free(older);
     return nullptr;
   }

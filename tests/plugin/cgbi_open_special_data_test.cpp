@@ -79,17 +79,19 @@ TEST_F(CgBIOpenSpecialData, SourceDataIsTheConvertedPNG) {
   o.cgbiChunks = 2;
   cgbi::Fixture f = cgbi::Make(o);
   REALobject reader = NewReader();
-  ASSERT_TRUE(OpenSpecial(reader, f.png));
+  REALstring data = host().NewString(f.png, kEncodingNone);
+  ASSERT_TRUE(host().Call<bool>(reader, kOpenSpecialData, data));
   REALstring source = host().GetString(reader, "SourceData");
   ASSERT_TRUE(source);
+  EXPECT_NE(source, data);
+  EXPECT_EQ(host().RefCount(data), 1) << "the given string is not kept";
   std::string converted = host().Bytes(source);
   EXPECT_EQ(converted.compare(0, 8, f.png, 0, 8), 0);
-  EXPECT_NE(converted, f.png);
   EXPECT_EQ(converted.find("CgBI"), std::string::npos);
   std::string inflated;
   ASSERT_TRUE(cgbi::InflateZlib(cgbi::IdatData(converted), &inflated));
   EXPECT_EQ(inflated, f.filtered);
-  EXPECT_EQ(host().RefCount(source), 2) << "held by SourceData and by the record";
+  host().Release(data);
   host().Release(reader);
 }
 

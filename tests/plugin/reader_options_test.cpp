@@ -109,17 +109,20 @@ TEST_F(ReaderTest, ApplyOptionsRunsOnce) {
 
 // ---- sRGB and iCCP
 
-// A minimal ICC header that libpng accepts for an RGB image: version 2.1,
-// monitor class, RGB data, XYZ connection space, D50, no tags.
+// An ICC profile that libpng accepts for an RGB image: version 2.1, monitor
+// class, RGB data, XYZ connection space, D50, no tags, and bytes after the
+// header that do not compress (libpng 1.6 wants an iCCP chunk of more than
+// 91 bytes).
 std::string MinimalRGBProfile() {
-  std::string p(132, '\0');
+  std::string p(256, '\0');
+  for (size_t i = 132; i < p.size(); ++i) p[i] = static_cast<char>((i * 2654435761u) >> 13);
   auto put32 = [&](size_t at, uint32_t v) {
     p[at] = static_cast<char>(v >> 24);
     p[at + 1] = static_cast<char>(v >> 16);
     p[at + 2] = static_cast<char>(v >> 8);
     p[at + 3] = static_cast<char>(v);
   };
-  put32(0, 132);
+  put32(0, static_cast<uint32_t>(p.size()));
   put32(8, 0x02100000);
   p.replace(12, 4, "mntr");
   p.replace(16, 4, "RGB ");

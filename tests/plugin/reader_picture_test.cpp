@@ -149,11 +149,32 @@ std::string CutInTheMiddle(const std::string& png) {
   return png.substr(0, keep.offset + 12 + keep.length);
 }
 
+// Pixels that do not compress, so that the image data spans many chunks.
+RGBA Noise(uint32_t x, uint32_t y) {
+  uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+  h = (h ^ (h >> 13)) * 0x5bd1e995u;
+  h ^= h >> 15;
+  return RGBA{static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16),
+              static_cast<uint8_t>(h >> 24)};
+}
+
+Image NoiseImage(uint32_t width, uint32_t height, bool alpha) {
+  Image image;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      RGBA p = Noise(x, y);
+      if (!alpha) p.alpha = 255;
+      image.push_back(p);
+    }
+  }
+  return image;
+}
+
 std::string LargePattern(bool alpha, bool interlace) {
   pngtest::EncodeOptions o = Format(40, 40, alpha ? 6 : 2, 8, interlace);
   o.idatSize = 256;
   return MakePNG(o, [&](uint32_t x, uint32_t y) {
-    RGBA p = Pattern(x, y);
+    RGBA p = Noise(x, y);
     if (alpha) return std::vector<uint16_t>{p.red, p.green, p.blue, p.alpha};
     return std::vector<uint16_t>{p.red, p.green, p.blue};
   });
@@ -196,7 +217,7 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
   standin::Pixel blank = BlankPixel(host());
   if (pict) {
     // Rows before the error are the image; the rest is a new picture's.
-    Image expected = PatternImage(40, 40, c.alpha);
+    Image expected = NoiseImage(40, 40, c.alpha);
     Image got = PictureImage(reader);
     ASSERT_EQ(got.size(), expected.size());
     uint32_t decoded = 0;
@@ -227,9 +248,14 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderDamageTest, ::testing::ValuesIn(kDamageCases),
                          CaseName());
 
+// Up to the end of the image data: what follows it is never read.
 TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
   std::string png = PatternPNG(16, 16, true);
-  for (size_t cut = 9; cut < png.size(); cut += 7) {
+  size_t end = 0;
+  for (const pngtest::Chunk& c : pngtest::Chunks(png)) {
+    if (c.type == "IDAT") end = c.offset + 12 + c.length;
+  }
+  for (size_t cut = 9; cut < end; cut += 7) {
     SCOPED_TRACE(cut);
     REALobject reader = NewReader();
     ASSERT_TRUE(OpenData(reader, png.substr(0, cut)));
@@ -238,6 +264,34 @@ TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
     }
     EXPECT_EQ(Messages(reader, "Error").size(), 1u);
     EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
+  }
+}
+
+// Single damaged bytes anywhere, in every decoder: a result, at most one
+// Error event, and a picture of the header's size when there is one.
+TEST_F(ReaderTest, DamagedBytesAnywhere) {
+  for (bool alpha : {false, true}) {
+    for (bool interlace : {false, true}) {
+      std::string png = LargePattern(alpha, interlace);
+      uint32_t seed = 12345;
+      for (int round = 0; round < 60; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        std::string damaged = png;
+        size_t at = 8 + (seed >> 8) % (damaged.size() - 8);
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + (seed >> 3) % 255));
+        SCOPED_TRACE(std::to_string(at) + (alpha ? " alpha" : "") + (interlace ? " interlaced" : ""));
+        REALobject reader = NewReader();
+        ASSERT_TRUE(OpenData(reader, damaged));
+        host().SetBoolean(reader, "AllowDamaged", round % 2 == 0);
+        if (Apply(reader) && ReadPicture(reader)) {
+          REALpicture pict = host().GetObject(reader, "Pict");
+          ASSERT_NE(pict, nullptr);
+          EXPECT_EQ(host().Width(pict), host().GetInteger(reader, "Width"));
+          EXPECT_EQ(host().Height(pict), host().GetInteger(reader, "Height"));
+        }
+        EXPECT_LE(Messages(reader, "Error").size(), 1u);
+      }
+    }
   }
 }
 

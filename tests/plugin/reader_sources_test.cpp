@@ -146,8 +146,10 @@ TEST_F(ReaderSourceTest, FileSourceDecodesPictures) {
 
 TEST_F(ReaderSourceTest, FilesThatCannotBeRead) {
   REALobject reader = NewReader();
-  EXPECT_FALSE(OpenFile(reader, ::testing::TempDir() + "pngzux_no_such_file.png"));
-  EXPECT_EQ(host().GetObject(reader, "SourceFile"), nullptr);  // not kept: it was not nil
+  REALfolderItem missing = host().NewFolderItem(::testing::TempDir() + "pngzux_no_such_file.png");
+  EXPECT_FALSE(host().Call<bool>(reader, kOpenFile, missing));
+  EXPECT_EQ(host().GetObject(reader, "SourceFile"), missing);  // shows what was given
+  host().Release(missing);
   EXPECT_FALSE(Apply(reader));
   EXPECT_TRUE(host().Events(reader).empty());
 

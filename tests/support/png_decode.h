@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "png_encode.h"  // ReadFile
+#include "file_util.h"
 
 namespace pngtest {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
+
 namespace pngtest {
 
 struct PaletteEntry {
@@ -56,9 +58,5 @@ struct Chunk {
 // The chunks of a PNG string, in order (stops at the first that does not fit).
 std::vector<Chunk> Chunks(const std::string& png);
 
-// Writes bytes to a file; false on failure.
-bool WriteFile(const std::string& path, const std::string& bytes);
-// Reads a whole file; "" when it cannot.
-std::string ReadFile(const std::string& path);
 
 }  // namespace pngtest

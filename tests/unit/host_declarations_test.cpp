@@ -8,16 +8,19 @@
 #include "host/fix_class.h"
 #include "host/instance.h"
 #include "host/module_builder.h"
+#include "host/permanent.h"
 #include "host/plugin_main.h"
 #include "host/services.h"
+#include "host_fixture.h"
+
+extern "C" void REALPluginMain(REALResolver resolver);
 
 namespace {
 
-std::string Take(char* text) {
+// Rewritten declarations live in the permanent storage: nothing to free.
+std::string Take(const char* text) {
   EXPECT_NE(text, nullptr);
-  std::string result = text ? text : "";
-  free(text);
-  return result;
+  return text ? text : "";
 }
 
 void Dummy() {}
@@ -43,15 +46,6 @@ REALconstant C(const char* declaration, RBWord second, RBWord flags) {
   return {declaration, second, flags, 0, 0};
 }
 REALevent E(const char* declaration, RBWord slot = 0) { return {declaration, slot, 0, 0}; }
-
-// What the host would keep for good; freed here to keep the leak check quiet.
-void FreeModule(REALmoduleDefinition* module, bool ownDeclarations) {
-  for (RBInteger i = 0; ownDeclarations && i < module->methodCount; ++i)
-    free(const_cast<char*>(module->methods[i].declaration));
-  free(module->methods);
-  free(const_cast<char*>(module->name));
-  free(module);
-}
 
 // Restores the class-definition version other tests expect.
 class DeclarationTest : public ::testing::Test {
@@ -198,7 +192,6 @@ TEST_F(DeclarationTest, ExtensionModuleHasSetterThenFunctionEntries) {
   EXPECT_EQ(module->methods[0].reserved4, 7u);
   EXPECT_EQ(module->methods[1].reserved5, 8u);
   for (RBWord word : module->reserved) EXPECT_EQ(word, 0u);
-  FreeModule(module, true);
 }
 
 TEST_F(DeclarationTest, ExtensionWithoutMethodsGivesNoModule) {
@@ -228,7 +221,6 @@ TEST_F(DeclarationTest, GlobalsModuleCopiesTheEntries) {
   EXPECT_EQ(module->methods[0].flags, 0x14u);
   EXPECT_EQ(module->methods[1].flags, 0x10u);
   EXPECT_EQ(globals[0].flags, 0x4u);  // the static table keeps its flags
-  FreeModule(module, false);
 }
 
 TEST_F(DeclarationTest, FixClassBuildsTheOlderLayout) {
@@ -311,11 +303,6 @@ TEST_F(DeclarationTest, FixClassBuildsTheOlderLayout) {
   EXPECT_EQ(record.methods, methods);
   EXPECT_EQ(record.reserved16, 16u);
 
-  free(older->properties);
-  free(older->methods);
-  free(older->events);
-  free(older->constants);
-  free(older->sharedMethods);
   free(older);
 }
 
@@ -348,5 +335,37 @@ TEST(FixProperties, TenWordCopiesOrNull) {
   EXPECT_EQ(copy[0].getter, kStandardAccess);
   EXPECT_EQ(copy[0].param, 12);
   EXPECT_EQ(copy[0].reserved9, 3u);
-  free(copy);
+}
+
+// When the permanent storage is used up, no module or older table is half
+// made, no static event is relinked, and REALPluginMain hands over what
+// needs no storage.
+TEST(PermanentStorage, UsedUpStorageMakesNothing) {
+  RunInFreshProcess([] {
+    while (PermanentAlloc(1, 4096)) {
+    }
+    while (PermanentAlloc(1, 1)) {
+    }
+    REALmethodDefinition methods[] = {M(kFunction, nullptr, "A", 0x4)};
+    REALevent events[] = {E("Error(msg as string)", 0x77)};
+    REALclassDefinition record{};
+    record.name = "Folderitem";
+    record.methods = methods;
+    record.methodCount = 1;
+    record.events = events;
+    record.eventCount = 1;
+    EXPECT_EQ(BuildExtensionModule(record), nullptr);
+    EXPECT_EQ(BuildGlobalsModule(methods, 1), nullptr);
+    EXPECT_EQ(AddClassParameter("A", "B"), nullptr);
+    EXPECT_EQ(FixClass(record), nullptr);
+    EXPECT_EQ(events[0].hostSlot, 0x77u);
+
+    standin::Host host;
+    REALPluginMain(standin::Host::Resolver());
+    std::vector<std::string> names;
+    for (const standin::ClassInfo& cls : host.Classes()) names.push_back(cls.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"PNGReaderZUX", "PNGWriterZUX", "PNGPictureZUX"}));
+    EXPECT_TRUE(host.Modules().empty());
+    for (const std::string& problem : host.Finish()) ADD_FAILURE() << "host: " << problem;
+  });
 }

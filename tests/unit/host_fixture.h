@@ -2,6 +2,7 @@
 // host answers the plugin's entry points directly, without REALPluginMain.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,15 +42,30 @@ class HostUnitTest : public ::testing::Test {
 
 // The plugin keeps every entry point it found for the life of the process,
 // so a test that switches one off runs in a fresh copy of the test program,
-// where nothing has been looked up yet. Its failures fail the test.
+// where nothing has been looked up yet. Its failures, repeated on stderr
+// where the parent sees them, fail the test.
 template <typename Body>
 void RunInFreshProcess(Body body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        body();
+        ::testing::TestPartResultArray results;
+        {
+          ::testing::ScopedFakeTestPartResultReporter reporter(
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+              &results);
+          body();
+        }
+        int failures = 0;
+        for (int i = 0; i < results.size(); ++i) {
+          const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+          if (!result.failed()) continue;
+          ++failures;
+          fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                  result.line_number(), result.message());
+        }
         fflush(nullptr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
+        _exit(failures ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -1,0 +1,240 @@
+// Pictures in every layout, locks, masks, Graphics and DrawPicture.
+#include <cstring>
+
+#include "picture/bitmap_context.h"
+#include "standin_test.h"
+
+using standin::Host;
+using standin::HostKind;
+using standin::HostOptions;
+using standin::Pixel;
+
+namespace {
+
+struct Layout {
+  HostKind kind;
+  uint32_t alphaInfo;  // desktop only
+  int red, green, blue;  // byte positions in a pixel
+};
+
+class PictureLayouts : public ::testing::TestWithParam<Layout> {};
+
+// The plugin finds the pixels through the description alone.
+TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
+  const Layout& layout = GetParam();
+  HostOptions options;
+  options.kind = layout.kind;
+  options.newPictureAlphaInfo = layout.alphaInfo;
+  Host host(options);
+  bool raster = layout.kind != HostKind::Desktop;
+  REALpicture picture = Entry<newPictureProc>("newPicture")(3, 2, 32);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(host.GetPixel(picture, 2, 1).red, 255);  // new pictures are white
+  EXPECT_EQ(host.GetPixel(picture, 2, 1).blue, 255);
+
+  auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
+  REALpictureDescription description{};
+  // Only the kind of this host locks.
+  EXPECT_FALSE(lock(picture, &description, raster ? kPictureDescBitmapContext : kPictureDescHostRaster));
+  uint32_t kind = raster ? kPictureDescHostRaster : kPictureDescBitmapContext;
+  ASSERT_TRUE(lock(picture, &description, kind));
+  EXPECT_TRUE(host.IsLocked(picture));
+  EXPECT_EQ(description.kind, kind);
+  EXPECT_EQ(description.width, 3);
+  EXPECT_EQ(description.height, 2);
+  uint8_t* row1;
+  if (raster) {
+    auto* record = static_cast<REALhostRaster*>(description.data);
+    EXPECT_EQ(record->zero, 0);
+    EXPECT_EQ(record->width, 3);
+    EXPECT_EQ(record->height, 2);
+    EXPECT_NE(record->valid, 0);
+    EXPECT_NE(record->rowTable[1], record->rowTable[0] + 3 * 4);  // rows lie apart
+    row1 = record->rowTable[1];
+  } else {
+    auto* context = static_cast<BitmapContextRecord*>(description.data);
+    EXPECT_EQ(context->magic, kBitmapContextMagic);
+    EXPECT_EQ(context->bitsPerPixel, 32u);
+    EXPECT_EQ(context->width, 3u);
+    EXPECT_EQ(context->alphaInfo, layout.alphaInfo);
+    EXPECT_GT(context->bytesPerRow, 3u * 4);  // padded rows
+    row1 = static_cast<uint8_t*>(context->data) + context->bytesPerRow;
+  }
+  row1[4 + layout.red] = 10;
+  row1[4 + layout.green] = 20;
+  row1[4 + layout.blue] = 30;
+  Pixel pixel = host.GetPixel(picture, 1, 1);
+  EXPECT_EQ(pixel.red, 10);
+  EXPECT_EQ(pixel.green, 20);
+  EXPECT_EQ(pixel.blue, 30);
+  host.SetPixel(picture, 0, 1, {1, 2, 3});
+  EXPECT_EQ(row1[layout.red], 1);
+  EXPECT_EQ(row1[layout.blue], 3);
+  unlock(picture);
+  EXPECT_FALSE(host.IsLocked(picture));
+
+  RBInteger width = 0;
+  bool alpha = true;
+  EXPECT_TRUE(Entry<REALGetPropValueIntegerProc>("REALGetPropValueInt")(picture, "Width", &width));
+  EXPECT_EQ(width, 3);
+  EXPECT_TRUE(Entry<REALGetPropValueBoolProc>("REALGetPropValueBool")(picture, "HasAlphaChannel", &alpha));
+  EXPECT_FALSE(alpha);
+  host.Release(picture);
+  EXPECT_TRUE(host.Finish().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllLayouts, PictureLayouts,
+    ::testing::Values(Layout{HostKind::Desktop, 1, 0, 1, 2}, Layout{HostKind::Desktop, 2, 1, 2, 3},
+                      Layout{HostKind::Desktop, 3, 0, 1, 2}, Layout{HostKind::Desktop, 4, 1, 2, 3},
+                      Layout{HostKind::Desktop, 5, 0, 1, 2}, Layout{HostKind::Desktop, 6, 1, 2, 3},
+                      Layout{HostKind::Console, 0, 2, 1, 0}, Layout{HostKind::Web, 0, 2, 1, 0}));
+
+TEST(PictureLocks, StrictCounting) {
+  HostOptions options;
+  options.version = 2011.0;
+  Host host(options);
+  auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
+  REALpicture picture = host.NewPicture(2, 2, 0, true);
+  bool alpha = false;
+  Entry<REALGetPropValueBoolProc>("REALGetPropValueBool")(picture, "HasAlphaChannel", &alpha);
+  EXPECT_TRUE(alpha);
+  REALpictureDescription description{};
+
+  // A host before 2012.0 takes one unlock after a failed lock, no more.
+  host.RefuseLock(picture);
+  EXPECT_FALSE(lock(picture, &description, kPictureDescBitmapContext));
+  unlock(picture);
+  EXPECT_TRUE(host.Problems().empty());
+  unlock(picture);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "was not locked"));
+  host.RefuseLock(picture, false);
+
+  host.Options().version = 2012.0;
+  EXPECT_FALSE(lock(picture, &description, kPictureDescHostRaster));
+  unlock(picture);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "was not locked"));
+
+  Entry<REALPictureClearCacheProc>("REALPictureClearCache")(picture);
+  EXPECT_EQ(host.ClearCacheCount(picture), 1);
+
+  REALpicture left = host.NewPicture(1, 1);
+  ASSERT_TRUE(lock(left, &description, kPictureDescBitmapContext));
+  ASSERT_TRUE(lock(picture, &description, kPictureDescBitmapContext));
+  host.Release(picture);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "picture 2x2 released while locked"));
+  std::vector<std::string> problems = host.Finish();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(Mentions(problems, "picture 1x1 left locked"));
+  EXPECT_TRUE(Mentions(problems, "leaked: picture 1x1"));
+}
+
+TEST(PictureLocks, WritesPastTheLastRowAreFound) {
+  Host host;
+  REALpicture picture = host.NewPicture(2, 2);
+  REALpictureDescription description{};
+  Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription")(picture, &description,
+                                                                      kPictureDescBitmapContext);
+  auto* context = static_cast<BitmapContextRecord*>(description.data);
+  static_cast<uint8_t*>(context->data)[context->bytesPerRow * 2] = 0;
+  Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
+  host.Release(picture);
+  EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 2x2"));
+}
+
+TEST(Pictures, NewPictureArguments) {
+  Host host;
+  auto make = Entry<newPictureProc>("newPicture");
+  EXPECT_EQ(make(0, 5, 32), nullptr);
+  EXPECT_EQ(make(5, -1, 32), nullptr);
+  EXPECT_TRUE(host.Problems().empty());
+  EXPECT_EQ(make(5, 5, 24), nullptr);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "depth 24"));
+  EXPECT_TRUE(host.Finish().empty());
+}
+
+TEST(Pictures, MaskIsMadeOnceBlackAndHeldByItsPicture) {
+  Host host;
+  auto getMask = Entry<REALGetPictureMaskProc>("REALGetPictureMask");
+  REALpicture picture = host.NewPicture(4, 3);
+  EXPECT_EQ(getMask(picture, false), nullptr);
+  REALpicture mask = getMask(picture, true);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(host.Width(mask), 4);
+  EXPECT_EQ(host.Height(mask), 3);
+  EXPECT_EQ(host.GetPixel(mask, 3, 2).red, 0);
+  EXPECT_EQ(host.RefCount(mask), 2);  // the picture's and ours
+  EXPECT_EQ(getMask(picture, true), mask);
+  EXPECT_EQ(host.MaskOf(picture), mask);
+  host.Release(mask);
+  host.Release(mask);
+  EXPECT_TRUE(host.Problems().empty());
+  host.Release(picture);
+  EXPECT_FALSE(host.IsAlive(mask));
+  REALpicture kept = host.NewPicture(1, 1);
+  host.MaskOf(kept, true);
+  std::vector<std::string> problems = host.Finish();
+  ASSERT_EQ(problems.size(), 1u);  // the mask is the picture's own
+  EXPECT_TRUE(Mentions(problems, "leaked: picture 1x1"));
+}
+
+// DrawPicture reads and writes each picture in its own layout, nearest
+// neighbour when scaling.
+TEST(Pictures, DrawPictureAcrossLayoutsAndScales) {
+  Host host;
+  REALpicture source = host.NewPicture(2, 2, 2);  // fourth byte first
+  host.SetPixel(source, 0, 0, {10, 20, 30});
+  host.SetPixel(source, 1, 0, {40, 50, 60});
+  host.SetPixel(source, 0, 1, {70, 80, 90});
+  host.SetPixel(source, 1, 1, {100, 110, 120});
+  REALpicture destination = host.NewPicture(4, 4, 5);  // fourth byte last
+
+  REALgraphics graphics = Entry<pluginPictureGraphicsGetterProc>("pluginPictureGraphicsGetter")(destination);
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(host.RefCount(destination), 2);  // the graphics holds its picture
+  auto load = Entry<REALLoadObjectMethodProc>("REALLoadObjectMethod");
+  auto draw = reinterpret_cast<DrawPictureProc>(load(graphics, kDrawPictureDeclaration));
+  ASSERT_NE(draw, nullptr);
+  draw(graphics, source, 0, 0, 4, 4, 0, 0, 2, 2);
+  EXPECT_EQ(host.GetPixel(destination, 1, 1).green, 20);
+  EXPECT_EQ(host.GetPixel(destination, 2, 1).red, 40);
+  EXPECT_EQ(host.GetPixel(destination, 3, 3).blue, 120);
+  EXPECT_EQ(host.GetPixel(destination, 0, 2).red, 70);
+  draw(graphics, source, 3, 3, 4, 4, 0, 0, -10000, -10000);  // clipped to the destination
+  EXPECT_EQ(host.GetPixel(destination, 3, 3).red, 10);
+
+  EXPECT_EQ(load(graphics, "DrawPicture(Image as Picture, x as Integer, y as Integer)"), nullptr);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "has no method"));
+  host.DisableEntry(kDrawPictureDeclaration);
+  EXPECT_EQ(load(graphics, kDrawPictureDeclaration), nullptr);
+  EXPECT_TRUE(host.Problems().empty());
+
+  host.Release(graphics);
+  EXPECT_EQ(host.RefCount(destination), 1);
+  host.Release(source);
+  host.Release(destination);
+  EXPECT_TRUE(host.Finish().empty());
+}
+
+TEST(Pictures, DrawPictureBetweenHostRasters) {
+  HostOptions options;
+  options.kind = HostKind::Console;
+  Host host(options);
+  REALpicture source = host.NewPicture(2, 1);
+  host.SetPixel(source, 1, 0, {1, 2, 3});
+  REALpicture destination = host.NewPicture(2, 1);
+  REALgraphics graphics = Entry<pluginPictureGraphicsGetterProc>("pluginPictureGraphicsGetter")(destination);
+  auto draw = reinterpret_cast<DrawPictureProc>(
+      Entry<REALLoadObjectMethodProc>("REALLoadObjectMethod")(graphics, kDrawPictureDeclaration));
+  draw(graphics, source, 0, 0, 2, 1, 0, 0, 2, 1);
+  EXPECT_EQ(host.GetPixel(destination, 1, 0).blue, 3);
+  EXPECT_EQ(host.FourthByte(destination, 1, 0), 0);
+  host.Release(graphics);
+  host.Release(source);
+  host.Release(destination);
+  EXPECT_TRUE(host.Finish().empty());
+}
+
+}  // namespace
