@@ -13,8 +13,9 @@
 namespace {
 
 // Refusals of our own. They go through libpng's error path like libpng's
-// own, so every refused write raises Error and the operation fails.
-constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
+// own (png_error inside the recovery point), so every refused write raises
+// Error and the operation fails; WriteRow, which has no result, is refused
+// the same way. Nothing is read or written before the check.
 constexpr const char* kInfoAlreadyWritten = "The image information has already been written";
 constexpr const char* kRowsStarted = "Rows have already been written";
 constexpr const char* kNoRows = "No rows to write";
@@ -25,7 +26,9 @@ constexpr const char* kRowWithoutBytes = "Row has no bytes";
 // the image end with chunks behind IEND: a corrupt file behind a true result.
 constexpr const char* kImageComplete = "All rows of the image have been written";
 constexpr const char* kAlreadyEnded = "The image end has been written";
-// libpng's texts for the values it would refuse itself.
+// libpng's texts for what it would refuse itself (png_write_image before
+// png_write_info writes nothing at all, without a word).
+constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
 constexpr const char* kInvalidHeader = "Invalid IHDR data";
 constexpr const char* kUnknownFilter = "Unknown row filter for method 0";
 
