@@ -64,7 +64,7 @@ TEST_F(MetadataTest, Gamma) {
     REALobject w = NewWriter();
     pngtest::DecodedPng png = WriteRGB(w, [&] { EXPECT_TRUE(SetGamma(w, c.gamma)) << c.gamma; });
     ASSERT_TRUE(png.ok) << png.error;
-    const pngtest::RawChunk* gama = png.Find("gAMA");
+    const pngtest::Chunk* gama = png.Find("gAMA");
     if (c.stored < 0) {
       EXPECT_EQ(gama, nullptr) << c.gamma;
     } else {
@@ -103,7 +103,7 @@ TEST_F(MetadataTest, Resolution) {
     REALobject w = NewWriter();
     pngtest::DecodedPng png = WriteRGB(w, [&] { EXPECT_TRUE(SetResolution(w, c.x, c.y, c.unit)); });
     ASSERT_TRUE(png.ok) << png.error;
-    const pngtest::RawChunk* phys = png.Find("pHYs");
+    const pngtest::Chunk* phys = png.Find("pHYs");
     ASSERT_NE(phys, nullptr);
     ASSERT_EQ(phys->data.size(), 9u);
     EXPECT_EQ(pngtest::ReadUInt32(phys->data, 0), c.storedX) << c.x;
@@ -134,7 +134,7 @@ TEST_F(MetadataTest, SRGBIntent) {
     REALobject w = NewWriter();
     pngtest::DecodedPng png = WriteRGB(w, [&] { EXPECT_TRUE(SetsRGB(w, intent)); });
     ASSERT_TRUE(png.ok) << png.error;
-    const pngtest::RawChunk* srgb = png.Find("sRGB");
+    const pngtest::Chunk* srgb = png.Find("sRGB");
     ASSERT_NE(srgb, nullptr);
     EXPECT_EQ(srgb->data, std::vector<uint8_t>{uint8_t(intent)});
     EXPECT_EQ(png.Find("gAMA"), nullptr);
@@ -155,7 +155,7 @@ TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
   });
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_TRUE(host().Events(w).empty()) << ::testing::PrintToString(EventTexts(w));
-  const pngtest::RawChunk* iccp = png.Find("iCCP");
+  const pngtest::Chunk* iccp = png.Find("iCCP");
   ASSERT_NE(iccp, nullptr);
   const std::string name = "Small test";
   ASSERT_GT(iccp->data.size(), name.size() + 2);
@@ -211,10 +211,10 @@ TEST_F(MetadataTest, PaletteAndAlphaOrdering) {
       EXPECT_TRUE(SetPalette(w));
     });
     ASSERT_TRUE(png.ok) << c.name << ": " << png.error;
-    const pngtest::RawChunk* plte = png.Find("PLTE");
+    const pngtest::Chunk* plte = png.Find("PLTE");
     ASSERT_NE(plte, nullptr) << c.name;
     EXPECT_EQ(plte->data, PaletteBytes(c.palette)) << c.name;
-    const pngtest::RawChunk* trns = png.Find("tRNS");
+    const pngtest::Chunk* trns = png.Find("tRNS");
     if (c.trns.empty()) {
       EXPECT_EQ(trns, nullptr) << c.name;
     } else {

@@ -5,6 +5,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace pngtest {
 
@@ -84,7 +86,7 @@ size_t FileRowBytes(const DecodedPng& png, uint32_t width) {
 
 std::vector<int> FilterTypes(const DecodedPng& png) {
   std::vector<uint8_t> compressed;
-  for (const RawChunk& chunk : png.chunks) {
+  for (const Chunk& chunk : png.chunks) {
     if (chunk.type == "IDAT") compressed.insert(compressed.end(), chunk.data.begin(), chunk.data.end());
   }
   // Pass sizes as the PNG standard defines Adam7.
@@ -119,8 +121,8 @@ std::vector<int> FilterTypes(const DecodedPng& png) {
   return filters;
 }
 
-const RawChunk* DecodedPng::Find(const std::string& type) const {
-  for (const RawChunk& chunk : chunks) {
+const Chunk* DecodedPng::Find(const std::string& type) const {
+  for (const Chunk& chunk : chunks) {
     if (chunk.type == type) return &chunk;
   }
   return nullptr;
@@ -128,13 +130,13 @@ const RawChunk* DecodedPng::Find(const std::string& type) const {
 
 size_t DecodedPng::CountOf(const std::string& type) const {
   size_t count = 0;
-  for (const RawChunk& chunk : chunks) count += chunk.type == type;
+  for (const Chunk& chunk : chunks) count += chunk.type == type;
   return count;
 }
 
 std::vector<std::string> DecodedPng::ChunkTypes() const {
   std::vector<std::string> types;
-  for (const RawChunk& chunk : chunks) types.push_back(chunk.type);
+  for (const Chunk& chunk : chunks) types.push_back(chunk.type);
   return types;
 }
 
@@ -149,48 +151,10 @@ uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset) {
   return static_cast<uint16_t>((data[offset] << 8) | data[offset + 1]);
 }
 
-bool ParseChunks(const std::string& bytes, std::vector<RawChunk>* chunks, std::string* error) {
-  chunks->clear();
-  if (bytes.size() < 8 || bytes.compare(0, 8, kPngSignature, 8) != 0) {
-    *error = "no PNG signature";
-    return false;
-  }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t at = 8;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < 12) {
-      *error = "truncated chunk header at " + std::to_string(at);
-      return false;
-    }
-    uint32_t length = (uint32_t(p[at]) << 24) | (uint32_t(p[at + 1]) << 16) | (uint32_t(p[at + 2]) << 8) | p[at + 3];
-    if (length > bytes.size() - at - 12) {
-      *error = "chunk at " + std::to_string(at) + " runs past the end";
-      return false;
-    }
-    RawChunk chunk;
-    chunk.type.assign(bytes, at + 4, 4);
-    chunk.data.assign(p + at + 8, p + at + 8 + length);
-    uLong crc = crc32(0, p + at + 4, 4 + length);
-    size_t crcAt = at + 8 + length;
-    uint32_t stored = (uint32_t(p[crcAt]) << 24) | (uint32_t(p[crcAt + 1]) << 16) | (uint32_t(p[crcAt + 2]) << 8) | p[crcAt + 3];
-    if (crc != stored) {
-      *error = "bad CRC in " + chunk.type;
-      return false;
-    }
-    chunks->push_back(std::move(chunk));
-    at = crcAt + 4;
-  }
-  if (chunks->empty() || chunks->front().type != "IHDR" || chunks->back().type != "IEND") {
-    *error = "chunks do not run from IHDR to IEND";
-    return false;
-  }
-  return true;
-}
-
 DecodedPng DecodePng(const std::string& bytes) {
   DecodedPng png;
   if (!ParseChunks(bytes, &png.chunks, &png.error)) return png;
-  const RawChunk& header = png.chunks.front();
+  const Chunk& header = png.chunks.front();
   if (header.data.size() != 13) {
     png.error = "IHDR is not 13 bytes";
     return png;

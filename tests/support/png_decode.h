@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "file_util.h"
+#include "png_chunks.h"
 
 namespace pngtest {
-
-struct RawChunk {
-  std::string type;           // four letters, e.g. "gAMA"
-  std::vector<uint8_t> data;  // without length, type and CRC
-};
 
 struct DecodedPng {
   bool ok = false;
@@ -26,17 +22,15 @@ struct DecodedPng {
   int colorType = 0;
   int interlace = 0;  // 0 none, 1 Adam7
   std::vector<std::vector<uint8_t>> rows;
-  std::vector<RawChunk> chunks;  // in file order
+  std::vector<Chunk> chunks;  // in file order
 
   // The first chunk of that type, or null.
-  const RawChunk* Find(const std::string& type) const;
+  const Chunk* Find(const std::string& type) const;
   size_t CountOf(const std::string& type) const;
   std::vector<std::string> ChunkTypes() const;
 };
 
 // Splits the bytes into chunks after checking the signature and every CRC;
-// false (with a reason) when they are not well formed.
-bool ParseChunks(const std::string& bytes, std::vector<RawChunk>* chunks, std::string* error);
 
 DecodedPng DecodePng(const std::string& bytes);
 DecodedPng DecodePngFile(const std::string& path);
@@ -49,6 +43,7 @@ std::vector<int> FilterTypes(const DecodedPng& png);
 // Big-endian fields of chunk data.
 uint32_t ReadUInt32(const std::vector<uint8_t>& data, size_t offset);
 uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset);
+
 
 constexpr const char* kPngSignature = "\x89PNG\r\n\x1a\n";
 
