@@ -45,7 +45,8 @@ TEST_P(PixelLayoutTest, EveryPixelAsSetPixelStoresIt) {
   for (bool alpha : {false, true}) {
     for (bool interlace : {false, true}) {
       for (bool swap : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " interlace " << interlace << " SwapRB " << swap);
+        SCOPED_TRACE(::testing::Message()
+                     << "alpha " << alpha << " interlace " << interlace << " SwapRB " << swap);
         REALobject reader = Applied(PatternPNG(width, height, alpha, interlace));
         host().SetBoolean(reader, "SwapRB", swap);
         ASSERT_TRUE(ReadPicture(reader));

@@ -21,9 +21,10 @@ TEST_F(WriterTest, PaletteIndexesOfAFullPalette) {
   std::vector<standin::Pixel> pixels;
   for (RBColor c : palette) pixels.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
   // Colours in no entry, and runs of one colour (the loader remembers the last one).
-  for (standin::Pixel p : {standin::Pixel{1, 1, 1}, {9, 9, 9}, {9, 9, 9}, {255, 0, 219}, {255, 0, 219},
-                           {255, 255, 255}, {100, 155, 116}, {100, 155, 116}})
-    pixels.push_back(p);
+  const std::vector<standin::Pixel> extra = {{1, 1, 1},       {9, 9, 9},      {9, 9, 9},
+                                             {255, 0, 219},   {255, 0, 219},  {255, 255, 255},
+                                             {100, 155, 116}, {100, 155, 116}};
+  pixels.insert(pixels.end(), extra.begin(), extra.end());
   const int width = 24, height = int((pixels.size() + width - 1) / width);
   while (pixels.size() < size_t(width) * height) pixels.push_back({0, 0, 0});
 
