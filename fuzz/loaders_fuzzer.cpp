@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  fuzz::Check();
+  fuzz::Check(data, size);
   return 0;
 }
