@@ -180,15 +180,18 @@ TEST_F(ToolCodecTest, MetadataReachesTheChunks) {
   ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(MakeImage("RGB")), "decode --gamma -1");
 }
 
-// The smallest ICC profile libpng accepts for an RGB image: a header
-// (display device, RGB data, XYZ connection space, D50) and no tags.
-std::vector<uint8_t> MinimalIccProfile() {
-  std::vector<uint8_t> profile(132, 0);
+// A small ICC profile that libpng accepts for an RGB image: a header
+// (display device, RGB data, XYZ connection space, D50) and one private tag
+// of 64 noisy bytes. libpng's reader drops an iCCP chunk shorter than 92
+// bytes, so the profile must not compress too well.
+std::vector<uint8_t> SmallIccProfile() {
+  const size_t kTagBytes = 64, kSize = 132 + 12 + kTagBytes;
+  std::vector<uint8_t> profile(kSize, 0);
   auto put = [&](size_t at, const char* four) { std::copy(four, four + 4, profile.begin() + at); };
   auto put32 = [&](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
   };
-  put32(0, 132);
+  put32(0, static_cast<uint32_t>(kSize));
   put32(8, 0x02100000);
   put(12, "mntr");
   put(16, "RGB ");
@@ -197,6 +200,15 @@ std::vector<uint8_t> MinimalIccProfile() {
   put32(68, 0x0000F6D6);
   put32(72, 0x00010000);
   put32(76, 0x0000D32D);
+  put32(128, 1);
+  put(132, "zzzz");
+  put32(136, 144);
+  put32(140, static_cast<uint32_t>(kTagBytes));
+  uint32_t noise = 1;
+  for (size_t i = 144; i < kSize; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    profile[i] = static_cast<uint8_t>(noise >> 16);
+  }
   return profile;
 }
 
@@ -208,14 +220,14 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
                                       "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
                                       "sRGB intent: 1 (relative colorimetric)", "ICC profile: none"}));
 
-  WriteBytes(Path("profile.icc"), MinimalIccProfile());
+  WriteBytes(Path("profile.icc"), SmallIccProfile());
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
   std::vector<std::string> lines = InfoLines(Path("b.png"));
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[5], "interlace method: 0 (none)");
   EXPECT_EQ(lines[6], "passes: 1");
   EXPECT_EQ(lines[7], "sRGB intent: none");
-  EXPECT_EQ(lines[8], "ICC profile: \"Test profile\", 132 bytes");
+  EXPECT_EQ(lines[8], "ICC profile: \"Test profile\", 208 bytes");
 
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("GRAYSCALE_ALPHA")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("c.png"), "--palette"}));
