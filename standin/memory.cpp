@@ -104,7 +104,11 @@ REALfolderItem Host::NewFolderItem(const std::string& path) {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) absolute = std::string(cwd) + "/" + path;
   }
-  FolderItemObject* file = state_->MakeFolderItem(absolute);
+  return NewFolderItemAsGiven(absolute);
+}
+
+REALfolderItem Host::NewFolderItemAsGiven(const std::string& nativePath) {
+  FolderItemObject* file = state_->MakeFolderItem(nativePath);
   return file ? static_cast<REALfolderItem>(file->address) : nullptr;
 }
 

@@ -221,7 +221,12 @@ class Host {
   RBInteger BlockSize(REALmemoryBlock block) const;
 
   // ---- Files (one reference for the test): a path that need not exist.
+  // A relative path is taken from the working directory, as a host's
+  // FolderItem always has an absolute path.
   REALfolderItem NewFolderItem(const std::string& path);
+  // One whose "NativePath" is exactly these bytes, absolute or not (to see
+  // the plugin refuse what no real host gives).
+  REALfolderItem NewFolderItemAsGiven(const std::string& nativePath);
 
   // ---- Pictures (one reference for the test)
   // Desktop pictures are bitmap contexts in the given alpha-info layout;

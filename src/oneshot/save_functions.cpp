@@ -11,7 +11,8 @@ namespace {
 
 // A save that cannot be written out completely must not report success, and
 // a file stream's last buffer only reaches the disk here (a full device
-// shows up at this point). The stream is gone afterwards either way.
+// shows up at this point). The stream is gone afterwards either way; the
+// record is closed right after, so libpng never writes through it again.
 bool CloseFile(PNGWriter& w) {
   if (!w.FileStream) return true;
   FILE* stream = w.FileStream;

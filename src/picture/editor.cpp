@@ -137,8 +137,8 @@ bool PictureEditor::TakeBitmapContext(REALpicture source, bool hasAlpha) {
 
 bool PictureEditor::TakeHostRaster(REALpicture source) {
   const REALhostRaster* raster = static_cast<const REALhostRaster*>(description.data);
-  bool ok = description.kind == kPictureDescHostRaster && raster != nullptr &&
-            raster->zero == 0 && raster->rowTable != nullptr && raster->valid != 0;
+  bool ok = description.kind == kPictureDescHostRaster && raster != nullptr && raster->zero == 0 &&
+            raster->rowTable != nullptr && raster->valid != 0;
   // The row table has the record's rows of the record's width; the
   // description may not promise more.
   ok = ok && description.width >= 0 && description.height >= 0 &&
@@ -174,7 +174,8 @@ bool PictureEditor::ReadThroughCopy(REALpicture source, signed char forReading, 
   // picture: it counts as no copy at all.
   bool drawn = false;
   if (REALgraphics g = pluginPictureGraphicsGetter(copy)) {
-    if (auto draw = reinterpret_cast<DrawPictureProc>(REALLoadObjectMethod(g, kDrawPictureDeclaration))) {
+    if (auto draw =
+            reinterpret_cast<DrawPictureProc>(REALLoadObjectMethod(g, kDrawPictureDeclaration))) {
       draw(g, source, 0, 0, w, h, 0, 0, w, h);
       drawn = true;
     } else {

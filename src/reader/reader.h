@@ -57,11 +57,13 @@ struct PNGReaderInstance {
   PNGReader Reader;
 };
 
-// Every operation below fails (false, 0 or null) on a record whose Init
-// failed, that has no source or no header where it needs one, whose libpng
-// state reported an error before, or that is already inside an operation
-// (an event handler calling back into its own reader). The record's address
-// is libpng's error pointer: a record must not move after Init.
+// Every operation below that reads through libpng fails (false, 0 or null)
+// on a record whose Init failed, that has no source or no header where it
+// needs one, whose libpng state reported an error before, or that is already
+// inside an operation (an event handler calling back into its own reader).
+// Sizes come from libpng's info, never from the header properties, which
+// the host program may overwrite. The record's address is libpng's error
+// pointer: a record must not move after Init.
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
 void Finish(PNGReader& r);
 bool OpenReadFile(PNGReader& r, REALfolderItem file);

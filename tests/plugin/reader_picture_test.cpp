@@ -267,6 +267,34 @@ TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
   }
 }
 
+// Single damaged bytes anywhere, in every decoder: a result, at most one
+// Error event, and a picture of the header's size when there is one.
+TEST_F(ReaderTest, DamagedBytesAnywhere) {
+  for (bool alpha : {false, true}) {
+    for (bool interlace : {false, true}) {
+      std::string png = LargePattern(alpha, interlace);
+      uint32_t seed = 12345;
+      for (int round = 0; round < 60; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        std::string damaged = png;
+        size_t at = 8 + (seed >> 8) % (damaged.size() - 8);
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + (seed >> 3) % 255));
+        SCOPED_TRACE(std::to_string(at) + (alpha ? " alpha" : "") + (interlace ? " interlaced" : ""));
+        REALobject reader = NewReader();
+        ASSERT_TRUE(OpenData(reader, damaged));
+        host().SetBoolean(reader, "AllowDamaged", round % 2 == 0);
+        if (Apply(reader) && ReadPicture(reader)) {
+          REALpicture pict = host().GetObject(reader, "Pict");
+          ASSERT_NE(pict, nullptr);
+          EXPECT_EQ(host().Width(pict), host().GetInteger(reader, "Width"));
+          EXPECT_EQ(host().Height(pict), host().GetInteger(reader, "Height"));
+        }
+        EXPECT_LE(Messages(reader, "Error").size(), 1u);
+      }
+    }
+  }
+}
+
 // A picture the program put into Pict is not a decoded image.
 TEST_F(ReaderTest, FailureIsNotReportedAsSuccessOverTheProgramsPicture) {
   std::string png = CutInTheMiddle(LargePattern(false, true));

@@ -1,6 +1,7 @@
 // PngSuite conformance: every valid image gives exactly the reference pixels
 // through ReadPicture and through ReadRow, on desktop and console hosts;
-// every corrupt one is refused with libpng's own message.
+// every corrupt one is refused with libpng's own message, with and without
+// AllowDamaged.
 #include <png.h>
 
 #include <algorithm>
@@ -125,8 +126,10 @@ class SuiteTest : public Base {
   void Corrupt(const std::string& png) {
     std::string expected = LibpngError(png);
     ASSERT_FALSE(expected.empty()) << "libpng accepts it";
-    for (bool rows : {false, true}) {
+    for (int way = 0; way < 3; ++way) {
+      const bool rows = way == 1;
       REALobject reader = this->NewReader();
+      this->host().SetBoolean(reader, "AllowDamaged", way == 2);
       ASSERT_TRUE(this->OpenData(reader, png));
       bool ok = this->Apply(reader, -1.0);
       if (ok) {
@@ -139,11 +142,14 @@ class SuiteTest : public Base {
           ok = this->ReadPicture(reader);
         }
       }
-      EXPECT_FALSE(ok);
+      // AllowDamaged may keep the upper rows of an image that fails in its data.
+      if (way != 2) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(this->host().GetObject(reader, "Pict"), nullptr);
+      }
       std::vector<std::string> errors = this->Messages(reader, "Error");
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0], expected);
-      EXPECT_EQ(this->host().GetObject(reader, "Pict"), nullptr);
     }
   }
 };

@@ -355,3 +355,20 @@ TEST_P(MissingRegisterEntryTest, SkipsOnlyTheRecordsThatNeedIt) {
   EXPECT_EQ(host.GlobalMethods().size(), modules || entry == "PluginRegisterMethod" ? 0u : 6u);
   for (const std::string& problem : host.Finish()) ADD_FAILURE() << "host: " << problem;
 }
+
+// The constructor finds its event slots on every layout: on version 9 hosts
+// through the back-link to the older table's copy, which the host filled in.
+TEST_P(RegistrationTest, WriterEventsReachTheProgram) {
+  REALobject writer = host().NewObject("PNGWriterZUX");
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(host().Call<bool>(writer, "OpenWriteDestination(file as folderitem) as boolean",
+                                static_cast<REALfolderItem>(nullptr)));
+  // A header of width and height 0: libpng warns about each, then fails.
+  EXPECT_FALSE(host().Call<bool>(writer, kWriterMethods[13], false, RBInteger{-1}, RBInteger{-1}));
+  std::vector<std::string> kinds;
+  for (const standin::EventRecord& event : host().Events(writer)) kinds.push_back(event.event);
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), "Error");
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "Warning"), kinds.end());
+  host().Release(writer);
+}

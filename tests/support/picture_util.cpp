@@ -89,7 +89,8 @@ std::vector<uint8_t> ReadMaskAlpha(const standin::Host& host, REALpicture mask) 
   if (!mask) return out;
   int w = host.Width(mask), h = host.Height(mask);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) out.push_back(static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red));
+    for (int x = 0; x < w; ++x)
+      out.push_back(static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red));
   }
   return out;
 }
@@ -115,7 +116,8 @@ Rgba Opaque(Rgba rgba) {
 
 std::string FirstDifference(const Rgba& expected, const Rgba& actual, int width) {
   if (expected.size() != actual.size()) {
-    return "size " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
+    return "size " + std::to_string(actual.size()) + ", expected " +
+           std::to_string(expected.size());
   }
   for (size_t i = 0; i < expected.size(); i += 4) {
     bool same = true;

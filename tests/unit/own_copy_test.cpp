@@ -24,8 +24,8 @@ TEST_F(OwnCopyTest, CopiesTheWholeRasterWhateverTheSizeArguments) {
   for (RBInteger size : {RBInteger{1}, RBInteger{5}, RBInteger{100}}) {
     REALpicture destination = host().NewPicture(w, h);
     EXPECT_TRUE(OwnCopy(destination, source, size, size, size, size));
-    EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), destination), w),
-              "");
+    EXPECT_EQ(
+        picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), destination), w), "");
     EXPECT_FALSE(host().IsLocked(source));
     EXPECT_FALSE(host().IsLocked(destination));
     EXPECT_EQ(host().ClearCacheCount(destination), 1);
@@ -44,9 +44,9 @@ TEST_F(OwnCopyTest, RefusesScalingAndUnequalRasters) {
     int destinationWidth, destinationHeight;
     RBInteger w, h, sw, sh;
   };
-  for (const Case& c : {Case{"sw differs", 4, 4, 4, 4, 2, 4}, Case{"sh differs", 4, 4, 4, 4, 4, 3},
-                        Case{"narrower raster", 3, 4, 4, 4, 4, 4},
-                        Case{"shorter raster", 4, 3, 4, 4, 4, 4}}) {
+  for (const Case& c :
+       {Case{"sw differs", 4, 4, 4, 4, 2, 4}, Case{"sh differs", 4, 4, 4, 4, 4, 3},
+        Case{"narrower raster", 3, 4, 4, 4, 4, 4}, Case{"shorter raster", 4, 3, 4, 4, 4, 4}}) {
     SCOPED_TRACE(c.name);
     REALpicture destination = host().NewPicture(c.destinationWidth, c.destinationHeight);
     Rgba before = picture_util::ReadRgba(host(), destination);

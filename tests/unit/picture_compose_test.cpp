@@ -1,9 +1,8 @@
-#include "picture/compose.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "picture/compose.h"
 #include "picture_host_test.h"
 #include "picture_util.h"
 
@@ -57,8 +56,8 @@ TEST_P(ComposeTest, NewPictureCarriesTheMask) {
   EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), result, own), w),
             "");
   // The arguments are left as they were.
-  EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture, mask), w),
-            "");
+  EXPECT_EQ(
+      picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture, mask), w), "");
   host().Release(result);
   host().Release(picture);
   host().Release(mask);
@@ -102,9 +101,8 @@ TEST_F(ComposeWithoutDrawPictureTest, RastersOfTheRequestedSizeAreCopiedRaw) {
   REALpicture mask = picture_util::NewMaskFromRgba(host(), pattern, w, h);
   REALpicture result = CreatePictureWithMask(picture, mask, w, h);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(picture_util::FirstDifference(pattern,
-                                          picture_util::ReadRgba(host(), result, host().MaskOf(result)),
-                                          w),
+  EXPECT_EQ(picture_util::FirstDifference(
+                pattern, picture_util::ReadRgba(host(), result, host().MaskOf(result)), w),
             "");
   host().Release(result);
   host().Release(picture);

@@ -1,15 +1,17 @@
-#include "picture/editor.h"
-
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
+#include "picture/editor.h"
 #include "picture_host_test.h"
+#include "picture_spy.h"
 #include "picture_util.h"
 
-using standin::HostKind;
 using picture_util::Rgba;
+using standin::HostKind;
 
 namespace {
 
@@ -59,13 +61,16 @@ struct FormatCase {
   int32_t format;  // expected pixelFormat; 0: the picture is refused
 };
 
-std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
-  return std::string(KindName(info.param.kind)) + "_Info" + std::to_string(info.param.alphaInfo) +
-         (info.param.hasAlpha ? "_Alpha" : "_NoAlpha");
+std::string FormatText(const FormatCase& c) {
+  return std::string(KindName(c.kind)) + "_Info" + std::to_string(c.alphaInfo) +
+         (c.hasAlpha ? "_Alpha" : "_NoAlpha");
 }
+std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
+  return FormatText(info.param);
+}
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << FormatText(c); }
 
-class PictureFormatTest : public PictureHostTest,
-                          public ::testing::WithParamInterface<FormatCase> {
+class PictureFormatTest : public PictureHostTest, public ::testing::WithParamInterface<FormatCase> {
  protected:
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
@@ -107,7 +112,8 @@ TEST_P(PictureFormatTest, WrittenPixelsReadBackThroughEditorAndHost) {
   EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture), w), "");
   const uint8_t fourth = c.format == kPixelHostRaster ? 0 : 255;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) EXPECT_EQ(host().FourthByte(picture, x, y), fourth) << x << "," << y;
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ(host().FourthByte(picture, x, y), fourth) << x << "," << y;
   }
 
   {
@@ -144,20 +150,16 @@ TEST_P(PictureRefusedFormatTest, RefusedAndUnlocked) {
   host().Release(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PictureFormatTest,
-                         ::testing::Values(FormatCase{HostKind::Desktop, 1, false, 1},
-                                           FormatCase{HostKind::Desktop, 2, false, 2},
-                                           FormatCase{HostKind::Desktop, 3, false, 3},
-                                           FormatCase{HostKind::Desktop, 4, false, 4},
-                                           FormatCase{HostKind::Desktop, 5, false, 5},
-                                           FormatCase{HostKind::Desktop, 6, false, 6},
-                                           FormatCase{HostKind::Desktop, 1, true, 1},
-                                           FormatCase{HostKind::Desktop, 2, true, 2},
-                                           FormatCase{HostKind::Console, 0, false, 8},
-                                           FormatCase{HostKind::Console, 0, true, 8},
-                                           FormatCase{HostKind::Web, 0, false, 8},
-                                           FormatCase{HostKind::Web, 0, true, 8}),
-                         FormatName);
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PictureFormatTest,
+    ::testing::Values(
+        FormatCase{HostKind::Desktop, 1, false, 1}, FormatCase{HostKind::Desktop, 2, false, 2},
+        FormatCase{HostKind::Desktop, 3, false, 3}, FormatCase{HostKind::Desktop, 4, false, 4},
+        FormatCase{HostKind::Desktop, 5, false, 5}, FormatCase{HostKind::Desktop, 6, false, 6},
+        FormatCase{HostKind::Desktop, 1, true, 1}, FormatCase{HostKind::Desktop, 2, true, 2},
+        FormatCase{HostKind::Console, 0, false, 8}, FormatCase{HostKind::Console, 0, true, 8},
+        FormatCase{HostKind::Web, 0, false, 8}, FormatCase{HostKind::Web, 0, true, 8}),
+    FormatName);
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
                          ::testing::Values(FormatCase{HostKind::Desktop, 3, true, 0},
@@ -373,4 +375,23 @@ TEST_F(PictureEditorTest, CopyFailsWhenNoPictureCanBeMade) {
   ExpectEmpty(reader);
   host().FailAllocationAt(0);
   host().Release(picture);
+}
+
+// A copy that cannot be locked either is not copied again: one copy at most.
+TEST_F(PictureEditorTest, OneCopyAtMost) {
+  RunInFreshProcess([this] {
+    picture_spy::Install(host());
+    picture_spy::Spy().refuseNewPictureLocks = true;
+    REALpicture picture = host().NewPicture(3, 3);
+    host().RefuseLock(picture);
+    {
+      PictureReader reader;
+      EXPECT_FALSE(reader.GetPictureEditor(picture, true, false));
+      ExpectEmpty(reader);
+    }
+    EXPECT_EQ(picture_spy::Spy().newPictures, 1);
+    EXPECT_FALSE(host().IsLocked(picture));
+    host().Release(picture);
+    FinishHost();
+  });
 }

@@ -15,9 +15,12 @@
 
 inline const char* KindName(standin::HostKind kind) {
   switch (kind) {
-    case standin::HostKind::Desktop: return "Desktop";
-    case standin::HostKind::Console: return "Console";
-    case standin::HostKind::Web: return "Web";
+    case standin::HostKind::Desktop:
+      return "Desktop";
+    case standin::HostKind::Console:
+      return "Console";
+    case standin::HostKind::Web:
+      return "Web";
   }
   return "Unknown";
 }

@@ -1,0 +1,128 @@
+// A PNGReaderZUX driven by the input: how the source is opened, the options
+// of ApplyOptions, whether pictures or rows are read and with which memory
+// blocks, and a program that overwrites the header properties in between.
+// Layout: flags, gamma, screen gamma, block size, property tamper, data.
+#include "harness.h"
+
+namespace {
+
+const char kOpenData[] = "OpenData(data as string) as boolean";
+const char kOpenFile[] = "OpenFile(file as folderitem) as boolean";
+const char kOpen[] = "Open(file as folderitem, data as string) as boolean";
+const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
+const char kReadPicture[] = "ReadPicture as boolean";
+const char kCombine[] = "CombinePictureWithMask as picture";
+const char kRowBytes[] = "RowBytes as integer";
+const char kReadRow[] = "ReadRow as memoryblock";
+const char kReadRowMem[] = "ReadRow(mem as memoryblock) as boolean";
+const char kReadMaskOnly[] = "ReadRowMaskOnly(mem as memoryblock) as boolean";
+const char kReadAlphaOnly[] = "ReadRowAlphaOnly(mem as memoryblock) as boolean";
+const char kICC[] =
+    "ReadICCProfile(byref name as string, byref compression as integer, byref profile as string) as boolean";
+const char kSRGB[] = "ReadsRGBTag(byref file_srgb_intent as integer) as boolean";
+
+// Enough calls for any image the rows of the corpus hold, bounded in time.
+constexpr RBInteger kMostRowCalls = 4096;
+
+void ReadMetadata(REALobject reader) {
+  standin::Host& host = fuzz::Host();
+  REALstring name = nullptr, profile = nullptr;
+  RBInteger compression = -1, intent = -1;
+  fuzz::CallIf<bool>(reader, kICC, false, &name, &compression, &profile);
+  if (name) host.Release(name);
+  if (profile) host.Release(profile);
+  fuzz::CallIf<bool>(reader, kSRGB, false, &intent);
+}
+
+void ReadRows(REALobject reader, int how, RBInteger blockSize) {
+  standin::Host& host = fuzz::Host();
+  RBInteger rowBytes = fuzz::CallIf<RBInteger>(reader, kRowBytes, 0);
+  RBInteger width = host.GetInteger(reader, "Width");
+  if (rowBytes < 0) fuzz::Fail("RowBytes is negative");
+  RBInteger calls = host.GetInteger(reader, "Height") * host.GetInteger(reader, "Interlacing") + 2;
+  if (calls < 2 || calls > kMostRowCalls) calls = kMostRowCalls;
+  RBInteger size = blockSize < 0 ? rowBytes + blockSize : blockSize;
+  if (size < 0) size = 0;
+  if (size > (RBInteger(1) << 20)) size = RBInteger(1) << 20;
+  REALmemoryBlock block = how == 0 ? nullptr : host.NewMemoryBlock(size);
+  for (RBInteger i = 0; i < calls; ++i) {
+    bool more = true;
+    switch (how == 3 ? int(i % 3) + 1 : how) {
+      case 0: {
+        REALmemoryBlock row = fuzz::CallIf<REALmemoryBlock>(reader, kReadRow, nullptr);
+        if (row) {
+          if (host.BlockSize(row) != rowBytes) fuzz::Fail("ReadRow block differs from RowBytes");
+          host.Release(row);
+        } else {
+          more = false;
+        }
+        break;
+      }
+      case 1: more = fuzz::CallIf<bool>(reader, kReadRowMem, false, block); break;
+      case 2: more = fuzz::CallIf<bool>(reader, kReadMaskOnly, false, block); break;
+      case 3: more = fuzz::CallIf<bool>(reader, kReadAlphaOnly, false, block); break;
+    }
+    if (!more && i > 0 && width > 0) break;
+  }
+  if (block) host.Release(block);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  standin::Host& host = fuzz::Host();
+  fuzz::Input in(data, size);
+  uint8_t flags = in.Byte();
+  double gamma = in.Pick(fuzz::kGammas), screen = in.Pick(fuzz::kGammas);
+  static const RBInteger kBlockSizes[] = {-0, -1, -4, 0, 1, 3, 4, 64, 4096, 65536};
+  RBInteger blockSize = in.Pick(kBlockSizes);
+  uint8_t tamper = in.Byte();
+  std::string png = in.Rest();
+
+  REALobject reader = host.NewObject("PNGReaderZUX", /*events=*/flags & 0x40);
+  if (!reader) fuzz::Fail("no PNGReaderZUX");
+  host.SetBoolean(reader, "AllowDamaged", flags & 4);
+  host.SetBoolean(reader, "SwapRB", flags & 8);
+
+  REALstring s = host.NewString(png, kEncodingNone);
+  REALfolderItem file = nullptr;
+  if ((flags & 3) != 0 && fuzz::WriteScratch(png)) file = host.NewFolderItem(fuzz::ScratchPath());
+  switch (flags & 3) {
+    case 0: fuzz::CallIf<bool>(reader, kOpenData, false, s); break;
+    case 1: fuzz::CallIf<bool>(reader, kOpenFile, false, file); break;
+    case 2: fuzz::CallIf<bool>(reader, kOpen, false, file, s); break;
+    case 3: fuzz::CallIf<bool>(reader, kOpen, false, file, REALstring(nullptr)); break;
+  }
+  // Reading before the options are applied must fail quietly.
+  if (tamper & 0x80) fuzz::CallIf<bool>(reader, kReadPicture, false);
+
+  bool applied = fuzz::CallIf<bool>(reader, kApplyOptions, false, gamma, screen);
+  if (applied && (host.GetInteger(reader, "ColorType") != 2 && host.GetInteger(reader, "ColorType") != 6))
+    fuzz::Fail("ApplyOptions succeeded with a colour type other than 2 or 6");
+  if (tamper & 0x40) fuzz::CallIf<bool>(reader, kApplyOptions, false, gamma, screen);
+
+  // A program may write the header properties; nothing may go past a buffer.
+  static const RBInteger kTampered[] = {0, -1, 1, 2, 1 << 16, RBInteger(1) << 30};
+  if (tamper & 1) host.SetInteger(reader, "Width", kTampered[(tamper >> 1) % 6]);
+  if (tamper & 0x10) host.SetInteger(reader, "Height", kTampered[(tamper >> 2) % 6]);
+
+  if (flags & 0x80) ReadMetadata(reader);
+  switch ((flags >> 4) & 3) {
+    case 0:
+      if (fuzz::CallIf<bool>(reader, kReadPicture, false)) {
+        REALpicture combined = fuzz::CallIf<REALpicture>(reader, kCombine, nullptr);
+        if (combined) host.Release(combined);
+      }
+      break;
+    default:
+      ReadRows(reader, ((flags >> 4) & 3) - 1 + ((tamper & 0x20) ? 1 : 0), blockSize);
+      break;
+  }
+  if (flags & 0x80) ReadMetadata(reader);
+
+  host.Release(reader);
+  host.Release(s);
+  if (file) host.Release(file);
+  fuzz::Check();
+  return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan+UBSan), writes their seed corpora
+# and runs every target for SECONDS seconds (default 60), all at once, one
+# core each. Corpora and crash files stay in $PNGZUX_FUZZ_BUILD/fuzz-work.
+# A target that finds a crash, a leak or a host problem fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${PNGZUX_FUZZ_BUILD:-build-fuzz}
+targets=(loaders reader cgbi writer)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DPNGZUX_FUZZ=ON -DPNGZUX_SANITIZE=ON -DPNGZUX_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+mkdir -p "$build"
+if ! cmake --build "$build" -j"$(nproc)" --target make_seeds "${targets[@]/%/_fuzzer}" >"$build/fuzz-build.log" 2>&1; then
+  tail -n 40 "$build/fuzz-build.log" >&2
+  exit 1
+fi
+
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+work="$build/fuzz-work"
+rm -rf "$work/seeds"
+mkdir -p "$work"
+"$build/fuzz/make_seeds" "$work/seeds" "${PNGZUX_SHARED_DIR:-../shared}/testdata/pngsuite/png"
+
+# The stand-in host keeps a record of every handle it ever issued, so one
+# process runs a bounded number of inputs and the next goes on from the
+# corpus it left.
+run_target() {
+  local name=$1 corpus="$work/corpus/$1" crashes="$work/crashes/$1"
+  mkdir -p "$corpus" "$crashes"
+  local end=$((SECONDS + seconds)) runs=0 log="$work/$name.log"
+  : >"$log"
+  while ((SECONDS < end)); do
+    if ! "$build/fuzz/${name}_fuzzer" -runs=20000 -max_total_time=$((end - SECONDS)) -max_len=65536 \
+      -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" \
+      "$corpus" "$work/seeds/$name" >>"$log" 2>&1; then
+      echo "fuzz: $name failed; the crash input is in $crashes" >&2
+      tail -n 60 "$log" >&2
+      return 1
+    fi
+    runs=$((runs + $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n1 | grep -o '[0-9]*$')))
+  done
+  local cov
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n1)
+  echo "fuzz: $name: $runs inputs in $seconds s ($((runs / seconds)) exec/s), $cov, corpus $(ls "$corpus" | wc -l)"
+}
+
+status=0
+pids=()
+for name in "${targets[@]}"; do
+  run_target "$name" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

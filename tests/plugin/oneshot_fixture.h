@@ -1,0 +1,82 @@
+// Shared pieces of the one-call function tests: fixture PNGs from RGBA,
+// host strings, and a scratch folder for files.
+#pragma once
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "oneshot_declarations.h"
+#include "picture_util.h"
+#include "plugin_test.h"
+
+namespace oneshot {
+
+using picture_util::Rgba;
+
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out.flush());
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Open file descriptors of this process (a closed stream gives its one back).
+inline int OpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+class OneshotTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    char pattern[] = "/tmp/pngzux-oneshot-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    // Reachable for the ordinary user some file tests act as.
+    ASSERT_EQ(chmod(pattern, 0755), 0);
+  }
+  void TearDown() override {
+    PluginTest::TearDown();
+    std::string command = "chmod -R u+w '" + folder_ + "' && rm -rf '" + folder_ + "'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder_;
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  const std::string& Folder() const { return folder_; }
+
+  // Host values the host itself drops at the end of the test.
+  REALstring Bytes(const std::string& bytes) {
+    return host().Adopt(host().NewString(bytes, kEncodingNone));
+  }
+  REALfolderItem File(const std::string& path) { return host().Adopt(host().NewFolderItem(path)); }
+  REALpicture Picture(const Rgba& rgba, int width, int height) {
+    return host().Adopt(picture_util::NewPictureFromRgba(host(), rgba, width, height));
+  }
+  REALpicture Mask(const Rgba& rgba, int width, int height) {
+    return host().Adopt(picture_util::NewMaskFromRgba(host(), rgba, width, height));
+  }
+  REALpicture PictureWithOwnMask(const Rgba& rgba, int width, int height) {
+    return host().Adopt(picture_util::NewPictureWithOwnMask(host(), rgba, width, height));
+  }
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace oneshot
