@@ -20,14 +20,17 @@ std::vector<uint8_t> PaletteBytes(const std::vector<RBColor>& colors) {
   return bytes;
 }
 
-// A minimal ICC profile that libpng accepts: a 132-byte header for an RGB
-// display profile with the D50 illuminant, and an empty tag table.
+// A small ICC profile that libpng accepts: a header for an RGB display
+// profile with the D50 illuminant, an empty tag table, and 124 bytes that do
+// not compress (the libpng here reads back a profile that inflates from
+// very few bytes as "iCCP: too short").
 std::string SmallIccProfile() {
-  std::string p(132, '\0');
+  std::string p(256, '\0');
+  for (size_t i = 132; i < p.size(); i++) p[i] = char((i * 2654435761u) >> 13);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) p[at + i] = char(v >> (24 - 8 * i));
   };
-  put32(0, 132);
+  put32(0, uint32_t(p.size()));
   p.replace(4, 4, "none");
   put32(8, 0x02100000);
   p.replace(12, 4, "mntr");
@@ -112,13 +115,14 @@ TEST_F(MetadataTest, Resolution) {
   }
 }
 
-// A unit libpng does not know is dropped with its warning; negative values
-// are refused, not wrapped into huge unsigned ones.
+// A unit libpng does not know reaches the file with libpng's warning;
+// negative values are refused, not wrapped into huge unsigned ones.
 TEST_F(MetadataTest, ResolutionOutOfRange) {
   REALobject unknownUnit = NewWriter();
   pngtest::DecodedPng png = WriteRGB(unknownUnit, [&] { EXPECT_TRUE(SetResolution(unknownUnit, 1, 1, 9)); });
   ASSERT_TRUE(png.ok) << png.error;
-  EXPECT_EQ(png.Find("pHYs"), nullptr);
+  ASSERT_NE(png.Find("pHYs"), nullptr);
+  EXPECT_EQ(png.Find("pHYs")->data.back(), 9);
   EXPECT_EQ(EventTexts(unknownUnit), std::vector<std::string>{"Warning: Unrecognized unit type for pHYs chunk"});
 
   for (RBInteger unit : {RBInteger(0), RBInteger(2)}) {
@@ -154,6 +158,7 @@ TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
   });
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_TRUE(host().Events(w).empty()) << ::testing::PrintToString(EventTexts(w));
+  EXPECT_TRUE(png.warnings.empty()) << "libpng reads it back: " << ::testing::PrintToString(png.warnings);
   const pngtest::Chunk* iccp = png.Find("iCCP");
   ASSERT_NE(iccp, nullptr);
   const std::string name = "Small test";
