@@ -37,8 +37,10 @@ void MakeDirectories(const std::string& dir) {
     const std::string part = dir.substr(0, slash);
     if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
       throw Failure("cannot make " + part + ": " + std::strerror(errno));
-    if (slash == std::string::npos) return;
+    if (slash == std::string::npos) break;
   }
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw Failure(dir + " is not a folder");
 }
 
 std::string ReadFile(const std::string& path) {
