@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -46,9 +47,14 @@ void Check() {
   standin::Host& host = Host();
   host.TakeExceptions();
   std::vector<std::string> problems = host.Finish();
-  if (problems.empty()) return;
-  for (const std::string& p : problems) std::fprintf(stderr, "stand-in host: %s\n", p.c_str());
-  Fail("the host saw problems");
+  if (!problems.empty()) {
+    for (const std::string& p : problems) std::fprintf(stderr, "stand-in host: %s\n", p.c_str());
+    Fail("the host saw problems");
+  }
+  // The host's records of released handles make every input look leaky to
+  // libFuzzer's own check, which then gives up; this one looks for memory
+  // nothing points at after each input, so a leak names its input.
+  if (__lsan_do_recoverable_leak_check() != 0) Fail("memory leaked");
 }
 
 const std::string& ScratchPath() {

@@ -26,8 +26,8 @@ mkdir -p "$work"
 # The stand-in host keeps a record of every handle it ever issued, so one
 # process runs a bounded number of inputs and the next goes on from the
 # corpus it left. Those records also make every input look leaky to
-# libFuzzer, so its leak check runs once at the end over the whole corpus
-# (the host's own reference check runs after every input throughout).
+# libFuzzer, whose own leak check would give up at once: the targets look
+# for leaked memory themselves after every input (fuzz/harness.cpp).
 run_target() {
   local name=$1 corpus="$work/corpus/$1" crashes="$work/crashes/$1"
   mkdir -p "$corpus" "$crashes"
@@ -43,11 +43,6 @@ run_target() {
     fi
     runs=$((runs + $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n1 | grep -o '[0-9]*$')))
   done
-  if ! "$build/fuzz/${name}_fuzzer" -runs=0 -detect_leaks=1 -artifact_prefix="$crashes/" "$corpus" >>"$log" 2>&1; then
-    echo "fuzz: $name leaks; the input is in $crashes" >&2
-    tail -n 60 "$log" >&2
-    return 1
-  fi
   local cov
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n1)
   echo "fuzz: $name: $runs inputs in $seconds s ($((runs / seconds)) exec/s), $cov, corpus $(ls "$corpus" | wc -l)"
