@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plugin and the pngzux tool (release) and runs the main job: the
-# tool loads the plugin into the stand-in host and writes a PNG through it.
+# tool loads the plugin into the stand-in host, writes every kind of PNG the
+# plugin makes into demo-out/ and reads each one back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,4 +13,4 @@ tool=build-release/pngzux
 mkdir -p demo-out
 "$tool" version
 "$tool" gradient demo-out/gradient.png
-echo "wrote demo-out/gradient.png"
+"$tool" demo demo-out
