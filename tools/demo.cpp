@@ -174,7 +174,7 @@ std::string Demo::RgbaWithMask(const std::string& path) {
   Ok(nullptr, s_.CallExtension<bool>(file, api::kSaveAsPNGWithMask, picture.get(), mask.get(), 0.0f),
      "SaveAsPNGZUX");
   ReadBack(path, nullptr, scene);
-  return "SaveAsPNGZUX(pic, mask); picture and mask read back exactly";
+  return "SaveAsPNGZUX(pic, mask): picture and mask read back exactly";
 }
 
 std::string Demo::Interlaced(const std::string& path) {
@@ -187,7 +187,7 @@ std::string Demo::Interlaced(const std::string& path) {
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   if (host_.GetInteger(reader, "InterlaceType") != 1 || host_.GetInteger(reader, "Interlacing") != 7)
     throw Failure("the reader does not see Adam7 with 7 passes");
-  return "SaveAsPNGZUX(pic, 0.0, True, 248); Adam7, 7 passes; pixels read back exactly";
+  return "SaveAsPNGZUX(pic, 0, True, 248): 7 passes, pixels exact";
 }
 
 std::string Demo::GreyInMemory(const std::string& path) {
@@ -208,7 +208,7 @@ std::string Demo::GreyInMemory(const std::string& path) {
 
   for (Rgba& p : scene.pixels) p.red = p.green = p.blue = GreyOf(p);
   ReadBack(path, &bytes, scene);
-  return "PNGWriterZUX in memory, SetGrayPicture, Finish; read with OpenData; greys exact";
+  return "SetGrayPicture, Finish (in memory), OpenData: greys exact";
 }
 
 std::string Demo::PaletteWithAlpha(const std::string& path) {
@@ -234,8 +234,8 @@ std::string Demo::PaletteWithAlpha(const std::string& path) {
   if (!trns || trns->data.size() != translucent)
     throw Failure("the tRNS chunk does not hold " + std::to_string(translucent) + " alphas");
   ReadBack(path, nullptr, tiles);
-  return std::to_string(colours.size()) + " colours, " + std::to_string(translucent) +
-         " of them with alpha in tRNS; colours and alphas read back exactly";
+  return "SaveAs8BitAlphaPNGZUX: " + std::to_string(colours.size()) + " colours, " + std::to_string(translucent) +
+         " alphas in tRNS; colours and alphas exact";
 }
 
 std::string Demo::SrgbAndResolution(const std::string& path) {
@@ -264,7 +264,7 @@ std::string Demo::SrgbAndResolution(const std::string& path) {
   if (!phys || phys->data.size() != 9 || ReadBigEndian32(phys->data, 0) != 11811 ||
       ReadBigEndian32(phys->data, 4) != 11811 || phys->data[8] != 1)
     throw Failure("the pHYs chunk does not say 11811 pixels per metre (300 dpi)");
-  return "SetsRGB(1), SetResolution(300, 300, ResolutionDPI); ReadsRGBTag gives 1; pHYs 11811/m";
+  return "SetsRGB(1), SetResolution(300 dpi): ReadsRGBTag 1, pHYs 11811/m; pixels exact";
 }
 
 std::string Demo::IccProfile(const std::string& path) {
@@ -297,8 +297,8 @@ std::string Demo::IccProfile(const std::string& path) {
   if (!readName || host_.Bytes(readName) != name) throw Failure("ReadICCProfile gives another name");
   if (compression != 0) throw Failure("ReadICCProfile gives compression " + std::to_string(compression));
   if (!readProfile || host_.Bytes(readProfile) != profile) throw Failure("ReadICCProfile gives other bytes");
-  return "SetICCProfile(\"" + name + "\", 0, " + std::to_string(profile.size()) +
-         " bytes); ReadICCProfile gives name and bytes back unchanged";
+  return "SetICCProfile(" + std::to_string(profile.size()) +
+         "-byte profile): ReadICCProfile gives name and bytes back; pixels exact";
 }
 
 std::string Demo::CgbiOriginal(const std::string& path) {
@@ -319,8 +319,8 @@ std::string Demo::CgbiOriginal(const std::string& path) {
   host_.ClearEvents(reader);
   s_.Check(reader, true, "ApplyOptions");
   if (applied) throw Failure("ApplyOptions accepts the CgBI file as a standard PNG");
-  return "Apple's layout: CgBI before IHDR, BGRA premultiplied, raw deflate over " + std::to_string(idats) +
-         " IDATs; OpenFile + ApplyOptions refuse it (\"" + error + "\")";
+  return "Apple's CgBI, BGRA premultiplied, " + std::to_string(idats) + " IDATs: ApplyOptions refuses it (\"" +
+         error + "\")";
 }
 
 std::string Demo::CgbiConverted(const std::string& path) {
@@ -342,8 +342,7 @@ std::string Demo::CgbiConverted(const std::string& path) {
                             host_.GetObject(reader, "Mask"), 0.0f),
      "SaveAsPNGZUX");
   ReadBack(path, nullptr, stored);
-  return "OpenSpecialData, ReadPicture, SaveAsPNGZUX(Pict, Mask); red and blue in place, "
-         "colours as stored (premultiplied), mask exact";
+  return "OpenSpecialData, ReadPicture, SaveAsPNGZUX: colours (premultiplied) and mask exact";
 }
 
 bool Demo::Run(const char* name, std::string (Demo::*step)(const std::string& path)) {
