@@ -26,6 +26,9 @@ constexpr const char* kRowWithoutBytes = "Row has no bytes";
 // the image end with chunks behind IEND: a corrupt file behind a true result.
 constexpr const char* kImageComplete = "All rows of the image have been written";
 constexpr const char* kAlreadyEnded = "The image end has been written";
+// libpng would end a half-written image with an unfinished zlib stream and
+// report success.
+constexpr const char* kImageIncomplete = "Not all rows of the image have been written";
 // libpng's texts for what it would refuse itself (png_write_image before
 // png_write_info writes nothing at all, without a word).
 constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
@@ -228,6 +231,8 @@ bool WriteEnd(PNGWriter& w) {
     png_structp png = Png(r);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     if (r.Ended) png_error(png, kAlreadyEnded);
+    // Before any row libpng refuses with its own text.
+    if (r.InfoWritten && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
     r.Ended = true;
     // A file's last bytes sit in the stream buffer: a full disk shows here,
