@@ -19,11 +19,6 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// What a plugin allocates in REALPluginMain is its own for the life of the
-// process (registered tables, module records); unloading it makes that
-// unreachable, which is no leak of the plugin's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:standin::Host::Load\n"; }
-
 namespace standin {
 namespace detail {
 
@@ -801,7 +796,9 @@ std::vector<std::string> Host::Finish() {
     if (handle->alive)
       for (void* held : handle->holds) ++internal[held];
   for (auto& handle : s.handles) {
-    if (!handle->alive) continue;
+    // Each one is reported by the first Finish that finds it wrong.
+    if (!handle->alive || handle->reported) continue;
+    size_t before = s.problems.size();
     if (handle->kind == Kind::Picture) {
       if (static_cast<PictureObject*>(handle.get())->locks > 0)
         Problem(s.Describe(handle.get()) + " left locked");
@@ -812,6 +809,7 @@ std::vector<std::string> Host::Finish() {
     if (outside > 0)
       Problem("leaked: " + s.Describe(handle.get()) + " (" + std::to_string(outside) +
               (outside == 1 ? " reference)" : " references)"));
+    handle->reported = s.problems.size() > before;
   }
   return s.problems;
 }

@@ -35,7 +35,8 @@ struct Handle {
   size_t addressSize = 0;
   RBInteger refs = 1;
   bool alive = true;
-  bool dying = false;  // its destructor is running
+  bool dying = false;    // its destructor is running
+  bool reported = false;  // a Finish reported it
   uint64_t serial = 0;
   // References this handle owns; dropped when it dies.
   std::vector<void*> holds;

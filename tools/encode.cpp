@@ -62,9 +62,11 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   Pictures pictures = MakePictures(session, image);
   Held<REALobject> writer(session, session.NewObject(api::kWriter));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, api::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
+  output.Arm();
   const char* load = gray ? api::kSetGrayPicture : api::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
@@ -99,6 +101,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   session.Check(writer, ok, "WriteEnd");
   session.Call<void>(writer, api::kCloseDestination);
   session.Check(writer, true, "CloseDestination");
+  output.Keep();
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.
@@ -150,6 +153,8 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
   const bool interlace = parsed.Has("--interlace");
   const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
 
+  OutputFile output(out);
+  output.ArmIfAbsent();
   bool ok;
   const char* what;
   if (translucent) {
@@ -163,6 +168,7 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
                                      gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
+  output.Keep();
 }
 
 }  // namespace

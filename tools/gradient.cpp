@@ -40,9 +40,11 @@ void RunGradient(CommandContext& context, const Args& args) {
   standin::Host& host = session.host();
   Held<REALobject> writer(session, session.NewObject(api::kWriter));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, api::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
+  output.Arm();
   host.SetInteger(writer, "Width", static_cast<RBInteger>(width));
   host.SetInteger(writer, "Height", static_cast<RBInteger>(height));
   host.SetInteger(writer, "Type", api::kTypeRGBA);
@@ -85,4 +87,5 @@ void RunGradient(CommandContext& context, const Args& args) {
   session.Check(writer, ok, "WriteEnd");
   session.Call<void>(writer, api::kCloseDestination);
   session.Check(writer, true, "CloseDestination");
+  output.Keep();
 }

@@ -19,6 +19,7 @@ constexpr const char* kWriteRows = "WriteRows as boolean";
 constexpr const char* kWriteRow = "WriteRow(row as memoryblock)";
 constexpr const char* kWriteEnd = "WriteEnd as boolean";
 constexpr const char* kCloseDestination = "CloseDestination";
+constexpr const char* kFinish = "Finish as string";
 constexpr const char* kSetRows = "SetRows(rows() as memoryblock) as boolean";
 constexpr const char* kSetRGBPicture = "SetRGBPicture(pict as picture, mask as picture = nil) as boolean";
 constexpr const char* kSetGrayPicture = "SetGrayPicture(pict as picture, mask as picture = nil) as boolean";
@@ -40,6 +41,7 @@ constexpr long kResolutionDPI = 2;
 
 // PNGReaderZUX
 constexpr const char* kOpenFile = "OpenFile(file as folderitem) as boolean";
+constexpr const char* kOpenData = "OpenData(data as string) as boolean";
 constexpr const char* kOpenSpecialData = "OpenSpecialData(data as string) as boolean";
 constexpr const char* kApplyOptions =
     "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
@@ -55,6 +57,12 @@ constexpr const char* kReadICCProfile =
 constexpr const char* kSaveAsPNG = "SaveAsPNGZUX(pic as picture, gamma as single = 0.0) as boolean";
 constexpr const char* kSaveAsPNGWithMask =
     "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean";
+constexpr const char* kSaveAsPNGInterlaced =
+    "SaveAsPNGZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as integer) as "
+    "boolean";
+constexpr const char* kSaveAs8BitAlphaPNGDefaults =
+    "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as single = "
+    "0.0) as boolean";
 constexpr const char* kSaveAs8BitPNG =
     "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single, Interlace as Boolean, "
     "FilterType as integer) as boolean";

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 void Warn(const std::string& text) { std::fprintf(stderr, "pngzux: warning: %s\n", text.c_str()); }
@@ -51,4 +53,13 @@ int Session::Finish() {
   std::vector<std::string> problems = host_.Finish();
   for (const std::string& problem : problems) std::fprintf(stderr, "pngzux: host: %s\n", problem.c_str());
   return problems.empty() ? 0 : 1;
+}
+
+OutputFile::~OutputFile() {
+  if (armed_) std::remove(path_.c_str());
+}
+
+void OutputFile::ArmIfAbsent() {
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0) armed_ = true;
 }

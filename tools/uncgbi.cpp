@@ -55,9 +55,12 @@ void RunUncgbi(CommandContext& context, const Args& args) {
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
+  output.ArmIfAbsent();
   if (mask)
     ok = session.CallExtension<bool>(file, api::kSaveAsPNGWithMask, picture, mask, -1.0f);
   else
     ok = session.CallExtension<bool>(file, api::kSaveAsPNG, picture, -1.0f);
   session.Check(nullptr, ok, "SaveAsPNGZUX", "could not write " + out);
+  output.Keep();
 }

@@ -13,8 +13,9 @@
 namespace {
 
 // Refusals of our own. They go through libpng's error path like libpng's
-// own, so every refused write raises Error and the operation fails.
-constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
+// own (png_error inside the recovery point), so every refused write raises
+// Error and the operation fails; WriteRow, which has no result, is refused
+// the same way. Nothing is read or written before the check.
 constexpr const char* kInfoAlreadyWritten = "The image information has already been written";
 constexpr const char* kRowsStarted = "Rows have already been written";
 constexpr const char* kNoRows = "No rows to write";
@@ -25,7 +26,12 @@ constexpr const char* kRowWithoutBytes = "Row has no bytes";
 // the image end with chunks behind IEND: a corrupt file behind a true result.
 constexpr const char* kImageComplete = "All rows of the image have been written";
 constexpr const char* kAlreadyEnded = "The image end has been written";
-// libpng's texts for the values it would refuse itself.
+// libpng would end a half-written image with an unfinished zlib stream and
+// report success.
+constexpr const char* kImageIncomplete = "Not all rows of the image have been written";
+// libpng's texts for what it would refuse itself (png_write_image before
+// png_write_info writes nothing at all, without a word).
+constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
 constexpr const char* kInvalidHeader = "Invalid IHDR data";
 constexpr const char* kUnknownFilter = "Unknown row filter for method 0";
 
@@ -63,6 +69,21 @@ bool ImageComplete(const PNGWriter& w) {
 bool RowsStarted(const PNGWriter& w) {
   png_const_structrp png = Png(w);
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
+}
+
+// A filter type 0 to 4 as the flag libpng selects it by. libpng 1.6 maps
+// the types itself but then stores the unmapped value while no row has been
+// written, so type 0 would mean "all filters" and 1 to 4 "none". The flag
+// values (8 to 248) and the types libpng refuses (5 to 7) pass unchanged.
+int FilterFlags(int filter) {
+  switch (filter) {
+    case PNG_FILTER_VALUE_NONE: return PNG_FILTER_NONE;
+    case PNG_FILTER_VALUE_SUB: return PNG_FILTER_SUB;
+    case PNG_FILTER_VALUE_UP: return PNG_FILTER_UP;
+    case PNG_FILTER_VALUE_AVG: return PNG_FILTER_AVG;
+    case PNG_FILTER_VALUE_PAETH: return PNG_FILTER_PAETH;
+    default: return filter;
+  }
 }
 
 }  // namespace
@@ -140,7 +161,7 @@ bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger 
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
       if (!FitsInt(filter)) png_error(png, kUnknownFilter);
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, static_cast<int>(filter));
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(static_cast<int>(filter)));
     }
     // zlib refuses a level above 9 when compression starts, INT_MAX included.
     if (compression >= 0) png_set_compression_level(png, compression > INT_MAX ? INT_MAX : static_cast<int>(compression));
@@ -210,6 +231,8 @@ bool WriteEnd(PNGWriter& w) {
     png_structp png = Png(r);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     if (r.Ended) png_error(png, kAlreadyEnded);
+    // Before any row libpng refuses with its own text.
+    if (r.InfoWritten && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
     r.Ended = true;
     // A file's last bytes sit in the stream buffer: a full disk shows here,

@@ -165,10 +165,17 @@ TEST_F(ReaderTest, WithoutHandlersFailuresStaySilent) {
   EXPECT_TRUE(host().Events(reader).empty());
 }
 
-TEST_F(ReaderTest, PNGLibVersionIsLibpngsOwn) {
+// The writer's entry: one banner of the linked libpng for every class.
+TEST_F(ReaderTest, PNGLibVersionIsTheWritersEntry) {
+  const standin::ClassInfo* reader = host().FindClass(kClass);
+  const standin::ClassInfo* writer = host().FindClass("PNGWriterZUX");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->sharedMethods.size(), 1u);
+  EXPECT_EQ(reader->sharedMethods[0].function, writer->sharedMethods[0].function);
   REALstring version = host().CallShared<REALstring>(kClass, kPNGLibVersion);
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(host().Bytes(version), PNG_LIBPNG_VER_STRING);
+  EXPECT_NE(host().Bytes(version).find(PNG_LIBPNG_VER_STRING), std::string::npos);
   host().Release(version);
 }
 

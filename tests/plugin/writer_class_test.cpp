@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "writer/writer.h"
 #include "writer_fixture.h"
@@ -108,11 +109,12 @@ TEST_F(WriterTest, PNGLibVersionIsTheLinkedLibpngBanner) {
   ASSERT_NE(version, nullptr);
   std::string text = host().Bytes(version);
   EXPECT_EQ(host().Encoding(version), kEncodingASCII);
-  EXPECT_EQ(text, png_get_header_ver(nullptr));
-  ASSERT_GE(text.size(), 2u);
-  EXPECT_EQ(text.front(), ' ');
-  EXPECT_EQ(text.back(), '\n');
-  EXPECT_NE(text.find(std::string("libpng version ") + png_get_libpng_ver(nullptr)), std::string::npos);
+  // " libpng version 1.6.39 - November 20, 2022" and a line feed.
+  std::string banner = png_get_header_version(nullptr);
+  EXPECT_EQ(text, banner.substr(0, banner.find('\n') + 1));
+  EXPECT_EQ(text.compare(0, 16, " libpng version "), 0) << text;
+  EXPECT_EQ(text.compare(16, strlen(png_get_libpng_ver(nullptr)), png_get_libpng_ver(nullptr)), 0) << text;
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 
 // Objects whose host gives no event handlers still write.

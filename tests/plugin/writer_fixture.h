@@ -192,6 +192,7 @@ class WriterTest : public PluginTest {
 
   void SetSize(REALobject w, const Image& image) {
     host().SetInteger(w, "Width", RBInteger(image.width));
+    host().SetInteger(w, "Height", RBInteger(image.rows.size()));
     host().SetInteger(w, "Type", image.type);
   }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "icc_profile.h"
 #include "writer_fixture.h"
 
 namespace writertest {
@@ -18,27 +19,6 @@ std::vector<uint8_t> PaletteBytes(const std::vector<RBColor>& colors) {
     bytes.push_back(uint8_t(c));
   }
   return bytes;
-}
-
-// A minimal ICC profile that libpng accepts: a 132-byte header for an RGB
-// display profile with the D50 illuminant, and an empty tag table.
-std::string SmallIccProfile() {
-  std::string p(132, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[at + i] = char(v >> (24 - 8 * i));
-  };
-  put32(0, 132);
-  p.replace(4, 4, "none");
-  put32(8, 0x02100000);
-  p.replace(12, 4, "mntr");
-  p.replace(16, 4, "RGB ");
-  p.replace(20, 4, "XYZ ");
-  p.replace(36, 4, "acsp");
-  put32(68, 0x0000F6D6);
-  put32(72, 0x00010000);
-  put32(76, 0x0000D32D);
-  put32(128, 0);
-  return p;
 }
 
 class MetadataTest : public WriterTest {
@@ -112,13 +92,14 @@ TEST_F(MetadataTest, Resolution) {
   }
 }
 
-// A unit libpng does not know is dropped with its warning; negative values
-// are refused, not wrapped into huge unsigned ones.
+// A unit libpng does not know reaches the file with libpng's warning;
+// negative values are refused, not wrapped into huge unsigned ones.
 TEST_F(MetadataTest, ResolutionOutOfRange) {
   REALobject unknownUnit = NewWriter();
   pngtest::DecodedPng png = WriteRGB(unknownUnit, [&] { EXPECT_TRUE(SetResolution(unknownUnit, 1, 1, 9)); });
   ASSERT_TRUE(png.ok) << png.error;
-  EXPECT_EQ(png.Find("pHYs"), nullptr);
+  ASSERT_NE(png.Find("pHYs"), nullptr);
+  EXPECT_EQ(png.Find("pHYs")->data.back(), 9);
   EXPECT_EQ(EventTexts(unknownUnit), std::vector<std::string>{"Warning: Unrecognized unit type for pHYs chunk"});
 
   for (RBInteger unit : {RBInteger(0), RBInteger(2)}) {
@@ -147,13 +128,14 @@ TEST_F(MetadataTest, SRGBIntent) {
 }
 
 TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
-  std::string profile = SmallIccProfile();
+  std::string profile = pngtest::SmallIccProfile();
   REALobject w = NewWriter();
   pngtest::DecodedPng png = WriteRGB(w, [&] {
     EXPECT_TRUE(SetICCProfile(w, String("Small test", kEncodingUTF8), 0, String(profile)));
   });
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_TRUE(host().Events(w).empty()) << ::testing::PrintToString(EventTexts(w));
+  EXPECT_TRUE(png.warnings.empty()) << "libpng reads it back: " << ::testing::PrintToString(png.warnings);
   const pngtest::Chunk* iccp = png.Find("iCCP");
   ASSERT_NE(iccp, nullptr);
   const std::string name = "Small test";
@@ -182,7 +164,7 @@ TEST_F(MetadataTest, ICCProfileEdgeCases) {
 
   // PNG knows one compression method.
   REALobject method = NewWriter();
-  EXPECT_FALSE(SetICCProfile(method, String("p", kEncodingUTF8), 1, String(SmallIccProfile())));
+  EXPECT_FALSE(SetICCProfile(method, String("p", kEncodingUTF8), 1, String(pngtest::SmallIccProfile())));
   EXPECT_EQ(EventTexts(method), std::vector<std::string>{"Error: Invalid iCCP compression method"});
 }
 

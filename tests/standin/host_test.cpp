@@ -335,6 +335,7 @@ TEST(References, LeaksDoubleReleasesAndStaleReads) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_TRUE(Mentions(problems, "leaked: TestZUX object (1 reference)"));
   EXPECT_TRUE(Mentions(problems, "leaked: string \"leaked\""));
+  EXPECT_EQ(host.Finish().size(), 2u);  // reported once
 }
 
 // ---- Exceptions

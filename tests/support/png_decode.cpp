@@ -151,44 +151,6 @@ uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset) {
   return static_cast<uint16_t>((data[offset] << 8) | data[offset + 1]);
 }
 
-bool ParseChunks(const std::string& bytes, std::vector<Chunk>* chunks, std::string* error) {
-  chunks->clear();
-  if (bytes.size() < 8 || bytes.compare(0, 8, kPngSignature, 8) != 0) {
-    *error = "no PNG signature";
-    return false;
-  }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t at = 8;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < 12) {
-      *error = "truncated chunk header at " + std::to_string(at);
-      return false;
-    }
-    uint32_t length = (uint32_t(p[at]) << 24) | (uint32_t(p[at + 1]) << 16) | (uint32_t(p[at + 2]) << 8) | p[at + 3];
-    if (length > bytes.size() - at - 12) {
-      *error = "chunk at " + std::to_string(at) + " runs past the end";
-      return false;
-    }
-    Chunk chunk;
-    chunk.type.assign(bytes, at + 4, 4);
-    chunk.data.assign(p + at + 8, p + at + 8 + length);
-    uLong crc = crc32(0, p + at + 4, 4 + length);
-    size_t crcAt = at + 8 + length;
-    uint32_t stored = (uint32_t(p[crcAt]) << 24) | (uint32_t(p[crcAt + 1]) << 16) | (uint32_t(p[crcAt + 2]) << 8) | p[crcAt + 3];
-    if (crc != stored) {
-      *error = "bad CRC in " + chunk.type;
-      return false;
-    }
-    chunks->push_back(std::move(chunk));
-    at = crcAt + 4;
-  }
-  if (chunks->empty() || chunks->front().type != "IHDR" || chunks->back().type != "IEND") {
-    *error = "chunks do not run from IHDR to IEND";
-    return false;
-  }
-  return true;
-}
-
 DecodedPng DecodePng(const std::string& bytes) {
   DecodedPng png;
   if (!ParseChunks(bytes, &png.chunks, &png.error)) return png;

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "file_util.h"
+#include "png_chunks.h"
 
 namespace pngtest {
-
-struct Chunk {
-  std::string type;           // four letters, e.g. "gAMA"
-  std::vector<uint8_t> data;  // without length, type and CRC
-};
 
 struct DecodedPng {
   bool ok = false;
@@ -35,8 +31,6 @@ struct DecodedPng {
 };
 
 // Splits the bytes into chunks after checking the signature and every CRC;
-// false (with a reason) when they are not well formed.
-bool ParseChunks(const std::string& bytes, std::vector<Chunk>* chunks, std::string* error);
 
 DecodedPng DecodePng(const std::string& bytes);
 DecodedPng DecodePngFile(const std::string& path);

@@ -114,17 +114,4 @@ std::string EncodePNG(const EncodeOptions& o, const std::vector<std::vector<uint
   return ok ? out : "";
 }
 
-std::vector<Chunk> Chunks(const std::string& png) {
-  std::vector<Chunk> chunks;
-  size_t at = 8;
-  while (at + 12 <= png.size()) {
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(png[i])); };
-    uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
-    if (length > png.size() - at - 12) break;
-    chunks.push_back(Chunk{png.substr(at + 4, 4), at, length});
-    at += 12 + static_cast<size_t>(length);
-  }
-  return chunks;
-}
-
 }  // namespace pngtest

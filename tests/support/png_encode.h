@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "png_chunks.h"
 
 namespace pngtest {
 
@@ -50,13 +51,6 @@ std::vector<uint8_t> PackRow(const std::vector<uint16_t>& samples, int bitDepth)
 // Byte count of a PNG row of this format.
 size_t RowSize(uint32_t width, int colorType, int bitDepth);
 
-struct Chunk {
-  std::string type;
-  size_t offset;  // of the length field
-  uint32_t length;
-};
-// The chunks of a PNG string, in order (stops at the first that does not fit).
-std::vector<Chunk> Chunks(const std::string& png);
 
 
 }  // namespace pngtest

@@ -1,0 +1,88 @@
+// Event handlers run inside libpng's write: one that calls back into the
+// same writer must not move its recovery point, close its stream or take
+// its buffer from under libpng. Such calls are refused and the running
+// operation finishes normally.
+#include <png.h>
+
+#include <cstring>
+
+#include "host_fixture.h"
+#include "png_decode.h"
+#include "writer/writer.h"
+
+namespace {
+
+PNGWriter* gWriter = nullptr;
+std::vector<std::string> gCalledBack;
+
+void CallBackIn(REALobject, REALstring) {
+  PNGWriter& w = *gWriter;
+  gCalledBack.push_back(std::string("OpenWriteDestination ") + (OpenWriteDestination(w, nullptr) ? "ran" : "refused"));
+  gCalledBack.push_back(std::string("SetHeader ") + (SetHeader(w, 0, -1, -1) ? "ran" : "refused"));
+  gCalledBack.push_back(std::string("WriteEnd ") + (WriteEnd(w) ? "ran" : "refused"));
+  REALstring taken = TakeMemoryData(w);
+  gCalledBack.push_back(std::string("TakeMemoryData ") + (taken ? "ran" : "refused"));
+  REALUnlockString(taken);
+  CloseDestination(w);
+  gCalledBack.push_back(std::string("CloseDestination ") + (w.MemoryData ? "refused" : "ran"));
+}
+
+class WriterReentryTest : public HostUnitTest {
+ protected:
+  void SetUp() override {
+    StartHost(2019.1);
+    memset(static_cast<void*>(&w_), 0, sizeof w_);
+    ASSERT_TRUE(CreateWriteStruct(w_));
+    // The handlers' object: any non-nil value will do, none is a host object here.
+    w_.Owner = reinterpret_cast<REALobject>(&w_);
+    gWriter = &w_;
+    gCalledBack.clear();
+  }
+  void TearDown() override {
+    Close(w_);
+    gWriter = nullptr;
+    HostUnitTest::TearDown();
+  }
+  std::string Take() {
+    REALstring data = TakeMemoryData(w_);
+    std::string bytes = data ? host().Bytes(data) : "";
+    REALUnlockString(data);
+    return bytes;
+  }
+  PNGWriter w_;
+};
+
+const std::vector<std::string> kAllRefused = {"OpenWriteDestination refused", "SetHeader refused",
+                                              "WriteEnd refused", "TakeMemoryData refused",
+                                              "CloseDestination refused"};
+
+TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
+  w_.WarningHandler = CallBackIn;
+  w_.Width = 2;
+  w_.Height = 1;
+  w_.Type = 0;
+  ASSERT_TRUE(OpenWriteDestination(w_, nullptr));
+  ASSERT_TRUE(SetHeader(w_, 0, -1, -1));
+  ASSERT_TRUE(SetResolution(w_, 1, 1, 9));  // libpng warns about the unit in WriteInfo
+  ASSERT_TRUE(WriteInfo(w_));
+  EXPECT_EQ(gCalledBack, kAllRefused);
+  const uint8_t row[2] = {7, 9};
+  WriteRow(w_, row, 2);
+  ASSERT_TRUE(WriteEnd(w_));
+  pngtest::DecodedPng png = pngtest::DecodePng(Take());
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, (std::vector<std::vector<uint8_t>>{{7, 9}}));
+}
+
+TEST_F(WriterReentryTest, ErrorHandlerCannotMoveTheRecoveryPoint) {
+  w_.ErrorHandler = CallBackIn;
+  ASSERT_TRUE(OpenWriteDestination(w_, nullptr));
+  EXPECT_FALSE(SetHeader(w_, 0, -1, -1));  // width 0
+  EXPECT_EQ(gCalledBack, kAllRefused);
+  EXPECT_FALSE(w_.Busy);
+  w_.ErrorHandler = nullptr;
+  w_.Width = w_.Height = 1;
+  EXPECT_TRUE(SetHeader(w_, 0, -1, -1));
+}
+
+}  // namespace
