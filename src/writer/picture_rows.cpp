@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <optional>
 
 #include "host/services.h"
 #include "picture/editor.h"
@@ -45,13 +46,43 @@ inline uint8_t Gray(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint8_t>((77 * red + 151 * green + 28 * blue) >> 8);
 }
 
-// Index of the first palette entry equal to the colour, 0 when none is.
-inline uint8_t PaletteIndex(const PNGWriter& w, RBColor color) {
-  for (int32_t i = 0; i < w.PaletteCount; i++) {
-    if (w.Palette[i] == color) return static_cast<uint8_t>(i);
+// The palette as a hash table from colour to the index of its first entry:
+// the answer of a linear search over the palette (0 for a colour in no
+// entry), in a probe or two instead of up to 256 comparisons a pixel.
+class PaletteLookup {
+ public:
+  explicit PaletteLookup(const PNGWriter& w) {
+    for (int16_t& index : index_) index = kEmpty;
+    int32_t count = w.PaletteCount < kPaletteEntries ? w.PaletteCount : kPaletteEntries;
+    for (int32_t i = 0; i < count; i++) {
+      size_t slot = Find(w.Palette[i]);
+      if (index_[slot] == kEmpty) {  // a later copy of a colour never wins
+        colors_[slot] = w.Palette[i];
+        index_[slot] = static_cast<int16_t>(i);
+      }
+    }
   }
-  return 0;
-}
+
+  uint8_t IndexOf(RBColor color) const {
+    int16_t index = index_[Find(color)];
+    return index == kEmpty ? 0 : static_cast<uint8_t>(index);
+  }
+
+ private:
+  static constexpr int32_t kPaletteEntries = 256;
+  static constexpr size_t kSlots = 512;  // half full at most: short probe runs
+  static constexpr int16_t kEmpty = -1;
+
+  // The colour's slot, or the empty slot where it would go.
+  size_t Find(RBColor color) const {
+    size_t slot = (color * 0x9E3779B1u) >> 23;
+    while (index_[slot] != kEmpty && colors_[slot] != color) slot = (slot + 1) % kSlots;
+    return slot;
+  }
+
+  RBColor colors_[kSlots];
+  int16_t index_[kSlots];
+};
 
 void FreeRows(uint8_t** rows, int32_t count) {
   if (!rows) return;
@@ -85,7 +116,7 @@ const uint8_t* MaskRow(PictureEditor& mask, int32_t y) {
   return mask.cursor;
 }
 
-void ConvertRow(PNGWriter& w, RowKind kind, const uint8_t* pixel, ChannelOffsets at,
+void ConvertRow(const PaletteLookup* palette, RowKind kind, const uint8_t* pixel, ChannelOffsets at,
                 const uint8_t* maskPixel, int32_t maskRed, int32_t maskWidth, int32_t width,
                 uint8_t* out) {
   switch (kind) {
@@ -126,7 +157,7 @@ void ConvertRow(PNGWriter& w, RowKind kind, const uint8_t* pixel, ChannelOffsets
                         (static_cast<RBColor>(pixel[at.green]) << 8) | pixel[at.blue];
         if (color != last) {
           last = color;
-          lastIndex = PaletteIndex(w, color);
+          lastIndex = palette->IndexOf(color);
         }
         out[x] = lastIndex;
       }
@@ -158,6 +189,8 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKin
   uint8_t** rows = AllocateRows(height, rowBytes);
   if (!rows) return false;
 
+  std::optional<PaletteLookup> palette;
+  if (kind == RowKind::Palette) palette.emplace(w);
   ChannelOffsets at = OffsetsOf(pict);
   int32_t maskRed = masked ? OffsetsOf(maskEditor).red : 0;
   // A mask without rows has no pixels to give.
@@ -165,7 +198,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKin
   for (int32_t y = 0; y < height; y++) {
     pict.SetRow(y);
     const uint8_t* maskPixels = maskWidth ? MaskRow(maskEditor, y) : nullptr;
-    ConvertRow(w, kind, pict.cursor, at, maskPixels, maskRed, maskWidth, width, rows[y]);
+    ConvertRow(palette ? &*palette : nullptr, kind, pict.cursor, at, maskPixels, maskRed, maskWidth, width, rows[y]);
   }
 
   w.Rows = rows;
