@@ -2,6 +2,7 @@
 #include <string>
 
 #include "plugin_test.h"
+#include "png_chunks.h"
 
 // Under LeakSanitizer: memory nothing points at, reported, as a count.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -34,6 +35,26 @@ TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   host().Release(grey);
   host().Release(file);
   EXPECT_EQ(LeakCheck(), 0) << "libpng's row buffers leaked";
+}
+
+// A few bytes declaring a chunk of 2 GiB had libpng read and check 2 GiB
+// of the zeros that stood in for the missing data; a read that starts past
+// the end of the data now stops at once, as a short file read does.
+TEST_F(FuzzRegression, HugeChunkPastTheEndOfAStringStopsAtOnce) {
+  std::string header("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 13);
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", header) +
+                    std::string("\x7f\xff\xff\xff" "abCd", 8);
+  REALobject reader = host().NewObject("PNGReaderZUX");
+  REALstring data = host().NewString(png, kEncodingNone);
+  EXPECT_TRUE(host().Call<bool>(reader, "OpenData(data as string) as boolean", data));
+  EXPECT_FALSE(host().Call<bool>(reader,
+                                 "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean",
+                                 -1.0, -1.0));
+  std::vector<std::string> events;
+  for (const standin::EventRecord& e : host().Events(reader)) events.push_back(e.event + ": " + e.message);
+  EXPECT_EQ(events.back(), "Error: Read Error");
+  host().Release(data);
+  host().Release(reader);
 }
 
 }  // namespace
