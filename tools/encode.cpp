@@ -97,11 +97,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   session.Check(writer, ok, "WriteInfo");
   ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
-  ok = session.Call<bool>(writer, pngzux::writer::kWriteEnd);
-  session.Check(writer, ok, "WriteEnd");
-  session.Call<void>(writer, pngzux::writer::kCloseDestination);
-  session.Check(writer, true, "CloseDestination");
-  output.Keep();
+  FinishWriting(session, writer, output);
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.

@@ -83,9 +83,5 @@ void RunGradient(CommandContext& context, const Args& args) {
     ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
     session.Check(writer, ok, "WriteRows");
   }
-  ok = session.Call<bool>(writer, pngzux::writer::kWriteEnd);
-  session.Check(writer, ok, "WriteEnd");
-  session.Call<void>(writer, pngzux::writer::kCloseDestination);
-  session.Check(writer, true, "CloseDestination");
-  output.Keep();
+  FinishWriting(session, writer, output);
 }
