@@ -43,15 +43,32 @@ Texts Events(const REALevent* events, RBInteger count) {
   return texts;
 }
 
-TEST(DeclarationsHeader, WriterMatchesTheClassTables) {
-  const REALclassDefinition& c = gPNGWriterClass;
-  EXPECT_STREQ(c.name, pngzux::writer::kClass);
-  EXPECT_EQ(Methods(c.methods, c.methodCount), Of(pngzux::writer::kMethods));
-  EXPECT_EQ(Methods(c.sharedMethods, c.sharedMethodCount), Of(pngzux::writer::kSharedMethods));
-  EXPECT_EQ(Properties(c.properties, c.propertyCount), Of(pngzux::writer::kProperties));
-  EXPECT_EQ(Constants(c.constants, c.constantCount), Of(pngzux::writer::kConstants));
-  EXPECT_EQ(Events(c.events, c.eventCount), Of(pngzux::writer::kEvents));
-  EXPECT_EQ(c.sharedPropertyCount, 0);
+TEST(DeclarationsHeader, ClassesMatchTheClassTables) {
+  using namespace pngzux;
+  const Texts none;
+  const struct {
+    const REALclassDefinition& table;
+    const char* name;
+    Texts methods, sharedMethods, properties, constants, events;
+  } cases[] = {
+      {gPNGWriterClass, writer::kClass, Of(writer::kMethods), Of(writer::kSharedMethods),
+       Of(writer::kProperties), Of(writer::kConstants), Of(writer::kEvents)},
+      {gPNGReaderClass, reader::kClass, Of(reader::kMethods), Of(reader::kSharedMethods),
+       Of(reader::kProperties), none, Of(reader::kEvents)},
+      {gPNGPictureClass, picture::kClass, Of(picture::kMethods), Of(picture::kSharedMethods),
+       Of(picture::kProperties), Of(picture::kConstants), none},
+  };
+  for (const auto& one : cases) {
+    const REALclassDefinition& c = one.table;
+    SCOPED_TRACE(one.name);
+    EXPECT_STREQ(c.name, one.name);
+    EXPECT_EQ(Methods(c.methods, c.methodCount), one.methods);
+    EXPECT_EQ(Methods(c.sharedMethods, c.sharedMethodCount), one.sharedMethods);
+    EXPECT_EQ(Properties(c.properties, c.propertyCount), one.properties);
+    EXPECT_EQ(Constants(c.constants, c.constantCount), one.constants);
+    EXPECT_EQ(Events(c.events, c.eventCount), one.events);
+    EXPECT_EQ(c.sharedPropertyCount, 0);
+  }
 }
 
 TEST(DeclarationsHeader, WriterConstantValuesMatchTheirDeclarations) {
@@ -71,28 +88,6 @@ TEST(DeclarationsHeader, WriterConstantValuesMatchTheirDeclarations) {
     EXPECT_EQ(declared.count(text), 1u) << text;
     EXPECT_EQ(std::to_string(one.value), text.substr(text.find("= ") + 2)) << text;
   }
-}
-
-TEST(DeclarationsHeader, ReaderMatchesTheClassTables) {
-  const REALclassDefinition& c = gPNGReaderClass;
-  EXPECT_STREQ(c.name, pngzux::reader::kClass);
-  EXPECT_EQ(Methods(c.methods, c.methodCount), Of(pngzux::reader::kMethods));
-  EXPECT_EQ(Methods(c.sharedMethods, c.sharedMethodCount), Of(pngzux::reader::kSharedMethods));
-  EXPECT_EQ(Properties(c.properties, c.propertyCount), Of(pngzux::reader::kProperties));
-  EXPECT_EQ(Events(c.events, c.eventCount), Of(pngzux::reader::kEvents));
-  EXPECT_EQ(c.constantCount, 0);
-  EXPECT_EQ(c.sharedPropertyCount, 0);
-}
-
-TEST(DeclarationsHeader, PictureMatchesTheClassTables) {
-  const REALclassDefinition& c = gPNGPictureClass;
-  EXPECT_STREQ(c.name, pngzux::picture::kClass);
-  EXPECT_EQ(Methods(c.methods, c.methodCount), Of(pngzux::picture::kMethods));
-  EXPECT_EQ(Methods(c.sharedMethods, c.sharedMethodCount), Of(pngzux::picture::kSharedMethods));
-  EXPECT_EQ(Properties(c.properties, c.propertyCount), Of(pngzux::picture::kProperties));
-  EXPECT_EQ(Constants(c.constants, c.constantCount), Of(pngzux::picture::kConstants));
-  EXPECT_EQ(c.eventCount, 0);
-  EXPECT_EQ(c.sharedPropertyCount, 0);
 }
 
 TEST(DeclarationsHeader, GlobalAndFolderItemMethodsMatchTheTables) {
