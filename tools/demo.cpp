@@ -194,9 +194,11 @@ std::string Demo::GreyInMemory(const std::string& path) {
   DemoImage scene = GradientImage(64, 48, false);
   Held<REALpicture> picture = Picture(scene);
   Held<REALobject> writer = Writer(nullptr);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetGrayPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetGrayPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetGrayPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(9)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(9)),
      "SetHeader");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteInfo), "WriteInfo");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteRows), "WriteRows");
@@ -243,13 +245,16 @@ std::string Demo::SrgbAndResolution(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
      "SetHeader");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetsRGB, static_cast<RBInteger>(1)), "SetsRGB");
   Ok(writer,
-     s_.Call<bool>(writer, pngzux::writer::kSetResolution, static_cast<RBInteger>(300), static_cast<RBInteger>(300),
+     s_.Call<bool>(writer, pngzux::writer::kSetResolution,
+                   static_cast<RBInteger>(300), static_cast<RBInteger>(300),
                    static_cast<RBInteger>(pngzux::writer::kResolutionDPI)),
      "SetResolution");
   WriteAndClose(writer);
@@ -274,15 +279,18 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
      "SetHeader");
   {
     Held<REALstring> nameString(s_, host_.NewString(name, kEncodingUTF8));
     Held<REALstring> profileString(s_, host_.NewString(profile, kEncodingNone));
     Ok(writer,
-       s_.Call<bool>(writer, pngzux::writer::kSetICCProfile, nameString.get(), static_cast<RBInteger>(0), profileString.get()),
+       s_.Call<bool>(writer, pngzux::writer::kSetICCProfile,
+                     nameString.get(), static_cast<RBInteger>(0), profileString.get()),
        "SetICCProfile");
   }
   WriteAndClose(writer);
@@ -290,7 +298,8 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   REALstring readName = nullptr, readProfile = nullptr;
   RBInteger compression = -1;
-  const bool found = s_.Call<bool>(reader, pngzux::reader::kReadICCProfile, &readName, &compression, &readProfile);
+  const bool found = s_.Call<bool>(reader, pngzux::reader::kReadICCProfile,
+                                   &readName, &compression, &readProfile);
   Held<REALstring> heldName(s_, readName), heldProfile(s_, readProfile);
   s_.Check(reader, true, "ReadICCProfile");
   if (!found) throw Failure("ReadICCProfile finds no profile");

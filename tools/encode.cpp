@@ -85,12 +85,14 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     Held<REALstring> name(session, host.NewString(parsed.Values("--icc")[0], kEncodingUTF8));
     Held<REALstring> bytes(
         session, host.NewString(std::string(profile.begin(), profile.end()), kEncodingNone));
-    ok = session.Call<bool>(writer, pngzux::writer::kSetICCProfile, name.get(), static_cast<RBInteger>(0), bytes.get());
+    ok = session.Call<bool>(writer, pngzux::writer::kSetICCProfile,
+                            name.get(), static_cast<RBInteger>(0), bytes.get());
     session.Check(writer, ok, "SetICCProfile");
   }
   if (parsed.Has("--dpi")) {
     const RBInteger dpi = static_cast<RBInteger>(parsed.Integer("--dpi", 1, 1000000, 0));
-    ok = session.Call<bool>(writer, pngzux::writer::kSetResolution, dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetResolution,
+                            dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
     session.Check(writer, ok, "SetResolution");
   }
   ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
@@ -160,7 +162,8 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
                                      colourArray.get(), alphaArray.get(), gamma, interlace, filter);
   } else {
     what = "SaveAs8BitPNGZUX";
-    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8Bit6, pictures.picture.get(), colourArray.get(),
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8Bit6,
+                                     pictures.picture.get(), colourArray.get(),
                                      gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
