@@ -16,7 +16,7 @@
 
 #include "commands.h"
 #include "demo_images.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 #include "png_bytes.h"
 
 namespace {
@@ -116,16 +116,16 @@ Held<REALpicture> Demo::Mask(const DemoImage& image) {
 }
 
 Held<REALobject> Demo::Writer(REALfolderItem file) {
-  Held<REALobject> writer(s_, s_.NewObject(api::kWriter));
-  Ok(writer, s_.Call<bool>(writer, api::kOpenWriteDestination, file), "OpenWriteDestination");
+  Held<REALobject> writer(s_, s_.NewObject(pngzux::writer::kClass));
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file), "OpenWriteDestination");
   return writer;
 }
 
 void Demo::WriteAndClose(REALobject writer) {
-  Ok(writer, s_.Call<bool>(writer, api::kWriteInfo), "WriteInfo");
-  Ok(writer, s_.Call<bool>(writer, api::kWriteRows), "WriteRows");
-  Ok(writer, s_.Call<bool>(writer, api::kWriteEnd), "WriteEnd");
-  s_.Call<void>(writer, api::kCloseDestination);
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteInfo), "WriteInfo");
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteRows), "WriteRows");
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteEnd), "WriteEnd");
+  s_.Call<void>(writer, pngzux::writer::kCloseDestination);
   s_.Check(writer, true, "CloseDestination");
 }
 
@@ -150,19 +150,19 @@ void Demo::ExpectPictures(REALobject reader, const DemoImage& expected) {
 }
 
 Held<REALobject> Demo::ReadBack(const std::string& path, const std::string* data, const DemoImage& expected) {
-  Held<REALobject> reader(s_, s_.NewObject(api::kReader));
+  Held<REALobject> reader(s_, s_.NewObject(pngzux::reader::kClass));
   if (data) {
     Held<REALstring> bytes(s_, host_.NewString(*data, kEncodingNone));
-    Ok(reader, s_.Call<bool>(reader, api::kOpenData, bytes.get()), "OpenData");
+    Ok(reader, s_.Call<bool>(reader, pngzux::reader::kOpenData, bytes.get()), "OpenData");
   } else {
     Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
-    Ok(reader, s_.Call<bool>(reader, api::kOpenFile, file.get()), "OpenFile");
+    Ok(reader, s_.Call<bool>(reader, pngzux::reader::kOpenFile, file.get()), "OpenFile");
   }
-  Ok(reader, s_.Call<bool>(reader, api::kApplyOptions, kNoGamma, -1.0), "ApplyOptions");
+  Ok(reader, s_.Call<bool>(reader, pngzux::reader::kApplyOptions, kNoGamma, -1.0), "ApplyOptions");
   if (host_.GetInteger(reader, "Width") != expected.width || host_.GetInteger(reader, "Height") != expected.height)
     throw Failure("the header says " + std::to_string(host_.GetInteger(reader, "Width")) + " x " +
                   std::to_string(host_.GetInteger(reader, "Height")));
-  Ok(reader, s_.Call<bool>(reader, api::kReadPicture), "ReadPicture");
+  Ok(reader, s_.Call<bool>(reader, pngzux::reader::kReadPicture), "ReadPicture");
   ExpectPictures(reader, expected);
   return reader;
 }
@@ -171,7 +171,7 @@ std::string Demo::RgbaWithMask(const std::string& path) {
   const DemoImage scene = GradientImage(64, 48, true);
   Held<REALpicture> picture = Picture(scene), mask = Mask(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
-  Ok(nullptr, s_.CallExtension<bool>(file, api::kSaveAsPNGWithMask, picture.get(), mask.get(), 0.0f),
+  Ok(nullptr, s_.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG4, picture.get(), mask.get(), 0.0f),
      "SaveAsPNGZUX");
   ReadBack(path, nullptr, scene);
   return "SaveAsPNGZUX(pic, mask): picture and mask read back exactly";
@@ -181,7 +181,7 @@ std::string Demo::Interlaced(const std::string& path) {
   const DemoImage scene = GradientImage(64, 48, false);
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
-  Ok(nullptr, s_.CallExtension<bool>(file, api::kSaveAsPNGInterlaced, picture.get(), 0.0f, true,
+  Ok(nullptr, s_.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG5, picture.get(), 0.0f, true,
                                      static_cast<RBInteger>(248)),
      "SaveAsPNGZUX");
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
@@ -194,14 +194,16 @@ std::string Demo::GreyInMemory(const std::string& path) {
   DemoImage scene = GradientImage(64, 48, false);
   Held<REALpicture> picture = Picture(scene);
   Held<REALobject> writer = Writer(nullptr);
-  Ok(writer, s_.Call<bool>(writer, api::kSetGrayPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetGrayPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetGrayPicture");
-  Ok(writer, s_.Call<bool>(writer, api::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(9)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(9)),
      "SetHeader");
-  Ok(writer, s_.Call<bool>(writer, api::kWriteInfo), "WriteInfo");
-  Ok(writer, s_.Call<bool>(writer, api::kWriteRows), "WriteRows");
-  Ok(writer, s_.Call<bool>(writer, api::kWriteEnd), "WriteEnd");
-  Held<REALstring> png(s_, s_.Call<REALstring>(writer, api::kFinish));
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteInfo), "WriteInfo");
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteRows), "WriteRows");
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteEnd), "WriteEnd");
+  Held<REALstring> png(s_, s_.Call<REALstring>(writer, pngzux::writer::kFinish));
   s_.Check(writer, png.get() != nullptr, "Finish", "no PNG came back");
   const std::string bytes = host_.Bytes(png);
   WriteFile(path, bytes);
@@ -220,7 +222,7 @@ std::string Demo::PaletteWithAlpha(const std::string& path) {
   Held<REALarray> alphaArray(s_, host_.NewIntegerArray(std::vector<RBInteger>(alphas.begin(), alphas.end())));
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Ok(nullptr,
-     s_.CallExtension<bool>(file, api::kSaveAs8BitAlphaPNGDefaults, picture.get(), colourArray.get(),
+     s_.CallExtension<bool>(file, pngzux::folderitem::kSave8BitAlpha5, picture.get(), colourArray.get(),
                             alphaArray.get(), 0.0f),
      "SaveAs8BitAlphaPNGZUX");
 
@@ -243,20 +245,23 @@ std::string Demo::SrgbAndResolution(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, api::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, api::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
      "SetHeader");
-  Ok(writer, s_.Call<bool>(writer, api::kSetsRGB, static_cast<RBInteger>(1)), "SetsRGB");
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetsRGB, static_cast<RBInteger>(1)), "SetsRGB");
   Ok(writer,
-     s_.Call<bool>(writer, api::kSetResolution, static_cast<RBInteger>(300), static_cast<RBInteger>(300),
-                   static_cast<RBInteger>(api::kResolutionDPI)),
+     s_.Call<bool>(writer, pngzux::writer::kSetResolution,
+                   static_cast<RBInteger>(300), static_cast<RBInteger>(300),
+                   static_cast<RBInteger>(pngzux::writer::kResolutionDPI)),
      "SetResolution");
   WriteAndClose(writer);
 
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   RBInteger intent = -1;
-  const bool tagged = s_.Call<bool>(reader, api::kReadsRGBTag, &intent);
+  const bool tagged = s_.Call<bool>(reader, pngzux::reader::kReadsRGBTag, &intent);
   s_.Check(reader, true, "ReadsRGBTag");
   if (!tagged || intent != 1) throw Failure("ReadsRGBTag does not report intent 1 (relative colorimetric)");
   const std::vector<PngChunk> chunks = ReadPngChunks(ReadFile(path));
@@ -274,15 +279,18 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, api::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
+                           picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, api::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
+                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
      "SetHeader");
   {
     Held<REALstring> nameString(s_, host_.NewString(name, kEncodingUTF8));
     Held<REALstring> profileString(s_, host_.NewString(profile, kEncodingNone));
     Ok(writer,
-       s_.Call<bool>(writer, api::kSetICCProfile, nameString.get(), static_cast<RBInteger>(0), profileString.get()),
+       s_.Call<bool>(writer, pngzux::writer::kSetICCProfile,
+                     nameString.get(), static_cast<RBInteger>(0), profileString.get()),
        "SetICCProfile");
   }
   WriteAndClose(writer);
@@ -290,7 +298,8 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   REALstring readName = nullptr, readProfile = nullptr;
   RBInteger compression = -1;
-  const bool found = s_.Call<bool>(reader, api::kReadICCProfile, &readName, &compression, &readProfile);
+  const bool found = s_.Call<bool>(reader, pngzux::reader::kReadICCProfile,
+                                   &readName, &compression, &readProfile);
   Held<REALstring> heldName(s_, readName), heldProfile(s_, readProfile);
   s_.Check(reader, true, "ReadICCProfile");
   if (!found) throw Failure("ReadICCProfile finds no profile");
@@ -309,10 +318,10 @@ std::string Demo::CgbiOriginal(const std::string& path) {
   for (const PngChunk& chunk : ReadPngChunks(cgbi_)) idats += chunk.type == "IDAT";
 
   // What a standard reader makes of it: libpng stops at the CgBI chunk.
-  Held<REALobject> reader(s_, s_.NewObject(api::kReader));
+  Held<REALobject> reader(s_, s_.NewObject(pngzux::reader::kClass));
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
-  Ok(reader, s_.Call<bool>(reader, api::kOpenFile, file.get()), "OpenFile");
-  const bool applied = s_.Call<bool>(reader, api::kApplyOptions, kNoGamma, -1.0);
+  Ok(reader, s_.Call<bool>(reader, pngzux::reader::kOpenFile, file.get()), "OpenFile");
+  const bool applied = s_.Call<bool>(reader, pngzux::reader::kApplyOptions, kNoGamma, -1.0);
   std::string error;
   for (const standin::EventRecord& event : host_.Events(reader))
     if (event.event == "Error") error = event.message;
@@ -325,20 +334,20 @@ std::string Demo::CgbiOriginal(const std::string& path) {
 
 std::string Demo::CgbiConverted(const std::string& path) {
   if (cgbi_.empty()) throw Failure("the CgBI file was not made");
-  Held<REALobject> reader(s_, s_.NewObject(api::kReader));
+  Held<REALobject> reader(s_, s_.NewObject(pngzux::reader::kClass));
   {
     Held<REALstring> data(s_, host_.NewString(cgbi_, kEncodingNone));
-    Ok(reader, s_.Call<bool>(reader, api::kOpenSpecialData, data.get()), "OpenSpecialData");
+    Ok(reader, s_.Call<bool>(reader, pngzux::reader::kOpenSpecialData, data.get()), "OpenSpecialData");
   }
   if (!host_.GetBoolean(reader, "SwapRB")) throw Failure("OpenSpecialData left SwapRB false");
-  Ok(reader, s_.Call<bool>(reader, api::kApplyOptions, kNoGamma, -1.0), "ApplyOptions");
-  Ok(reader, s_.Call<bool>(reader, api::kReadPicture), "ReadPicture");
+  Ok(reader, s_.Call<bool>(reader, pngzux::reader::kApplyOptions, kNoGamma, -1.0), "ApplyOptions");
+  Ok(reader, s_.Call<bool>(reader, pngzux::reader::kReadPicture), "ReadPicture");
   const DemoImage stored = Premultiplied(cgbiImage_);
   ExpectPictures(reader, stored);
 
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Ok(nullptr,
-     s_.CallExtension<bool>(file, api::kSaveAsPNGWithMask, host_.GetObject(reader, "Pict"),
+     s_.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG4, host_.GetObject(reader, "Pict"),
                             host_.GetObject(reader, "Mask"), 0.0f),
      "SaveAsPNGZUX");
   ReadBack(path, nullptr, stored);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "pngzux/declarations.h"
+
 void Warn(const std::string& text) { std::fprintf(stderr, "pngzux: warning: %s\n", text.c_str()); }
 
 void Session::Load() {
@@ -62,4 +64,12 @@ OutputFile::~OutputFile() {
 void OutputFile::ArmIfAbsent() {
   struct stat info;
   if (stat(path_.c_str(), &info) != 0) armed_ = true;
+}
+
+void FinishWriting(Session& session, REALobject writer, OutputFile& output) {
+  bool ok = session.Call<bool>(writer, pngzux::writer::kWriteEnd);
+  session.Check(writer, ok, "WriteEnd");
+  session.Call<void>(writer, pngzux::writer::kCloseDestination);
+  session.Check(writer, true, "CloseDestination");
+  output.Keep();
 }

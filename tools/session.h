@@ -90,4 +90,8 @@ class OutputFile {
   bool armed_ = false;
 };
 
+// WriteEnd and CloseDestination of a PNGWriterZUX writing to output; the
+// file is kept once both have succeeded.
+void FinishWriting(Session& session, REALobject writer, OutputFile& output);
+
 void Warn(const std::string& text);

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "file_util.h"
-#include "oneshot_declarations.h"
 #include "picture_util.h"
 #include "plugin_test.h"
+#include "pngzux/declarations.h"
 
 namespace oneshot {
 
+using namespace pngzux::global;
+using namespace pngzux::folderitem;
+using pngzux::picture::kCombine;
 using picture_util::Rgba;
 
 // Open file descriptors of this process (a closed stream gives its one back).

@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <filesystem>
 
-#include "oneshot_declarations.h"
+#include "pngzux/declarations.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -132,11 +132,14 @@ class SuiteTest : public Base {
   Image Loaded(const std::string& png, const std::string& path) {
     standin::Host& host = this->host();
     REALstring data = host.NewString(png, kEncodingNone);
-    REALobject fromString = host.template CallGlobal<REALobject>(oneshot::kStringToPNGPicture, data, -1.0f, false);
-    REALpicture combined = host.template CallGlobal<REALpicture>(oneshot::kStringToPicture, data, -1.0f, false);
+    REALobject fromString = host.template CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture,
+                                                                 data, -1.0f, false);
+    REALpicture combined = host.template CallGlobal<REALpicture>(pngzux::global::kStringToPicture,
+                                                                 data, -1.0f, false);
     host.Release(data);
     REALfolderItem file = host.NewFolderItem(path);
-    REALobject fromFile = host.template CallExtension<REALobject>(file, oneshot::kOpenAsPNG, -1.0f, false);
+    REALobject fromFile = host.template CallExtension<REALobject>(file, pngzux::folderitem::kOpenAsPNG,
+                                                                  -1.0f, false);
     host.Release(file);
 
     Image image = fromString ? this->PictureImage(fromString) : Image();

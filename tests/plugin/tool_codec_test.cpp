@@ -276,6 +276,13 @@ TEST_F(ToolCodecTest, DecodeFailuresCarryLibpngText) {
   EXPECT_TRUE(std::equal(full.pixels.begin(), full.pixels.begin() + tenRows, damaged.pixels.begin()));
 }
 
+Chunk Named(const char* type, const std::vector<uint8_t>& data) {
+  Chunk chunk;
+  chunk.type = type;
+  chunk.data = data;
+  return chunk;
+}
+
 // The CgBI variant of a PNG: a CgBI chunk first, and the image data as one
 // raw deflate stream without zlib's header and trailer.
 std::vector<uint8_t> ToCgbi(const std::vector<uint8_t>& png) {
@@ -297,10 +304,10 @@ std::vector<uint8_t> ToCgbi(const std::vector<uint8_t>& png) {
   deflated.resize(stream.total_out);
   deflateEnd(&stream);
 
-  out.push_back(Chunk{"CgBI", {0x50, 0x00, 0x20, 0x06}});
+  out.push_back(Named("CgBI", {0x50, 0x00, 0x20, 0x06}));
   for (const Chunk& chunk : chunks) {
     if (chunk.type == "IDAT") {
-      if (!deflated.empty()) out.push_back(Chunk{"IDAT", deflated});
+      if (!deflated.empty()) out.push_back(Named("IDAT", deflated));
       deflated.clear();
     } else {
       out.push_back(chunk);
