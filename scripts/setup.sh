@@ -15,6 +15,12 @@ packages=(
   g++-multilib libpng-dev:i386 zlib1g-dev:i386
 )
 
+# The benchmarks (scripts/bench.sh) also need Google Benchmark, the libraries
+# they compare against, and callgrind for instruction counts.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev libspng-dev libstb-dev pkg-config valgrind)
+fi
+
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 else

@@ -1,0 +1,152 @@
+#include "plugin.h"
+
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr const char* kReader = "PNGReaderZUX";
+constexpr const char* kWriter = "PNGWriterZUX";
+
+standin::HostOptions OptionsFor(standin::HostKind kind) {
+  standin::HostOptions options;
+  options.kind = kind;
+  return options;
+}
+
+}  // namespace
+
+template <typename F>
+F Plugin::Method(REALobject object, const char* declaration) {
+  void* f = host_.FindMethod(object, declaration);
+  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + declaration);
+  return reinterpret_cast<F>(f);
+}
+
+template <typename F>
+F Plugin::Global(const char* declaration) {
+  void* f = host_.FindGlobal(declaration);
+  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + declaration);
+  return reinterpret_cast<F>(f);
+}
+
+Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
+  if (!(path.empty() ? host_.Load() : host_.Load(path)))
+    throw std::runtime_error("the stand-in host could not load the plugin");
+  loadPicture_ = Global<decltype(loadPicture_)>(
+      "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
+      "false) as PNGPictureZUX");
+  pictureToString4_ = Global<decltype(pictureToString4_)>(
+      "PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
+      "integer) as string");
+  pictureToString5_ = Global<decltype(pictureToString5_)>(
+      "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
+      "Boolean, FilterType as integer) as string");
+
+  REALobject reader = host_.NewObject(kReader);
+  openData_ = Method<decltype(openData_)>(reader, "OpenData(data as string) as boolean");
+  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, "OpenSpecialData(data as string) as boolean");
+  applyOptions_ = Method<decltype(applyOptions_)>(
+      reader, "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean");
+  readRow_ = Method<decltype(readRow_)>(reader, "ReadRow(mem as memoryblock) as boolean");
+  host_.Release(reader);
+
+  REALobject writer = host_.NewObject(kWriter);
+  openWriteDestination_ = Method<decltype(openWriteDestination_)>(
+      writer, "OpenWriteDestination(file as folderitem) as boolean");
+  setRGBPicture_ = Method<decltype(setRGBPicture_)>(
+      writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
+  setGrayPicture_ = Method<decltype(setGrayPicture_)>(
+      writer, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean");
+  setPalettePicture_ = Method<decltype(setPalettePicture_)>(writer, "SetPalettePicture(pict as picture) as boolean");
+  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, "SetPaletteData(colors() as color) as boolean");
+  setPalette_ = Method<decltype(setPalette_)>(writer, "SetPalette as boolean");
+  setHeader_ = Method<decltype(setHeader_)>(
+      writer,
+      "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
+      "boolean");
+  setGamma_ = Method<decltype(setGamma_)>(writer, "SetGamma(gamma as double = 0.0) as boolean");
+  writeInfo_ = Method<decltype(writeInfo_)>(writer, "WriteInfo as boolean");
+  writeRows_ = Method<decltype(writeRows_)>(writer, "WriteRows as boolean");
+  writeEnd_ = Method<decltype(writeEnd_)>(writer, "WriteEnd as boolean");
+  finish_ = Method<decltype(finish_)>(writer, "Finish as string");
+  host_.Release(writer);
+}
+
+REALobject Plugin::LoadPicture(REALstring data) { return loadPicture_(data, 0.0f, false); }
+
+bool Plugin::ReadRows(REALstring data, const std::vector<REALmemoryBlock>& rows) {
+  REALobject reader = host_.NewObject(kReader);
+  bool ok = openData_(reader, data) && applyOptions_(reader, -1.0, -1.0);
+  RBInteger passes = ok ? host_.GetInteger(reader, "Interlacing") : 0;
+  for (RBInteger pass = 0; ok && pass < passes; ++pass)
+    for (size_t y = 0; ok && y < rows.size(); ++y) ok = readRow_(reader, rows[y]);
+  host_.Release(reader);
+  return ok;
+}
+
+bool Plugin::OpenSpecialData(REALstring data) {
+  REALobject reader = host_.NewObject(kReader);
+  bool ok = openSpecialData_(reader, data);
+  host_.Release(reader);
+  return ok;
+}
+
+REALstring Plugin::PictureToString(REALpicture picture, REALpicture mask, bool interlace) {
+  if (mask) return pictureToString5_(picture, mask, 0.0f, interlace, -1);
+  return pictureToString4_(picture, 0.0f, interlace, -1);
+}
+
+REALstring Plugin::WriterToString(int kind, REALpicture picture, REALpicture mask, REALarray palette,
+                                  bool interlace) {
+  REALobject writer = host_.NewObject(kWriter);
+  bool ok = openWriteDestination_(writer, nullptr);
+  switch (kind) {
+    case 0: ok = ok && setGrayPicture_(writer, picture, mask); break;
+    case 3: ok = ok && setPaletteData_(writer, palette) && setPalettePicture_(writer, picture); break;
+    default: ok = ok && setRGBPicture_(writer, picture, mask); break;
+  }
+  ok = ok && setHeader_(writer, interlace, -1, -1);
+  if (kind == 3) ok = ok && setPalette_(writer);
+  ok = ok && setGamma_(writer, 0.0) && writeInfo_(writer) && writeRows_(writer) && writeEnd_(writer);
+  REALstring png = ok ? finish_(writer) : nullptr;
+  host_.Release(writer);
+  return png;
+}
+
+std::vector<uint8_t> Plugin::PicturePixels(REALobject loaded) {
+  REALpicture picture = host_.GetObject(loaded, "Pict");
+  REALpicture mask = host_.GetObject(loaded, "Mask");
+  int w = host_.Width(picture), h = host_.Height(picture);
+  std::vector<uint8_t> out(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      standin::Pixel p = host_.GetPixel(picture, x, y);
+      uint8_t* o = &out[(size_t(y) * w + x) * 4];
+      o[0] = p.red, o[1] = p.green, o[2] = p.blue;
+      o[3] = mask ? uint8_t(255 - host_.GetPixel(mask, x, y).red) : 255;
+    }
+  }
+  return out;
+}
+
+REALpicture Plugin::NewPicture(uint32_t width, uint32_t height, const uint8_t* rgb) {
+  REALpicture picture = host_.NewPicture(int(width), int(height));
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x, rgb += 3) host_.SetPixel(picture, int(x), int(y), {rgb[0], rgb[1], rgb[2]});
+  return picture;
+}
+
+REALpicture Plugin::NewMask(uint32_t width, uint32_t height, const uint8_t* alpha) {
+  REALpicture mask = host_.NewPicture(int(width), int(height));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x, ++alpha) {
+      uint8_t v = uint8_t(255 - *alpha);
+      host_.SetPixel(mask, int(x), int(y), {v, v, v});
+    }
+  }
+  return mask;
+}
+
+}  // namespace bench

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the plugin and the benchmarks (Release, -DPNGZUX_BENCH=ON) and runs
+# every comparison in one process on the same data: the time of each case
+# (median CPU time over the repetitions, cases interleaved at random), the
+# tables of ratios, then the peak heap. Options:
+#   --size=N          image side (default 2048)
+#   --host=console    console host pictures instead of desktop ones
+#   --repetitions=N   repetitions of each case (default 9)
+#   --instructions    also count instructions with callgrind (slow: minutes)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+size=2048 host=desktop repetitions=9 instructions=
+for arg in "$@"; do
+  case "$arg" in
+    --size=*) size=${arg#--size=} ;;
+    --host=*) host=${arg#--host=} ;;
+    --repetitions=*) repetitions=${arg#--repetitions=} ;;
+    --instructions) instructions=1 ;;
+    *) echo "bench.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh --bench
+dir=build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
+cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory
+
+echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$dir/bench/pngzux_bench" --size="$size" --host="$host" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2
+echo "=== load after the timing run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+"$dir/bench/pngzux_memory" --size="$size"
+if [ -n "$instructions" ]; then
+  out=$(mktemp -d)
+  echo
+  valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/cg" -q \
+    "$dir/bench/pngzux_bench" --size="$size" --host="$host" --instructions="$out/cg"
+  rm -rf "$out"
+fi
