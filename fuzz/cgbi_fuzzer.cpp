@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   host.Release(reader);
   host.Release(s);
-  fuzz::Check();
+  fuzz::Check(data, size);
   return 0;
 }

@@ -18,8 +18,11 @@ standin::Host& Host();
 // After every input: exceptions the plugin raised are taken (raising them is
 // allowed), then Finish() must be empty: no reference leaked or released
 // twice, no released string read, no write past a picture or memory block.
-// Prints the problems and aborts otherwise.
-void Check();
+// Prints the problems and aborts otherwise. Every PNGZUX_FUZZ_LEAK_EVERY
+// inputs (64; 1 checks each) it also looks for leaked memory; a leak aborts
+// after the inputs since the last look are written to PNGZUX_FUZZ_SUSPECTS
+// (a directory, "." by default) as suspect-N, for a replay one by one.
+void Check(const uint8_t* data, size_t size);
 
 // Aborts with a message: an invariant of the plugin does not hold.
 [[noreturn]] void Fail(const std::string& what);

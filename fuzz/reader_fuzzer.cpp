@@ -123,6 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.Release(reader);
   host.Release(s);
   if (file) host.Release(file);
-  fuzz::Check();
+  fuzz::Check(data, size);
   return 0;
 }

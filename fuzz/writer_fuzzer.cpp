@@ -194,6 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       host.TakeExceptions();
     }
   }
-  fuzz::Check();
+  fuzz::Check(data, size);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plugin and the pngzux tool (release) and runs the main job: the
-# tool loads the plugin into the stand-in host and writes a PNG through it.
+# Builds the plugin and the pngzux tool (release) and runs the main job:
+# pngzux demo loads the plugin into the stand-in host, writes every kind of
+# PNG it makes into demo-out/, reads each back and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,5 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=OFF
 cmake --build build-release -j"$(nproc)" --target pngzux
 
 tool=build-release/pngzux
-mkdir -p demo-out
 "$tool" version
-"$tool" gradient demo-out/gradient.png
-echo "wrote demo-out/gradient.png"
+"$tool" demo demo-out

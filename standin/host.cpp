@@ -19,11 +19,6 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// What a plugin allocates in REALPluginMain is its own for the life of the
-// process (registered tables, module records); unloading it makes that
-// unreachable, which is no leak of the plugin's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:standin::Host::Load\n"; }
-
 namespace standin {
 namespace detail {
 

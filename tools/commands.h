@@ -23,6 +23,8 @@ void RunEncode(CommandContext& context, const Args& args);
 void RunInfo(CommandContext& context, const Args& args);
 void RunDecode(CommandContext& context, const Args& args);
 void RunUncgbi(CommandContext& context, const Args& args);
+void RunDemo(CommandContext& context, const Args& args);
+void RunApi(CommandContext& context, const Args& args);
 
 // Helpers shared by the commands.
 const char* ColorTypeName(long long type);

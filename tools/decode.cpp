@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "pam.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBIn
 
 PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBInteger height) {
   standin::Host& host = session.host();
-  const RBInteger rowBytes = session.Call<RBInteger>(reader, api::kRowBytes);
+  const RBInteger rowBytes = session.Call<RBInteger>(reader, pngzux::reader::kRowBytes);
   session.Check(reader, rowBytes > 0, "RowBytes", "no rows");
   if (rowBytes != width * 4)
     throw Failure("RowBytes: " + std::to_string(rowBytes) + " is not 4 bytes per pixel");
@@ -51,7 +51,7 @@ PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBIntege
   }
   for (RBInteger pass = 0; pass < passes; ++pass) {
     for (RBInteger y = 0; y < height; ++y) {
-      bool ok = session.Call<bool>(reader, api::kReadRowInto, rows[y].get());
+      bool ok = session.Call<bool>(reader, pngzux::reader::kReadRow, rows[y].get());
       session.Check(reader, ok, "ReadRow");
     }
   }
@@ -82,14 +82,14 @@ void RunDecode(CommandContext& context, const Args& args) {
 
   Session& session = context.Open();
   standin::Host& host = session.host();
-  Held<REALobject> reader(session, session.NewObject(api::kReader));
+  Held<REALobject> reader(session, session.NewObject(pngzux::reader::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(in));
   host.SetBoolean(reader, "SwapRB", parsed.Has("--swap-rb"));
   host.SetBoolean(reader, "AllowDamaged", allowDamaged);
 
-  bool ok = session.Call<bool>(reader, api::kOpenFile, file.get());
+  bool ok = session.Call<bool>(reader, pngzux::reader::kOpenFile, file.get());
   session.Check(reader, ok, "OpenFile", "cannot open " + in);
-  ok = session.Call<bool>(reader, api::kApplyOptions, gamma, screenGamma);
+  ok = session.Call<bool>(reader, pngzux::reader::kApplyOptions, gamma, screenGamma);
   session.Check(reader, ok, "ApplyOptions", in + " is not a PNG that libpng reads");
   const RBInteger width = host.GetInteger(reader, "Width");
   const RBInteger height = host.GetInteger(reader, "Height");
@@ -102,7 +102,7 @@ void RunDecode(CommandContext& context, const Args& args) {
   if (rows) {
     image = FromRows(session, reader, width, height);
   } else {
-    ok = session.Call<bool>(reader, api::kReadPicture);
+    ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
     image = FromPictures(session, reader, width, height);
   }

@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "pam.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -60,45 +60,46 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   }
 
   Pictures pictures = MakePictures(session, image);
-  Held<REALobject> writer(session, session.NewObject(api::kWriter));
+  Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
 
-  bool ok = session.Call<bool>(writer, api::kOpenWriteDestination, file.get());
+  bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
-  const char* load = gray ? api::kSetGrayPicture : api::kSetRGBPicture;
+  output.Arm();
+  const char* load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
-  ok = session.Call<bool>(writer, api::kSetHeader, interlace, filter, level);
+  ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, interlace, filter, level);
   session.Check(writer, ok, "SetHeader");
 
   if (parsed.Has("--gamma")) {
-    ok = session.Call<bool>(writer, api::kSetGamma, parsed.Number("--gamma", 0.0));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetGamma, parsed.Number("--gamma", 0.0));
     session.Check(writer, ok, "SetGamma");
   }
   if (parsed.Has("--srgb")) {
-    ok = session.Call<bool>(writer, api::kSetsRGB, SrgbIntent(parsed.Value("--srgb")));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetsRGB, SrgbIntent(parsed.Value("--srgb")));
     session.Check(writer, ok, "SetsRGB");
   }
   if (parsed.Has("--icc")) {
     Held<REALstring> name(session, host.NewString(parsed.Values("--icc")[0], kEncodingUTF8));
     Held<REALstring> bytes(
         session, host.NewString(std::string(profile.begin(), profile.end()), kEncodingNone));
-    ok = session.Call<bool>(writer, api::kSetICCProfile, name.get(), static_cast<RBInteger>(0), bytes.get());
+    ok = session.Call<bool>(writer, pngzux::writer::kSetICCProfile,
+                            name.get(), static_cast<RBInteger>(0), bytes.get());
     session.Check(writer, ok, "SetICCProfile");
   }
   if (parsed.Has("--dpi")) {
     const RBInteger dpi = static_cast<RBInteger>(parsed.Integer("--dpi", 1, 1000000, 0));
-    ok = session.Call<bool>(writer, api::kSetResolution, dpi, dpi, static_cast<RBInteger>(api::kResolutionDPI));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetResolution,
+                            dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
     session.Check(writer, ok, "SetResolution");
   }
-  ok = session.Call<bool>(writer, api::kWriteInfo);
+  ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
   session.Check(writer, ok, "WriteInfo");
-  ok = session.Call<bool>(writer, api::kWriteRows);
+  ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
-  ok = session.Call<bool>(writer, api::kWriteEnd);
-  session.Check(writer, ok, "WriteEnd");
-  session.Call<void>(writer, api::kCloseDestination);
-  session.Check(writer, true, "CloseDestination");
+  FinishWriting(session, writer, output);
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.
@@ -150,19 +151,23 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
   const bool interlace = parsed.Has("--interlace");
   const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
 
+  OutputFile output(out);
+  output.ArmIfAbsent();
   bool ok;
   const char* what;
   if (translucent) {
     what = "SaveAs8BitAlphaPNGZUX";
     Held<REALarray> alphaArray(session, host.NewIntegerArray(alphas));
-    ok = session.CallExtension<bool>(file, api::kSaveAs8BitAlphaPNG, pictures.picture.get(),
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8BitAlpha7, pictures.picture.get(),
                                      colourArray.get(), alphaArray.get(), gamma, interlace, filter);
   } else {
     what = "SaveAs8BitPNGZUX";
-    ok = session.CallExtension<bool>(file, api::kSaveAs8BitPNG, pictures.picture.get(), colourArray.get(),
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8Bit6,
+                                     pictures.picture.get(), colourArray.get(),
                                      gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
+  output.Keep();
 }
 
 }  // namespace

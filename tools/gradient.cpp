@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -38,26 +38,28 @@ void RunGradient(CommandContext& context, const Args& args) {
 
   Session& session = context.Open();
   standin::Host& host = session.host();
-  Held<REALobject> writer(session, session.NewObject(api::kWriter));
+  Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
 
-  bool ok = session.Call<bool>(writer, api::kOpenWriteDestination, file.get());
+  bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
+  output.Arm();
   host.SetInteger(writer, "Width", static_cast<RBInteger>(width));
   host.SetInteger(writer, "Height", static_cast<RBInteger>(height));
-  host.SetInteger(writer, "Type", api::kTypeRGBA);
+  host.SetInteger(writer, "Type", pngzux::writer::kTypeRGBA);
 
   if (!interlace) {
-    ok = session.Call<bool>(writer, api::kSetHeader, false, static_cast<RBInteger>(filter),
+    ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(filter),
                             static_cast<RBInteger>(level));
     session.Check(writer, ok, "SetHeader");
-    ok = session.Call<bool>(writer, api::kWriteInfo);
+    ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
     session.Check(writer, ok, "WriteInfo");
     Held<REALmemoryBlock> block(session, host.NewMemoryBlock(static_cast<RBInteger>(rowBytes)));
     if (!block.get()) throw Failure("the host could not make a memory block");
     for (long long y = 0; y < height; ++y) {
       FillRow(host.BlockBytes(block), width, height, y);
-      session.Call<void>(writer, api::kWriteRow, block.get());
+      session.Call<void>(writer, pngzux::writer::kWriteRow, block.get());
       session.Check(writer, true, "WriteRow");
     }
   } else {
@@ -71,18 +73,15 @@ void RunGradient(CommandContext& context, const Args& args) {
       refs.push_back(blocks.back().get());
     }
     Held<REALarray> rows(session, host.NewObjectArray(refs));
-    ok = session.Call<bool>(writer, api::kSetRows, rows.get());
+    ok = session.Call<bool>(writer, pngzux::writer::kSetRows, rows.get());
     session.Check(writer, ok, "SetRows");
-    ok = session.Call<bool>(writer, api::kSetHeader, true, static_cast<RBInteger>(filter),
+    ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, true, static_cast<RBInteger>(filter),
                             static_cast<RBInteger>(level));
     session.Check(writer, ok, "SetHeader");
-    ok = session.Call<bool>(writer, api::kWriteInfo);
+    ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
     session.Check(writer, ok, "WriteInfo");
-    ok = session.Call<bool>(writer, api::kWriteRows);
+    ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
     session.Check(writer, ok, "WriteRows");
   }
-  ok = session.Call<bool>(writer, api::kWriteEnd);
-  session.Check(writer, ok, "WriteEnd");
-  session.Call<void>(writer, api::kCloseDestination);
-  session.Check(writer, true, "CloseDestination");
+  FinishWriting(session, writer, output);
 }

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "pam.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -37,21 +37,21 @@ void RunInfo(CommandContext& context, const Args& args) {
 
   Session& session = context.Open();
   standin::Host& host = session.host();
-  Held<REALobject> reader(session, session.NewObject(api::kReader));
+  Held<REALobject> reader(session, session.NewObject(pngzux::reader::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(path));
 
-  bool ok = session.Call<bool>(reader, api::kOpenFile, file.get());
+  bool ok = session.Call<bool>(reader, pngzux::reader::kOpenFile, file.get());
   session.Check(reader, ok, "OpenFile", "cannot open " + path);
-  ok = session.Call<bool>(reader, api::kApplyOptions, 0.0, -1.0);
+  ok = session.Call<bool>(reader, pngzux::reader::kApplyOptions, 0.0, -1.0);
   session.Check(reader, ok, "ApplyOptions", path + " is not a PNG that libpng reads");
 
   RBInteger intent = 0;
-  bool hasSrgb = session.Call<bool>(reader, api::kReadsRGBTag, &intent);
+  bool hasSrgb = session.Call<bool>(reader, pngzux::reader::kReadsRGBTag, &intent);
   session.Check(reader, true, "ReadsRGBTag");
 
   REALstring name = nullptr, profile = nullptr;
   RBInteger compression = 0;
-  bool hasIcc = session.Call<bool>(reader, api::kReadICCProfile, &name, &compression, &profile);
+  bool hasIcc = session.Call<bool>(reader, pngzux::reader::kReadICCProfile, &name, &compression, &profile);
   Held<REALstring> heldName(session, name), heldProfile(session, profile);
   session.Check(reader, true, "ReadICCProfile");
 

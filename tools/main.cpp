@@ -28,6 +28,8 @@ const Command kCommands[] = {
      "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]",
      RunDecode},
     {"uncgbi", "uncgbi IN OUT.png", RunUncgbi},
+    {"demo", "demo [DIR]   (every kind of PNG, written and checked; DIR defaults to demo-out)", RunDemo},
+    {"api", "api   (the plugin's declarations as Markdown)", RunApi},
 };
 
 void PrintUsage(FILE* out) {

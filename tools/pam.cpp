@@ -180,6 +180,9 @@ bool WritePam(const std::string& path, const PamImage& image, std::string& error
   std::fwrite(image.pixels.data(), 1, image.pixels.size(), file);
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
-  if (failed) error = "cannot write " + path;
+  if (failed) {
+    error = "cannot write " + path;
+    std::remove(path.c_str());
+  }
   return !failed;
 }

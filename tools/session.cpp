@@ -1,6 +1,10 @@
 #include "session.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+
+#include "pngzux/declarations.h"
 
 void Warn(const std::string& text) { std::fprintf(stderr, "pngzux: warning: %s\n", text.c_str()); }
 
@@ -51,4 +55,21 @@ int Session::Finish() {
   std::vector<std::string> problems = host_.Finish();
   for (const std::string& problem : problems) std::fprintf(stderr, "pngzux: host: %s\n", problem.c_str());
   return problems.empty() ? 0 : 1;
+}
+
+OutputFile::~OutputFile() {
+  if (armed_) std::remove(path_.c_str());
+}
+
+void OutputFile::ArmIfAbsent() {
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0) armed_ = true;
+}
+
+void FinishWriting(Session& session, REALobject writer, OutputFile& output) {
+  bool ok = session.Call<bool>(writer, pngzux::writer::kWriteEnd);
+  session.Check(writer, ok, "WriteEnd");
+  session.Call<void>(writer, pngzux::writer::kCloseDestination);
+  session.Check(writer, true, "CloseDestination");
+  output.Keep();
 }

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "pam.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -42,22 +42,25 @@ void RunUncgbi(CommandContext& context, const Args& args) {
 
   Session& session = context.Open();
   standin::Host& host = session.host();
-  Held<REALobject> reader(session, session.NewObject(api::kReader));
+  Held<REALobject> reader(session, session.NewObject(pngzux::reader::kClass));
   Held<REALstring> data(session, host.NewString(std::string(bytes.begin(), bytes.end()), kEncodingNone));
 
-  bool ok = session.Call<bool>(reader, api::kOpenSpecialData, data.get());
+  bool ok = session.Call<bool>(reader, pngzux::reader::kOpenSpecialData, data.get());
   session.Check(reader, ok, "OpenSpecialData", in + " could not be converted from CgBI");
-  ok = session.Call<bool>(reader, api::kApplyOptions, -1.0, -1.0);
+  ok = session.Call<bool>(reader, pngzux::reader::kApplyOptions, -1.0, -1.0);
   session.Check(reader, ok, "ApplyOptions", "the converted data is not a PNG that libpng reads");
-  ok = session.Call<bool>(reader, api::kReadPicture);
+  ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
   session.Check(reader, ok, "ReadPicture", "the converted data could not be decoded");
 
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  OutputFile output(out);
+  output.ArmIfAbsent();
   if (mask)
-    ok = session.CallExtension<bool>(file, api::kSaveAsPNGWithMask, picture, mask, -1.0f);
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG4, picture, mask, -1.0f);
   else
-    ok = session.CallExtension<bool>(file, api::kSaveAsPNG, picture, -1.0f);
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG3, picture, -1.0f);
   session.Check(nullptr, ok, "SaveAsPNGZUX", "could not write " + out);
+  output.Keep();
 }

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "plugin_api.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ void RunVersion(CommandContext& context, const Args& args) {
   Session& session = context.Open();
   standin::Host& host = session.host();
 
-  Held<REALstring> banner(session, session.CallShared<REALstring>(api::kWriter, api::kPNGLibVersion));
+  Held<REALstring> banner(session, session.CallShared<REALstring>(pngzux::writer::kClass,
+                                                                  pngzux::kPNGLibVersion));
   session.Check(nullptr, banner.get() != nullptr, "PNGLibVersion", "no version string");
 
   const standin::HostOptions& options = context.options;

@@ -182,6 +182,21 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
   return Protected(r, [&] { png_read_image(png, rows); });
 }
 
+// Reads the image a row at a time into bytes and hands each row to store
+// (inlined: no call per row); false when libpng stopped part way.
+template <typename StoreRow>
+bool ReadRows(PNGReader& r, uint8_t* bytes, uint32_t height, StoreRow store) {
+  png_structp png = ReadState(r);
+  PNGReader* record = &r;
+  return Protected(r, [&] {
+    for (uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, bytes, nullptr);
+      ++record->RowsRead;
+      store(bytes);
+    }
+  });
+}
+
 }  // namespace
 
 bool ReadRGBbyRow(PNGReader& r) {
@@ -194,16 +209,9 @@ bool ReadRGBbyRow(PNGReader& r) {
   PictureWriter color;
   if (!AttachNewPicture(color, g)) return false;
 
-  png_structp png = ReadState(r);
-  uint8_t* bytes = row.get();
   const bool swapRB = r.SwapRB;
-  PNGReader* record = &r;
-  bool complete = Protected(r, [&] {
-    for (uint32_t y = 0; y < g.height; ++y) {
-      png_read_row(png, bytes, nullptr);
-      ++record->RowsRead;
-      StoreColorRow(color, bytes, g.width, swapRB);
-    }
+  bool complete = ReadRows(r, row.get(), g.height, [&](const uint8_t* bytes) {
+    StoreColorRow(color, bytes, g.width, swapRB);
   });
   if (!complete && !r.AllowDamaged) return false;
   return StorePicture(r.Pict, color.RenderPictureWriter());
@@ -236,17 +244,10 @@ bool ReadRGBAbyRow(PNGReader& r) {
   PictureWriter color;
   if (!AttachNewPicture(color, g)) return false;
 
-  png_structp png = ReadState(r);
-  uint8_t* bytes = row.get();
   const bool swapRB = r.SwapRB;
-  PNGReader* record = &r;
-  bool complete = Protected(r, [&] {
-    for (uint32_t y = 0; y < g.height; ++y) {
-      png_read_row(png, bytes, nullptr);
-      ++record->RowsRead;
-      StoreColorRow(color, bytes, g.width, swapRB);
-      StoreMaskRow(mask, bytes, g.width);
-    }
+  bool complete = ReadRows(r, row.get(), g.height, [&](const uint8_t* bytes) {
+    StoreColorRow(color, bytes, g.width, swapRB);
+    StoreMaskRow(mask, bytes, g.width);
   });
   if (!complete && !r.AllowDamaged) return false;
   StorePicture(r.Mask, mask.RenderPictureWriter());

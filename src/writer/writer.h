@@ -62,6 +62,9 @@ struct PNGWriter {
   bool InterlaceHandling;
   // WriteEnd succeeded: the destination holds a complete PNG.
   bool Ended;
+  // libpng stopped with an error while writing image data: its row state
+  // is broken (starting the rows again would lose its row buffers).
+  bool ImageDataFailed;
   // Bytes each held row has (SIZE_MAX when the host cannot tell).
   size_t RowLength;
 };

@@ -26,6 +26,10 @@ constexpr const char* kRowWithoutBytes = "Row has no bytes";
 // the image end with chunks behind IEND: a corrupt file behind a true result.
 constexpr const char* kImageComplete = "All rows of the image have been written";
 constexpr const char* kAlreadyEnded = "The image end has been written";
+// libpng would end a half-written image with an unfinished zlib stream and
+// report success.
+constexpr const char* kImageIncomplete = "Not all rows of the image have been written";
+constexpr const char* kImageDataFailed = "An earlier error stopped the image data";
 // libpng's texts for what it would refuse itself (png_write_image before
 // png_write_info writes nothing at all, without a word).
 constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
@@ -143,7 +147,7 @@ void Close(PNGWriter& w) {
   w.WarningHandler = nullptr;
   w.Width = w.Height = w.Type = w.bpc = w.Rowbytes = 0;
   w.MemoryDestination = w.Busy = false;
-  w.HeaderFrozen = w.FrozenInterlaced = w.InfoWritten = w.InterlaceHandling = w.Ended = false;
+  w.HeaderFrozen = w.FrozenInterlaced = w.InfoWritten = w.InterlaceHandling = w.Ended = w.ImageDataFailed = false;
   w.FrozenWidth = w.FrozenHeight = w.FrozenChannels = 0;
 }
 
@@ -204,8 +208,11 @@ bool WriteRows(PNGWriter& w) {
     if (!r.Rows || usable <= 0) png_error(png, kNoRows);
     if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
     if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
+    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
     r.InterlaceHandling = true;  // png_write_image switches it on
+    r.ImageDataFailed = true;    // until libpng comes back
     png_write_image(png, r.Rows);
+    r.ImageDataFailed = false;
     return true;
   });
 }
@@ -218,7 +225,10 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     if (r.Ended || ImageComplete(r)) png_error(png, kImageComplete);
     if (available >= 0 && static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, kRowTooShort);
+    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
+    r.ImageDataFailed = true;  // until libpng comes back
     png_write_row(png, static_cast<png_const_bytep>(row));
+    r.ImageDataFailed = false;
     return true;
   });
 }
@@ -228,6 +238,9 @@ bool WriteEnd(PNGWriter& w) {
     png_structp png = Png(r);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     if (r.Ended) png_error(png, kAlreadyEnded);
+    // Before any row libpng refuses with its own text.
+    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
+    if (r.InfoWritten && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
     r.Ended = true;
     // A file's last bytes sit in the stream buffer: a full disk shows here,

@@ -7,29 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "oneshot_declarations.h"
+#include "file_util.h"
 #include "picture_util.h"
 #include "plugin_test.h"
+#include "pngzux/declarations.h"
 
 namespace oneshot {
 
+using namespace pngzux::global;
+using namespace pngzux::folderitem;
+using pngzux::picture::kCombine;
 using picture_util::Rgba;
-
-inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Open file descriptors of this process (a closed stream gives its one back).
 inline int OpenDescriptors() {

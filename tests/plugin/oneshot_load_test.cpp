@@ -91,7 +91,7 @@ class LoadTest : public OneshotTest {
       object = LoadObject(png, gamma, allowDamaged);
     } else {
       std::string path = Path("load.png");
-      EXPECT_TRUE(WriteBytes(path, png));
+      EXPECT_TRUE(pngtest::WriteFile(path, png));
       object = OpenFile(path, gamma, allowDamaged);
     }
     if (!object) return out;
@@ -185,7 +185,7 @@ TEST_F(LoadTest, ShortMissingOrForeignDataGivesNil) {
             nullptr);
   EXPECT_EQ(OpenFile(Path("missing.png")), nullptr);
   EXPECT_EQ(OpenFile(Folder()), nullptr);
-  ASSERT_TRUE(WriteBytes(Path("foreign.png"), "GIF89a and then some"));
+  ASSERT_TRUE(pngtest::WriteFile(Path("foreign.png"), "GIF89a and then some"));
   EXPECT_EQ(OpenFile(Path("foreign.png")), nullptr);
   EXPECT_TRUE(host().TakeExceptions().empty());
 }

@@ -136,13 +136,13 @@ TEST_P(SaveOnEveryHost, APictureWithItsMaskDecodesToItsPixelsAndAlpha) {
 
   std::string fromString = Taken(host().CallGlobal<REALstring>(kPictureToString2, pic, 0.0f));
   ASSERT_TRUE(Save3(Path("own.png"), pic));
-  std::string fromFile = ReadBytes(Path("own.png"));
+  std::string fromFile = pngtest::ReadFile(Path("own.png"));
   EXPECT_EQ(fromFile, fromString);
 
   REALpicture plain = Picture(rgba, w, h);
   ASSERT_TRUE(host().CallExtension<bool>(File(Path("given.png")), kSaveAsPNG4, plain,
                                          Mask(rgba, w, h), 0.0f));
-  for (const std::string& png : {fromString, fromFile, ReadBytes(Path("given.png"))}) {
+  for (const std::string& png : {fromString, fromFile, pngtest::ReadFile(Path("given.png"))}) {
     Saved decoded = Inspect(png);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.colorType, 6);
@@ -207,7 +207,7 @@ class RgbFunction : public SaveTest, public ::testing::WithParamInterface<RgbCas
       saved = host().CallExtension<bool>(file, kSaveAsPNG5, pic, gamma, interlace, filter);
     if (c.givenMask && c.full)
       saved = host().CallExtension<bool>(file, kSaveAsPNG6, pic, mask, gamma, interlace, filter);
-    std::string bytes = ReadBytes(path);
+    std::string bytes = pngtest::ReadFile(path);
     EXPECT_EQ(saved, !bytes.empty());
     return saved ? bytes : "";
   }
@@ -251,7 +251,7 @@ TEST_P(RgbFunction, WritesGammaInterlaceAndFilterAsAsked) {
 
 TEST_P(RgbFunction, ANilPictureGivesNilOrFalseAndNoException) {
   std::string path = Path("rgb.png");
-  ASSERT_TRUE(WriteBytes(path, "keep"));
+  ASSERT_TRUE(pngtest::WriteFile(path, "keep"));
   const RgbCase& c = GetParam();
   if (c.toFile) {
     // Run() removes the file first; the nil check must come before any file work.
@@ -264,7 +264,7 @@ TEST_P(RgbFunction, ANilPictureGivesNilOrFalseAndNoException) {
                                                                      false, RBInteger(-1))
                                        : host().CallExtension<bool>(file, kSaveAsPNG3, nil, 0.0f));
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadBytes(path), "keep");
+    EXPECT_EQ(pngtest::ReadFile(path), "keep");
   } else {
     EXPECT_EQ(Run(nullptr, Mask(Opaque(TestPattern(2, 2)), 2, 2), 0.0f, false, -1), "");
   }
@@ -350,7 +350,7 @@ TEST_F(SaveTest, AFailedHostAllocationGivesNilAndLeaksNothing) {
 TEST_F(SaveTest, EightBitPaletteGivesMissingColoursTheFirstIndex) {
   REALpicture pic = Picture(Pixels({kRed, kGreen, kWhite, kBlue, kGreen, 0x123456}), 3, 2);
   ASSERT_TRUE(Save8Bit(Path("p.png"), pic, Colors({kRed, kGreen, kBlue})));
-  std::string png = ReadBytes(Path("p.png"));
+  std::string png = pngtest::ReadFile(Path("p.png"));
   Saved decoded = Inspect(png);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.colorType, 3);
@@ -367,7 +367,7 @@ TEST_F(SaveTest, EightBitAlphaPutsTransparentEntriesFirst) {
   REALpicture pic = Picture(Pixels({kRed, kGreen, kBlue, kGreen}), 2, 2);
   ASSERT_TRUE(Save8BitAlpha(Path("a.png"), pic, Colors({kRed, kGreen, kBlue}),
                             Integers({255, 0, 255})));
-  std::string png = ReadBytes(Path("a.png"));
+  std::string png = pngtest::ReadFile(Path("a.png"));
   Saved decoded = Inspect(png);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.colorType, 3);
@@ -378,7 +378,7 @@ TEST_F(SaveTest, EightBitAlphaPutsTransparentEntriesFirst) {
   // All opaque: no tRNS chunk, order kept.
   ASSERT_TRUE(Save8BitAlpha(Path("b.png"), pic, Colors({kRed, kGreen, kBlue}),
                             Integers({255, 255, 255}), -1.0f));
-  decoded = Inspect(ReadBytes(Path("b.png")));
+  decoded = Inspect(pngtest::ReadFile(Path("b.png")));
   EXPECT_EQ(decoded.palette, (std::vector<RBColor>{kRed, kGreen, kBlue}));
   EXPECT_TRUE(decoded.paletteAlpha.empty());
   EXPECT_EQ(decoded.gamma, -1);
@@ -397,7 +397,7 @@ TEST_F(SaveTest, EightBitFunctionsWithInterlaceAndFilter) {
                                          2.2f, true, RBInteger(0)));
   for (const char* name : {"i.png", "j.png"}) {
     SCOPED_TRACE(name);
-    std::string png = ReadBytes(Path(name));
+    std::string png = pngtest::ReadFile(Path(name));
     Saved decoded = Inspect(png);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.colorType, 3);
@@ -410,7 +410,7 @@ TEST_F(SaveTest, EightBitFunctionsWithInterlaceAndFilter) {
       ASSERT_EQ(decoded.palette.at(decoded.indexes[i]), colors[i]) << "pixel " << i;
     }
   }
-  EXPECT_EQ(Inspect(ReadBytes(Path("j.png"))).paletteAlpha,
+  EXPECT_EQ(Inspect(pngtest::ReadFile(Path("j.png"))).paletteAlpha,
             (std::vector<uint8_t>{0, 128}));
   ExpectNoException();
 }
@@ -439,7 +439,7 @@ TEST_F(SaveTest, NilArraysRaiseAndNilPicturesDoNot) {
   ExpectException("Alphas array is nil");
   EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file for refused arguments";
 
-  ASSERT_TRUE(WriteBytes(path, "keep"));
+  ASSERT_TRUE(pngtest::WriteFile(path, "keep"));
   EXPECT_FALSE(Save8Bit(path, nilPicture, nil));
   EXPECT_FALSE(Save8Bit(path, nilPicture, colors));
   EXPECT_FALSE(Save8BitAlpha(path, nilPicture, nil, nil));
@@ -448,18 +448,18 @@ TEST_F(SaveTest, NilArraysRaiseAndNilPicturesDoNot) {
   EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8BitAlpha7, nilPicture, colors, alphas,
                                           0.0f, false, RBInteger(-1)));
   ExpectNoException();
-  EXPECT_EQ(ReadBytes(path), "keep");
+  EXPECT_EQ(pngtest::ReadFile(path), "keep");
 }
 
 // libpng refuses an empty palette: the save fails before the file is
 // opened, so the file there stays as it was.
 TEST_F(SaveTest, ARefusedPaletteLeavesAnExistingFileAlone) {
   std::string path = Path("keep.png");
-  ASSERT_TRUE(WriteBytes(path, "keep"));
+  ASSERT_TRUE(pngtest::WriteFile(path, "keep"));
   REALpicture pic = Picture(Pixels({kRed, kBlue}), 2, 1);
   EXPECT_FALSE(Save8Bit(path, pic, Colors({})));
   EXPECT_FALSE(Save8BitAlpha(path, pic, Colors({}), Integers({})));
-  EXPECT_EQ(ReadBytes(path), "keep");
+  EXPECT_EQ(pngtest::ReadFile(path), "keep");
   ExpectNoException();
 }
 

@@ -1,5 +1,5 @@
-// Shared pieces of the PNGReaderZUX tests: the declarations as the host
-// knows them, fixture PNGs, and calls that read like the host program's.
+// Shared pieces of the PNGReaderZUX tests: the declarations by their short
+// names, fixture PNGs, and calls that read like the host program's.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +9,12 @@
 #include <vector>
 
 #include "plugin_test.h"
+#include "pngzux/declarations.h"
 #include "png_encode.h"
 
 namespace readertest {
 
-constexpr const char* kClass = "PNGReaderZUX";
-constexpr const char* kOpenSpecialData = "OpenSpecialData(data as string) as boolean";
-constexpr const char* kCombine = "CombinePictureWithMask as picture";
-constexpr const char* kApplyOptions =
-    "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
-constexpr const char* kOpenFile = "OpenFile(file as folderitem) as boolean";
-constexpr const char* kOpenData = "OpenData(data as string) as boolean";
-constexpr const char* kOpen = "Open(file as folderitem, data as string) as boolean";
-constexpr const char* kReadPicture = "ReadPicture as boolean";
-constexpr const char* kRowBytes = "RowBytes as integer";
-constexpr const char* kReadRowNew = "ReadRow as memoryblock";
-constexpr const char* kReadRow = "ReadRow(mem as memoryblock) as boolean";
-constexpr const char* kReadRowMaskOnly = "ReadRowMaskOnly(mem as memoryblock) as boolean";
-constexpr const char* kReadRowAlphaOnly = "ReadRowAlphaOnly(mem as memoryblock) as boolean";
-constexpr const char* kReadICCProfile =
-    "ReadICCProfile(byref name as string, byref compression as integer, byref profile as "
-    "string) as boolean";
-constexpr const char* kReadsRGBTag = "ReadsRGBTag(byref file_srgb_intent as integer) as boolean";
-constexpr const char* kPNGLibVersion = "PNGLibVersion as string";
+using namespace pngzux::reader;
 
 struct RGBA {
   uint8_t red, green, blue, alpha;

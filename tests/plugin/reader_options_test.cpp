@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "icc_profile.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -109,31 +110,6 @@ TEST_F(ReaderTest, ApplyOptionsRunsOnce) {
 
 // ---- sRGB and iCCP
 
-// An ICC profile that libpng accepts for an RGB image: version 2.1, monitor
-// class, RGB data, XYZ connection space, D50, no tags, and bytes after the
-// header that do not compress (libpng 1.6 wants an iCCP chunk of more than
-// 91 bytes).
-std::string MinimalRGBProfile() {
-  std::string p(256, '\0');
-  for (size_t i = 132; i < p.size(); ++i) p[i] = static_cast<char>((i * 2654435761u) >> 13);
-  auto put32 = [&](size_t at, uint32_t v) {
-    p[at] = static_cast<char>(v >> 24);
-    p[at + 1] = static_cast<char>(v >> 16);
-    p[at + 2] = static_cast<char>(v >> 8);
-    p[at + 3] = static_cast<char>(v);
-  };
-  put32(0, static_cast<uint32_t>(p.size()));
-  put32(8, 0x02100000);
-  p.replace(12, 4, "mntr");
-  p.replace(16, 4, "RGB ");
-  p.replace(20, 4, "XYZ ");
-  p.replace(36, 4, "acsp");
-  put32(68, 0x0000F6D6);
-  put32(72, 0x00010000);
-  put32(76, 0x0000D32D);
-  return p;
-}
-
 bool ReadIntent(standin::Host& host, REALobject reader, RBInteger* intent) {
   *intent = -5;
   return host.Call<bool>(reader, kReadsRGBTag, intent);
@@ -161,7 +137,7 @@ TEST_F(ReaderTest, ReadICCProfileReplacesTheVariables) {
   pngtest::EncodeOptions o = Format(2, 2, 2, 8);
   o.hasICC = true;
   o.iccName = "test profile";
-  o.iccProfile = MinimalRGBProfile();
+  o.iccProfile = pngtest::SmallIccProfile();
   std::string png = MakePNG(o, [](uint32_t, uint32_t) { return std::vector<uint16_t>{9, 8, 7}; });
 
   REALobject reader = NewReader();

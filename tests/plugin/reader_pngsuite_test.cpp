@@ -1,13 +1,14 @@
 // PngSuite conformance: every valid image gives exactly the reference pixels
-// through ReadPicture and through ReadRow, on desktop and console hosts;
-// every corrupt one is refused with libpng's own message, with and without
-// AllowDamaged.
+// through ReadPicture, through ReadRow and through the one-call loaders, on
+// desktop and console hosts; every corrupt one is refused with libpng's own
+// message, with and without AllowDamaged, and the loaders give nil.
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <filesystem>
 
+#include "pngzux/declarations.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -98,9 +99,12 @@ class SuiteTest : public Base {
       if (name[0] == 'x') {
         ++corrupt;
         Corrupt(png);
+        EXPECT_TRUE(Loaded(png, dir + "/png/" + name + ".png").empty());
       } else {
         ++valid;
-        Valid(png, Reference(dir, name));
+        Image reference = Reference(dir, name);
+        Valid(png, reference);
+        EXPECT_EQ(Loaded(png, dir + "/png/" + name + ".png"), reference);
       }
     }
     EXPECT_EQ(corrupt, 14);
@@ -121,6 +125,42 @@ class SuiteTest : public Base {
     int passes = static_cast<int>(this->host().GetInteger(rows, "Interlacing"));
     EXPECT_EQ(this->ReadAllRows(rows, width, height, passes), reference);
     EXPECT_TRUE(this->Messages(rows, "Error").empty());
+  }
+
+  // The pixels the three one-call loaders give (gamma -1, AllowDamaged
+  // false), checked to agree; empty when they give nil.
+  Image Loaded(const std::string& png, const std::string& path) {
+    standin::Host& host = this->host();
+    REALstring data = host.NewString(png, kEncodingNone);
+    REALobject fromString = host.template CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture,
+                                                                 data, -1.0f, false);
+    REALpicture combined = host.template CallGlobal<REALpicture>(pngzux::global::kStringToPicture,
+                                                                 data, -1.0f, false);
+    host.Release(data);
+    REALfolderItem file = host.NewFolderItem(path);
+    REALobject fromFile = host.template CallExtension<REALobject>(file, pngzux::folderitem::kOpenAsPNG,
+                                                                  -1.0f, false);
+    host.Release(file);
+
+    Image image = fromString ? this->PictureImage(fromString) : Image();
+    EXPECT_EQ(fromFile ? this->PictureImage(fromFile) : Image(), image) << "OpenAsPNGZUX";
+    EXPECT_EQ(combined ? ImageOf(combined, host.MaskOf(combined)) : Image(), image) << "PNGStringToPictureZUX";
+    for (REALobject result : {fromString, fromFile, combined}) {
+      if (result) host.Release(result);
+    }
+    return image;
+  }
+
+  Image ImageOf(REALpicture pict, REALpicture mask) {
+    Image image;
+    for (int y = 0; y < this->host().Height(pict); ++y) {
+      for (int x = 0; x < this->host().Width(pict); ++x) {
+        standin::Pixel c = this->host().GetPixel(pict, x, y);
+        uint8_t alpha = mask ? static_cast<uint8_t>(255 - this->host().GetPixel(mask, x, y).red) : 255;
+        image.push_back({c.red, c.green, c.blue, alpha});
+      }
+    }
+    return image;
   }
 
   void Corrupt(const std::string& png) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "icc_profile.h"
 #include "tool_support.h"
 
 namespace {
@@ -180,26 +181,6 @@ TEST_F(ToolCodecTest, MetadataReachesTheChunks) {
   ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(MakeImage("RGB")), "decode --gamma -1");
 }
 
-// The smallest ICC profile libpng accepts for an RGB image: a header
-// (display device, RGB data, XYZ connection space, D50) and no tags.
-std::vector<uint8_t> MinimalIccProfile() {
-  std::vector<uint8_t> profile(132, 0);
-  auto put = [&](size_t at, const char* four) { std::copy(four, four + 4, profile.begin() + at); };
-  auto put32 = [&](size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  };
-  put32(0, 132);
-  put32(8, 0x02100000);
-  put(12, "mntr");
-  put(16, "RGB ");
-  put(20, "XYZ ");
-  put(36, "acsp");
-  put32(68, 0x0000F6D6);
-  put32(72, 0x00010000);
-  put32(76, 0x0000D32D);
-  return profile;
-}
-
 TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("RGB")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("a.png"), "--interlace", "--srgb", "1"}));
@@ -208,14 +189,15 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
                                       "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
                                       "sRGB intent: 1 (relative colorimetric)", "ICC profile: none"}));
 
-  WriteBytes(Path("profile.icc"), MinimalIccProfile());
+  std::string profile = pngtest::SmallIccProfile();
+  WriteBytes(Path("profile.icc"), std::vector<uint8_t>(profile.begin(), profile.end()));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
   std::vector<std::string> lines = InfoLines(Path("b.png"));
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[5], "interlace method: 0 (none)");
   EXPECT_EQ(lines[6], "passes: 1");
   EXPECT_EQ(lines[7], "sRGB intent: none");
-  EXPECT_EQ(lines[8], "ICC profile: \"Test profile\", 132 bytes");
+  EXPECT_EQ(lines[8], "ICC profile: \"Test profile\", 256 bytes");
 
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("GRAYSCALE_ALPHA")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("c.png"), "--palette"}));
@@ -294,6 +276,13 @@ TEST_F(ToolCodecTest, DecodeFailuresCarryLibpngText) {
   EXPECT_TRUE(std::equal(full.pixels.begin(), full.pixels.begin() + tenRows, damaged.pixels.begin()));
 }
 
+Chunk Named(const char* type, const std::vector<uint8_t>& data) {
+  Chunk chunk;
+  chunk.type = type;
+  chunk.data = data;
+  return chunk;
+}
+
 // The CgBI variant of a PNG: a CgBI chunk first, and the image data as one
 // raw deflate stream without zlib's header and trailer.
 std::vector<uint8_t> ToCgbi(const std::vector<uint8_t>& png) {
@@ -315,10 +304,10 @@ std::vector<uint8_t> ToCgbi(const std::vector<uint8_t>& png) {
   deflated.resize(stream.total_out);
   deflateEnd(&stream);
 
-  out.push_back(Chunk{"CgBI", {0x50, 0x00, 0x20, 0x06}});
+  out.push_back(Named("CgBI", {0x50, 0x00, 0x20, 0x06}));
   for (const Chunk& chunk : chunks) {
     if (chunk.type == "IDAT") {
-      if (!deflated.empty()) out.push_back(Chunk{"IDAT", deflated});
+      if (!deflated.empty()) out.push_back(Named("IDAT", deflated));
       deflated.clear();
     } else {
       out.push_back(chunk);

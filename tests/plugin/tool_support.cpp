@@ -6,14 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "png_decode.h"
 
 extern char** environ;
 
@@ -95,37 +95,17 @@ uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-
 std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png) {
-  std::vector<Chunk> chunks;
-  if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) return chunks;
-  size_t pos = 8;
-  while (png.size() - pos >= 12) {
-    uint32_t length = BigEndian32(&png[pos]);
-    if (length > png.size() - pos - 12) break;
-    Chunk chunk;
-    chunk.type.assign(reinterpret_cast<const char*>(&png[pos + 4]), 4);
-    chunk.data.assign(png.begin() + pos + 8, png.begin() + pos + 8 + length);
-    chunks.push_back(chunk);
-    pos += 12 + length;
-  }
-  return chunks;
+  std::string bytes(png.begin(), png.end());
+  if (bytes.compare(0, 8, pngtest::kPngSignature, 8) != 0) return {};
+  return pngtest::Chunks(bytes);
 }
 
 std::vector<uint8_t> PngFromChunks(const std::vector<Chunk>& chunks) {
-  std::vector<uint8_t> png(kSignature, kSignature + 8);
-  auto put32 = [&](uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(value >> shift));
-  };
-  for (const Chunk& chunk : chunks) {
-    put32(static_cast<uint32_t>(chunk.data.size()));
-    std::vector<uint8_t> typed(chunk.type.begin(), chunk.type.end());
-    typed.insert(typed.end(), chunk.data.begin(), chunk.data.end());
-    png.insert(png.end(), typed.begin(), typed.end());
-    put32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-  }
-  return png;
+  std::string png(pngtest::kPngSignature, 8);
+  for (const Chunk& chunk : chunks)
+    png += pngtest::MakeChunk(chunk.type, std::string(chunk.data.begin(), chunk.data.end()));
+  return std::vector<uint8_t>(png.begin(), png.end());
 }
 
 std::vector<uint8_t> PamBytes(const Pam& pam) {

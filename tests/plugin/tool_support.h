@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "png_chunks.h"
+
 struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   std::string out, err;
@@ -37,11 +39,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 
-struct Chunk {
-  std::string type;
-  std::vector<uint8_t> data;
-};
-// The chunks after the signature (empty when the signature is missing).
+// The chunks of a file the tool wrote (none when it does not start with the
+// PNG signature), and PNG bytes made of chunks, CRCs computed.
+using pngtest::Chunk;
 std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png);
 std::vector<uint8_t> PngFromChunks(const std::vector<Chunk>& chunks);
 uint32_t BigEndian32(const uint8_t* p);

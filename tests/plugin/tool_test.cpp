@@ -117,6 +117,7 @@ TEST_F(ToolTest, GradientThatLibpngRefusesExits1WithLibpngText) {
     EXPECT_NE(run.err.find("pngzux: SetHeader: "), std::string::npos) << version << "\n" << run.err;
     EXPECT_NE(run.err.find("filter"), std::string::npos) << version << "\n" << run.err;
     EXPECT_EQ(run.err.find("host:"), std::string::npos) << version << "\n" << run.err;
+    EXPECT_FALSE(FileExists(Path("bad.png"))) << "the broken output is removed";
   }
 }
 

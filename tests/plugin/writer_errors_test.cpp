@@ -40,6 +40,23 @@ TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   EXPECT_TRUE(host().Events(w).empty());
 }
 
+// A PNG whose image data stop halfway must not be ended as if it were whole.
+TEST_F(WriterTest, WriteEndRefusesAHalfWrittenImage) {
+  for (bool interlace : {false, true}) {
+    SCOPED_TRACE(interlace);
+    REALobject w = NewWriter();
+    Image image = Pattern(6, 8, 64);
+    ASSERT_TRUE(OpenMemory(w));
+    SetSize(w, image);
+    ASSERT_TRUE(SetHeader(w, interlace, -1, 0));
+    ASSERT_TRUE(WriteInfo(w));
+    for (size_t y = 0; y < image.rows.size() / 2; ++y) WriteRow(w, Block(image.rows[y]));
+    EXPECT_FALSE(WriteEnd(w));
+    EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Not all rows of the image have been written"});
+    Finish(w);
+  }
+}
+
 // Values of SetHeader that libpng refuses come back as its errors.
 TEST_F(WriterTest, HeaderValuesLibpngRefuses) {
   struct Case {

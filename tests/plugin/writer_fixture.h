@@ -9,37 +9,12 @@
 #include <vector>
 
 #include "plugin_test.h"
+#include "pngzux/declarations.h"
 #include "png_decode.h"
 
 namespace writertest {
 
-constexpr const char* kClass = "PNGWriterZUX";
-constexpr const char* kSetResolution =
-    "SetResolution(ResolutionHorizontal as integer, ResolutionVertical as integer, Unit as integer) "
-    "as boolean";
-constexpr const char* kSetsRGB = "SetsRGB(intent as integer) as boolean";
-constexpr const char* kSetICCProfile =
-    "SetICCProfile(name as string, CompressionType as integer, Profile as string) as boolean";
-constexpr const char* kSetGamma = "SetGamma(gamma as double = 0.0) as boolean";
-constexpr const char* kOpenWriteDestination = "OpenWriteDestination(file as folderitem) as boolean";
-constexpr const char* kWriteRow = "WriteRow(row as memoryblock)";
-constexpr const char* kFinish = "Finish as string";
-constexpr const char* kCloseDestination = "CloseDestination";
-constexpr const char* kWriteInfo = "WriteInfo as boolean";
-constexpr const char* kWriteRows = "WriteRows as boolean";
-constexpr const char* kWriteEnd = "WriteEnd as boolean";
-constexpr const char* kSetPalette = "SetPalette as boolean";
-constexpr const char* kSetAlphas = "SetAlphas as boolean";
-constexpr const char* kSetHeader =
-    "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
-    "boolean";
-constexpr const char* kSetPaletteData = "SetPaletteData(colors() as color) as boolean";
-constexpr const char* kSetAlphaData = "SetAlphaData(alphas() as integer, colors() as color) as boolean";
-constexpr const char* kSetRGBPicture = "SetRGBPicture(pict as picture, mask as picture = nil) as boolean";
-constexpr const char* kSetGrayPicture = "SetGrayPicture(pict as picture, mask as picture = nil) as boolean";
-constexpr const char* kSetRows = "SetRows(rows() as memoryblock) as boolean";
-constexpr const char* kSetPalettePicture = "SetPalettePicture(pict as picture) as boolean";
-constexpr const char* kPNGLibVersion = "PNGLibVersion as string";
+using namespace pngzux::writer;
 
 typedef std::vector<std::vector<uint8_t>> Rows;
 

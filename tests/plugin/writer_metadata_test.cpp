@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "icc_profile.h"
 #include "writer_fixture.h"
 
 namespace writertest {
@@ -18,30 +19,6 @@ std::vector<uint8_t> PaletteBytes(const std::vector<RBColor>& colors) {
     bytes.push_back(uint8_t(c));
   }
   return bytes;
-}
-
-// A small ICC profile that libpng accepts: a header for an RGB display
-// profile with the D50 illuminant, an empty tag table, and 124 bytes that do
-// not compress (the libpng here reads back a profile that inflates from
-// very few bytes as "iCCP: too short").
-std::string SmallIccProfile() {
-  std::string p(256, '\0');
-  for (size_t i = 132; i < p.size(); i++) p[i] = char((i * 2654435761u) >> 13);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[at + i] = char(v >> (24 - 8 * i));
-  };
-  put32(0, uint32_t(p.size()));
-  p.replace(4, 4, "none");
-  put32(8, 0x02100000);
-  p.replace(12, 4, "mntr");
-  p.replace(16, 4, "RGB ");
-  p.replace(20, 4, "XYZ ");
-  p.replace(36, 4, "acsp");
-  put32(68, 0x0000F6D6);
-  put32(72, 0x00010000);
-  put32(76, 0x0000D32D);
-  put32(128, 0);
-  return p;
 }
 
 class MetadataTest : public WriterTest {
@@ -151,7 +128,7 @@ TEST_F(MetadataTest, SRGBIntent) {
 }
 
 TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
-  std::string profile = SmallIccProfile();
+  std::string profile = pngtest::SmallIccProfile();
   REALobject w = NewWriter();
   pngtest::DecodedPng png = WriteRGB(w, [&] {
     EXPECT_TRUE(SetICCProfile(w, String("Small test", kEncodingUTF8), 0, String(profile)));
@@ -187,7 +164,7 @@ TEST_F(MetadataTest, ICCProfileEdgeCases) {
 
   // PNG knows one compression method.
   REALobject method = NewWriter();
-  EXPECT_FALSE(SetICCProfile(method, String("p", kEncodingUTF8), 1, String(SmallIccProfile())));
+  EXPECT_FALSE(SetICCProfile(method, String("p", kEncodingUTF8), 1, String(pngtest::SmallIccProfile())));
   EXPECT_EQ(EventTexts(method), std::vector<std::string>{"Error: Invalid iCCP compression method"});
 }
 

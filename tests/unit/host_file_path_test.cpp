@@ -1,15 +1,14 @@
 // POSIX paths of host files: absolute, UTF-8, byte for byte as the host
 // names them (composed and decomposed names are different files here).
 #include <cstdlib>
-#include <cstring>
 
 #include "host_fixture.h"
 
 namespace {
 
-class FilePathTest : public HostUnitTest {
+class FilePathTest : public HostUnitTest, public ::testing::WithParamInterface<double> {
  protected:
-  void SetUp() override { StartHost(2019.1); }
+  void SetUp() override { StartHost(GetParam()); }
 
   // The path of a file the host names by path; "<null>" when there is none.
   std::string PathOf(const std::string& native) {
@@ -22,9 +21,15 @@ class FilePathTest : public HostUnitTest {
   }
 };
 
+// The path's text read from the string record, and through the host.
+INSTANTIATE_TEST_SUITE_P(Hosts, FilePathTest, ::testing::Values(2011.4, 2019.1),
+                         [](const ::testing::TestParamInfo<double>& p) {
+                           return p.param < 2016.0 ? std::string("Record") : std::string("Host");
+                         });
+
 }  // namespace
 
-TEST_F(FilePathTest, AbsolutePathsKeepTheirBytes) {
+TEST_P(FilePathTest, AbsolutePathsKeepTheirBytes) {
   const std::string dir = ::testing::TempDir();
   const std::string cases[] = {
       "/tmp",
@@ -37,50 +42,14 @@ TEST_F(FilePathTest, AbsolutePathsKeepTheirBytes) {
   for (const std::string& path : cases) EXPECT_EQ(PathOf(path), path);
 }
 
-TEST_F(FilePathTest, NoPathForNulNamesOrNoFile) {
-  EXPECT_EQ(PathOf(std::string("/tmp/a\0b.png", 12)), "<null>");
+TEST_P(FilePathTest, OnlyAbsolutePathsWithoutNulAreTaken) {
+  for (const std::string& native : {std::string("relative/name.png"), std::string("name.png"),
+                                    std::string(""), std::string("/tmp/a\0b.png", 12)}) {
+    REALfolderItem file = host().NewFolderItemAsGiven(native);
+    char* path = UnixFilePath(file);
+    EXPECT_EQ(path, nullptr) << native;
+    free(path);
+    host().Release(file);
+  }
   EXPECT_EQ(UnixFilePath(nullptr), nullptr);
-}
-
-namespace {
-
-// A host whose files answer "NativePath" with the text given here.
-const char* gNativePath = nullptr;
-bool NativePathOf(REALobject, const char*, REALstring* out) {
-  if (!gNativePath) return false;
-  *out = REALBuildString(gNativePath, static_cast<RBInteger>(strlen(gNativePath)));
-  REALSetStringEncoding(*out, kEncodingUTF8);
-  return true;
-}
-void* ResolveWithNativePath(const char* name) {
-  if (strcmp(name, "REALGetPropValueString") == 0) return reinterpret_cast<void*>(&NativePathOf);
-  return standin::Host::Resolver()(name);
-}
-
-}  // namespace
-
-TEST(FilePathFromHost, OnlyAbsolutePathsAreTaken) {
-  RunInFreshProcess([] {
-    standin::Host host;
-    gResolver = &ResolveWithNativePath;
-    rbversion_rbversion = 2019.1;
-    REALfolderItem file = host.NewFolderItem("/tmp/any");
-    struct Case {
-      const char* native;
-      const char* path;  // null: refused
-    } cases[] = {{"relative/name.png", nullptr}, {"", nullptr}, {"name.png", nullptr},
-                 {"/abs/name.png", "/abs/name.png"}, {nullptr, nullptr}};
-    for (const Case& c : cases) {
-      gNativePath = c.native;
-      char* path = UnixFilePath(file);
-      if (c.path) {
-        EXPECT_STREQ(path, c.path);
-      } else {
-        EXPECT_EQ(path, nullptr) << (c.native ? c.native : "no answer");
-      }
-      free(path);
-    }
-    host.Release(file);
-    for (const std::string& problem : host.Finish()) ADD_FAILURE() << "host: " << problem;
-  });
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "host/abi.h"
+#include "oneshot/picture_data.h"
 #include "reader/reader.h"
 #include "standin.h"
 #include "writer/writer.h"
@@ -70,6 +71,8 @@ TEST(Layout, StandardPropertiesInWords) {
       WORD(PNGReaderInstance, Reader.Height, 6),        WORD(PNGReaderInstance, Reader.Width, 7),
       WORD(PNGReaderInstance, Reader.Mask, 14),         WORD(PNGReaderInstance, Reader.Pict, 15),
       WORD(PNGReaderInstance, Reader.SwapRB, 16),
+      WORD(PNGPictureData, Mask, 0),  WORD(PNGPictureData, Pict, 1),
+      WORD(PNGPictureData, Width, 2), WORD(PNGPictureData, Height, 3),
   });
   // The two flags are bytes side by side.
   EXPECT_EQ(offsetof(PNGReaderInstance, Reader.AllowDamaged), offsetof(PNGReaderInstance, Reader.SwapRB) + 1);
@@ -102,6 +105,10 @@ TEST(Layout, ClassicByteOffsetsOnI386) {
       BYTES(PNGReaderInstance, Reader.Pict, 60),
       BYTES(PNGReaderInstance, Reader.SwapRB, 64),
       BYTES(PNGReaderInstance, Reader.AllowDamaged, 65),
+      BYTES(PNGPictureData, Mask, 0),
+      BYTES(PNGPictureData, Pict, 4),
+      BYTES(PNGPictureData, Width, 8),
+      BYTES(PNGPictureData, Height, 12),
       BYTES(REALhostRaster, width, 4),
       BYTES(REALhostRaster, height, 8),
       BYTES(REALhostRaster, valid, 7224),
@@ -131,7 +138,8 @@ TEST_P(RegisteredSize, IsRecordSizeRoundedTo16) {
     size_t size;
   };
   for (const Expected& expected : {Expected{"PNGWriterZUX", sizeof(PNGWriter)},
-                                   Expected{"PNGReaderZUX", sizeof(PNGReaderInstance)}}) {
+                                   Expected{"PNGReaderZUX", sizeof(PNGReaderInstance)},
+                                   Expected{"PNGPictureZUX", sizeof(PNGPictureData)}}) {
     const standin::ClassInfo* info = host.FindClass(expected.className);
     ASSERT_NE(info, nullptr) << expected.className << " is not registered";
     EXPECT_EQ(static_cast<size_t>(info->dataSize), RoundUp16(expected.size)) << expected.className;

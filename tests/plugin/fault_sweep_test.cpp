@@ -1,0 +1,275 @@
+// Every host allocation of a whole save and a whole load refused in turn:
+// the n-th "newPicture", "newMemoryBlock", "REALBuildString" or
+// "PluginNewInstance" answers nil, for n = 1, 2, ... until the operation no
+// longer reaches an n-th one. Each refused run must report failure, and
+// none may crash, leak a reference or release one twice. (Saving to a file
+// asks the host for nothing; its sweep is the one clean run.)
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cgbi_fixture.h"
+#include "file_util.h"
+#include "plugin_test.h"
+#include "png_encode.h"
+
+namespace {
+
+const char kToPNGPicture[] =
+    "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
+    "false) as PNGPictureZUX";
+const char kToPicture[] =
+    "PNGStringToPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
+    "false) as picture";
+const char kToPNGString[] =
+    "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single = 0.0) as string";
+const char kSaveAsPNG[] = "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean";
+const char kSaveAs8Bit[] =
+    "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
+    "single = 0.0) as boolean";
+const char kOpenAsPNG[] = "OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX";
+const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
+
+// A small RGBA image with every kind of alpha.
+std::string SmallRGBA() {
+  pngtest::EncodeOptions o;
+  o.width = 5;
+  o.height = 4;
+  o.colorType = 6;
+  std::vector<std::vector<uint8_t>> rows;
+  for (uint32_t y = 0; y < o.height; ++y) {
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < o.width; ++x) row.insert(row.end(), {uint8_t(x * 50), uint8_t(y * 60), 90, uint8_t(x * 63)});
+    rows.push_back(row);
+  }
+  return pngtest::EncodePNG(o, rows);
+}
+
+class FaultSweep : public PluginTest, public ::testing::WithParamInterface<standin::HostKind> {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options;
+    options.kind = GetParam();
+    return options;
+  }
+
+  // `run` makes what it needs, calls the plugin, releases everything and
+  // says whether the plugin reported success.
+  void Sweep(const std::function<bool()>& run) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
+      host().FailAllocationAt(n);
+      bool ok = run();
+      int reached = host().AllocationCount();
+      host().FailAllocationAt(0);
+      host().TakeExceptions();  // an OutOfMemoryException is a fair answer
+      std::vector<std::string> problems = host().Finish();
+      for (const std::string& p : problems) ADD_FAILURE() << "host: " << p;
+      if (!problems.empty()) return;
+      if (reached < n) {
+        EXPECT_TRUE(ok) << "with no allocation refused the operation must succeed";
+        return;
+      }
+      EXPECT_FALSE(ok) << "a refused allocation was reported as success";
+      if (n > 1000) {
+        ADD_FAILURE() << "no end to the allocations";
+        return;
+      }
+    }
+  }
+
+  REALpicture Picture(int w, int h) {
+    REALpicture p = host().NewPicture(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) host().SetPixel(p, x, y, {uint8_t(x * 40), uint8_t(y * 50), 200});
+    return p;
+  }
+  REALpicture Mask(int w, int h) {
+    REALpicture p = host().NewPicture(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) host().SetPixel(p, x, y, {uint8_t(x * 60), uint8_t(x * 60), uint8_t(x * 60)});
+    return p;
+  }
+  std::string Path() { return ::testing::TempDir() + "pngzux_fault_sweep.png"; }
+  bool HasGlobal(const char* declaration) { return host().FindGlobal(declaration) != nullptr; }
+};
+
+// ---- Saving
+
+TEST_P(FaultSweep, PictureToPNGString) {
+  if (!HasGlobal(kToPNGString)) GTEST_SKIP() << "not on this kind of host";
+  Sweep([&] {
+    REALpicture pic = Picture(6, 5), mask = Mask(6, 5);
+    REALstring png = host().CallGlobal<REALstring>(kToPNGString, pic, mask, 0.0f);
+    host().Release(pic);
+    host().Release(mask);
+    if (!png) return false;
+    host().Release(png);
+    return true;
+  });
+}
+
+TEST_P(FaultSweep, SaveAsPNGAndSaveAs8BitAlpha) {
+  if (!host().FindExtensionMethod(kSaveAsPNG)) GTEST_SKIP() << "not on this kind of host";
+  Sweep([&] {
+    REALpicture pic = Picture(6, 5), mask = Mask(6, 5);
+    REALfolderItem file = host().NewFolderItem(Path());
+    bool ok = host().CallExtension<bool>(file, kSaveAsPNG, pic, mask, 0.0f);
+    host().Release(file);
+    host().Release(pic);
+    host().Release(mask);
+    return ok;
+  });
+  Sweep([&] {
+    REALpicture pic = Picture(6, 5);
+    std::vector<RBColor> colors;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) colors.push_back(RBColor(x * 40) << 16 | RBColor(y * 50) << 8 | 200);
+    REALarray palette = host().NewColorArray(colors);
+    REALarray alphas = host().NewIntegerArray(std::vector<RBInteger>(colors.size(), 128));
+    REALfolderItem file = host().NewFolderItem(Path());
+    bool ok = host().CallExtension<bool>(file, kSaveAs8Bit, pic, palette, alphas, 0.0f);
+    host().Release(file);
+    host().Release(alphas);
+    host().Release(palette);
+    host().Release(pic);
+    return ok;
+  });
+}
+
+TEST_P(FaultSweep, WriterObjectToMemory) {
+  Sweep([&] {
+    REALobject writer = host().NewObject("PNGWriterZUX");
+    REALpicture pic = Picture(7, 3), mask = Mask(7, 3);
+    REALstring png = nullptr;
+    bool ok = host().Call<bool>(writer, "OpenWriteDestination(file as folderitem) as boolean", REALfolderItem(nullptr));
+    void* setRGB = host().FindMethod(writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
+    if (ok && setRGB) {
+      ok = host().Call<bool>(writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean", pic, mask);
+    } else if (ok) {  // hosts without pictures in the writer: rows from memory blocks
+      host().SetInteger(writer, "Width", 7);
+      host().SetInteger(writer, "Height", 3);
+      host().SetInteger(writer, "Type", 6);
+      std::vector<REALobject> rows;
+      for (int y = 0; y < 3; ++y) rows.push_back(host().NewMemoryBlock(28));
+      REALarray array = host().NewObjectArray(rows);
+      for (REALobject row : rows) host().Release(row);
+      ok = host().Call<bool>(writer, "SetRows(rows() as memoryblock) as boolean", array);
+      host().Release(array);
+    }
+    ok = ok && host().Call<bool>(writer,
+                                 "SetHeader(Interlace as boolean = false, Filter as integer = -1, "
+                                 "Compression as Integer = -1) as boolean",
+                                 true, RBInteger(-1), RBInteger(-1));
+    ok = ok && host().Call<bool>(writer, "SetGamma(gamma as double = 0.0) as boolean", 2.2);
+    ok = ok && host().Call<bool>(writer, "WriteInfo as boolean");
+    ok = ok && host().Call<bool>(writer, "WriteRows as boolean");
+    ok = ok && host().Call<bool>(writer, "WriteEnd as boolean");
+    if (ok) png = host().Call<REALstring>(writer, "Finish as string");
+    host().Release(writer);
+    host().Release(pic);
+    host().Release(mask);
+    if (!png) return false;
+    host().Release(png);
+    return true;
+  });
+}
+
+// ---- Loading
+
+TEST_P(FaultSweep, PNGStringToPNGPictureAndToPicture) {
+  std::string png = SmallRGBA();
+  ASSERT_FALSE(png.empty());
+  Sweep([&] {
+    REALstring data = host().NewString(png, kEncodingNone);
+    REALobject result = host().CallGlobal<REALobject>(kToPNGPicture, data, 0.0f, false);
+    host().Release(data);
+    if (!result) return false;
+    host().Release(result);
+    return true;
+  });
+  if (!HasGlobal(kToPicture)) return;
+  Sweep([&] {
+    REALstring data = host().NewString(png, kEncodingNone);
+    REALpicture result = host().CallGlobal<REALpicture>(kToPicture, data, 0.0f, false);
+    host().Release(data);
+    if (!result) return false;
+    host().Release(result);
+    return true;
+  });
+}
+
+TEST_P(FaultSweep, OpenAsPNG) {
+  ASSERT_TRUE(pngtest::WriteFile(Path(), SmallRGBA()));
+  Sweep([&] {
+    REALfolderItem file = host().NewFolderItem(Path());
+    REALobject result = host().CallExtension<REALobject>(file, kOpenAsPNG, 0.0f, false);
+    host().Release(file);
+    if (!result) return false;
+    host().Release(result);
+    return true;
+  });
+}
+
+TEST_P(FaultSweep, ReaderPictureAndCombinedPicture) {
+  std::string png = SmallRGBA();
+  Sweep([&] {
+    REALobject reader = host().NewObject("PNGReaderZUX");
+    REALstring data = host().NewString(png, kEncodingNone);
+    bool ok = host().Call<bool>(reader, "OpenData(data as string) as boolean", data) &&
+              host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
+    if (ok && host().FindMethod(reader, "ReadPicture as boolean")) {
+      ok = host().Call<bool>(reader, "ReadPicture as boolean");
+      REALpicture combined = ok ? host().Call<REALpicture>(reader, "CombinePictureWithMask as picture") : nullptr;
+      ok = combined != nullptr;
+      if (combined) host().Release(combined);
+    }
+    host().Release(data);
+    host().Release(reader);
+    return ok;
+  });
+}
+
+TEST_P(FaultSweep, ReaderRowsInNewBlocks) {
+  std::string png = SmallRGBA();
+  Sweep([&] {
+    REALobject reader = host().NewObject("PNGReaderZUX");
+    REALstring data = host().NewString(png, kEncodingNone);
+    bool ok = host().Call<bool>(reader, "OpenData(data as string) as boolean", data) &&
+              host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
+    for (int y = 0; ok && y < 4; ++y) {
+      REALmemoryBlock row = host().Call<REALmemoryBlock>(reader, "ReadRow as memoryblock");
+      ok = row != nullptr;
+      if (row) host().Release(row);
+    }
+    host().Release(data);
+    host().Release(reader);
+    return ok;
+  });
+}
+
+TEST_P(FaultSweep, OpenSpecialDataAndDecode) {
+  cgbi::Options o;
+  o.width = 9;
+  o.height = 7;
+  o.idatSize = 50;
+  std::string file = cgbi::Make(o).png;
+  Sweep([&] {
+    REALobject reader = host().NewObject("PNGReaderZUX");
+    REALstring data = host().NewString(file, kEncodingNone);
+    bool ok = host().Call<bool>(reader, "OpenSpecialData(data as string) as boolean", data) &&
+              host().Call<bool>(reader, kApplyOptions, -1.0, -1.0);
+    if (ok && host().FindMethod(reader, "ReadPicture as boolean")) ok = host().Call<bool>(reader, "ReadPicture as boolean");
+    host().Release(data);
+    host().Release(reader);
+    return ok;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(HostKinds, FaultSweep,
+                         ::testing::Values(standin::HostKind::Desktop, standin::HostKind::Console),
+                         [](const ::testing::TestParamInfo<standin::HostKind>& kind) {
+                           return kind.param == standin::HostKind::Desktop ? "Desktop" : "Console";
+                         });
+
+}  // namespace
