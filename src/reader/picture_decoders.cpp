@@ -6,7 +6,7 @@
 
 #include "host/entry_points.h"
 #include "picture/editor.h"
-#include "reader/buffer_size.h"
+#include "host/checked_size.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 

@@ -4,7 +4,7 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "writer/borrowed_rows.h"
-#include "writer/checked_size.h"
+#include "host/checked_size.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "writer/callbacks.h"
-#include "writer/checked_size.h"
+#include "host/checked_size.h"
 
 PNGMemoryData* NewMemoryData(size_t reserve) {
   PNGMemoryData* data = static_cast<PNGMemoryData*>(calloc(1, sizeof(PNGMemoryData)));

@@ -3,7 +3,7 @@
 
 #include "host/services.h"
 #include "picture/editor.h"
-#include "writer/checked_size.h"
+#include "host/checked_size.h"
 #include "writer/writer.h"
 
 namespace {

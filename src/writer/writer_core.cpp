@@ -6,7 +6,7 @@
 #include "host/entry_points.h"
 #include "writer/borrowed_rows.h"
 #include "writer/callbacks.h"
-#include "writer/checked_size.h"
+#include "host/checked_size.h"
 #include "writer/memory_destination.h"
 #include "writer/recovery_point.h"
 

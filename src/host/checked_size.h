@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Largest buffer the writer makes: a host string or memory block cannot
+// Largest buffer the plugin makes: a host string or memory block cannot
 // hold more.
 constexpr size_t kMaxBufferSize = 0x7FFFFFFF;
 
@@ -19,4 +19,10 @@ inline bool CheckedMultiply(size_t a, size_t b, size_t* out) {
 // a * b, when it fits kMaxBufferSize.
 inline bool CheckedBufferSize(size_t a, size_t b, size_t* out) {
   return CheckedMultiply(a, b, out) && *out <= kMaxBufferSize;
+}
+
+// count * size when the product lies in 1 to kMaxBufferSize: a buffer that
+// must hold something.
+inline bool BufferSize(size_t count, size_t size, size_t* out) {
+  return count != 0 && size != 0 && CheckedBufferSize(count, size, out);
 }
