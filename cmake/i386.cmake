@@ -1,8 +1,11 @@
-# 32-bit x86 build on a 64-bit Debian host (multiarch i386 packages).
+# 32-bit x86 Linux on a 64-bit Debian host (multiarch i386 packages).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(PNGZUX_TARGET linux-i386)
+set(PNGZUX_PACKAGE_FOLDER "Linux X86")

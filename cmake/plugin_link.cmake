@@ -1,0 +1,16 @@
+# How the plugin library links on each platform: self-contained (the C++
+# runtime and libgcc inside it, so a host needs nothing beside the C
+# library) and exporting REALPluginMain alone.
+if(WIN32)
+  # -static also takes winpthread, which mingw's POSIX threads would import.
+  # REALPluginMain is marked dllexport; nothing else may be exported.
+  target_link_options(PNGZUX PRIVATE -static -static-libgcc -static-libstdc++
+                      -Wl,--exclude-all-symbols -Wl,--no-undefined)
+else()
+  target_link_options(PNGZUX PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/host/exports.map
+                      -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  if(NOT PNGZUX_SANITIZE)
+    # The sanitizers bring their own shared runtimes; only plain builds ship.
+    target_link_options(PNGZUX PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endif()
