@@ -1,6 +1,7 @@
 #ifdef __APPLE__
-// The host hands out file-system references; CoreFoundation turns them into
-// POSIX paths. macOS file systems store names decomposed, hence form D.
+// Current hosts answer a FolderItem's "NativePath"; older ones only hand out
+// file-system references, which CoreFoundation turns into POSIX paths.
+// macOS file systems store names decomposed, hence form D either way.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
+#include "host/file_path_native.h"
 #include "host/services.h"
 
 namespace {
@@ -57,10 +59,42 @@ CFURLRef ItemURL(REALfolderItem file) {
   return url;
 }
 
+// The text as UTF-8 in a malloc'd buffer, or null.
+char* UTF8Of(CFStringRef text) {
+  char* result = nullptr;
+  const CFIndex units = CFStringGetLength(text);
+  // A UTF-16 unit takes at most 6 bytes in the conversion's worst case.
+  if (units >= 1 && units <= (INT32_MAX - 20) / 6) {
+    result = static_cast<char*>(calloc(static_cast<size_t>(units) * 6 + 20, 1));
+    if (result && !CFStringGetCString(text, result, units * 6 + 10, kCFStringEncodingUTF8)) {
+      free(result);
+      result = nullptr;
+    }
+  }
+  return result;
+}
+
+// Form D of an absolute UTF-8 path, or null.
+char* DecomposedPath(const char* utf8) {
+  if (utf8[0] != '/') return nullptr;
+  CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
+  if (!text) return nullptr;
+  CFStringRef decomposed = Decomposed(text);
+  CFRelease(text);
+  char* result = UTF8Of(decomposed);
+  CFRelease(decomposed);
+  return result;
+}
+
 }  // namespace
 
 char* UnixFilePath(REALfolderItem file) {
   if (!file) return nullptr;
+  if (char* native = NativePathUTF8(file)) {
+    char* result = DecomposedPath(native);
+    free(native);
+    return result;
+  }
   CFURLRef url = ItemURL(file);
   if (!url) return nullptr;
   CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
@@ -68,18 +102,7 @@ char* UnixFilePath(REALfolderItem file) {
   if (!path) return nullptr;
   CFStringRef decomposed = Decomposed(path);
   CFRelease(path);
-
-  char* result = nullptr;
-  const CFIndex units = CFStringGetLength(decomposed);
-  // A UTF-16 unit takes at most 6 bytes in the conversion's worst case.
-  if (units >= 1 && units <= (INT32_MAX - 20) / 6) {
-    result = static_cast<char*>(calloc(static_cast<size_t>(units) * 6 + 20, 1));
-    if (result &&
-        !CFStringGetCString(decomposed, result, units * 6 + 10, kCFStringEncodingUTF8)) {
-      free(result);
-      result = nullptr;
-    }
-  }
+  char* result = UTF8Of(decomposed);
   CFRelease(decomposed);
   return result;
 }

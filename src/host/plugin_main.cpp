@@ -10,6 +10,7 @@
 #include "host/fix_class.h"
 #include "host/host_version.h"
 #include "host/module_builder.h"
+#include "host/plugin_export.h"
 #include "host/services.h"
 
 double rbversion_rbversion = 0.0;
@@ -98,7 +99,7 @@ void RegisterGlobalMethods(double v) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void REALPluginMain(REALResolver resolver) {
+extern "C" PNGZUX_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
   gResolver = resolver;
   REALGetRBVersion(&rbversion_rbversion);
   const double v = rbversion_rbversion;

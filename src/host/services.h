@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "host/abi.h"
 
@@ -86,6 +87,16 @@ REALobject REALGetArrayValueObject(REALarray array, RBInteger index);
 
 // ---- Files
 
+// Opens a host file (which need not exist yet when writing) with a C
+// library mode ("rb", "wb"). Null when the host gives no usable path or the
+// file cannot be opened.
+FILE* OpenFolderItem(REALfolderItem file, const char* mode);
+#if defined(_WIN32)
+// Absolute Windows path of a host file (drive or UNC) as UTF-16, allocated
+// with malloc; the caller frees it. Null when there is none.
+wchar_t* WindowsFilePath(REALfolderItem file);
+#else
 // Absolute POSIX path of a host file (which need not exist yet), as UTF-8,
 // allocated with malloc; the caller frees it. Null when there is none.
 char* UnixFilePath(REALfolderItem file);
+#endif

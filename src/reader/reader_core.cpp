@@ -78,10 +78,7 @@ void Finish(PNGReader& r) {
 // a file that cannot be opened leaves the earlier source in place.
 bool OpenReadFile(PNGReader& r, REALfolderItem file) {
   if (!Usable(r) || !file) return false;
-  char* path = UnixFilePath(file);
-  if (!path) return false;
-  FILE* stream = fopen(path, "rb");
-  free(path);
+  FILE* stream = OpenFolderItem(file, "rb");
   if (!stream) return false;
   setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
   // png_init_io would only change the I/O pointer and leave an in-memory

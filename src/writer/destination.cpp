@@ -33,10 +33,7 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   return Protected(w, [file](PNGWriter& r) {
     png_structp png = static_cast<png_structp>(r.PngWrite);
     if (file) {
-      char* path = UnixFilePath(file);
-      if (!path) return false;
-      FILE* stream = fopen(path, "wb");
-      free(path);
+      FILE* stream = OpenFolderItem(file, "wb");
       if (!stream) return false;
       setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
       r.FileStream = stream;

@@ -65,7 +65,12 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
 ToolRun ToolTest::Run(const std::vector<std::string>& args) {
   ToolRun run;
 #ifdef PNGZUX_TOOL_PATH
-  std::vector<std::string> argv = {PNGZUX_TOOL_PATH};
+  std::vector<std::string> argv;
+#ifdef PNGZUX_TOOL_EMULATOR
+  std::istringstream emulator(PNGZUX_TOOL_EMULATOR);
+  for (std::string word; emulator >> word;) argv.push_back(word);
+#endif
+  argv.push_back(PNGZUX_TOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH;
 #endif

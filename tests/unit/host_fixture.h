@@ -44,8 +44,15 @@ class HostUnitTest : public ::testing::Test {
 // so a test that switches one off runs in a fresh copy of the test program,
 // where nothing has been looked up yet. Its failures, repeated on stderr
 // where the parent sees them, fail the test.
+// Under qemu-user the program can neither execute itself again nor fork
+// reliably; there the body runs in the test's own process, which is as
+// fresh because ctest runs each case in a process of its own.
 template <typename Body>
 void RunInFreshProcess(Body body) {
+#ifdef PNGZUX_EMULATED
+  body();
+  return;
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

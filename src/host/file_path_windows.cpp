@@ -1,0 +1,55 @@
+#if defined(_WIN32)
+// Windows names files in UTF-16: the host's UTF-8 path is widened and opened
+// with _wfopen, so names outside the ANSI code page work. Only absolute
+// paths are taken: a drive ("C:\" or "C:/") or a UNC share ("\\server\").
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/file_path_native.h"
+#include "host/services.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAbsoluteWindowsPath(const char* path) {
+  const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (letter && path[1] == ':' && IsSeparator(path[2])) return true;
+  return IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != '\0' && !IsSeparator(path[2]);
+}
+
+// UTF-8 to UTF-16, malloc'd; null for bytes that are not UTF-8.
+wchar_t* Widened(const char* utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  wchar_t* wide = static_cast<wchar_t*>(calloc(static_cast<size_t>(units), sizeof(wchar_t)));
+  if (wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide, units) != units) {
+    free(wide);
+    wide = nullptr;
+  }
+  return wide;
+}
+
+}  // namespace
+
+wchar_t* WindowsFilePath(REALfolderItem file) {
+  char* path = NativePathUTF8(file);
+  if (!path) return nullptr;
+  wchar_t* wide = IsAbsoluteWindowsPath(path) ? Widened(path) : nullptr;
+  free(path);
+  return wide;
+}
+
+FILE* OpenFolderItem(REALfolderItem file, const char* mode) {
+  wchar_t* path = WindowsFilePath(file);
+  if (!path) return nullptr;
+  wchar_t wideMode[8] = {};
+  for (size_t i = 0; i + 1 < sizeof wideMode / sizeof wideMode[0] && mode[i]; ++i)
+    wideMode[i] = static_cast<wchar_t>(mode[i]);
+  FILE* stream = _wfopen(path, wideMode);
+  free(path);
+  return stream;
+}
+#endif
