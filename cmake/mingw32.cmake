@@ -9,6 +9,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 set(PNGZUX_TARGET windows-i686)
 set(PNGZUX_PACKAGE_FOLDER "Windows")
+# Test programs and the tool carry the C++ runtime too, so wine needs no
+# mingw DLLs beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -1,11 +1,10 @@
 // The host's lifecycle, loading, the handle registry and the final checks.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "library.h"
 #include "state.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -383,20 +382,17 @@ bool Host::Load(const std::string& path) {
     Problem("Load: the plugin is already loaded");
     return false;
   }
-  if (void* stale = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-    Problem("Load: " + path + " was still loaded before this host loaded it");
-    dlclose(stale);
-  }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (LibraryIsLoaded(path)) Problem("Load: " + path + " was still loaded before this host loaded it");
+  std::string error;
+  void* library = OpenLibrary(path, error);
   if (!library) {
-    const char* error = dlerror();
-    Problem("Load: " + std::string(error ? error : path));
+    Problem("Load: " + error);
     return false;
   }
-  auto main = reinterpret_cast<REALPluginMainProc>(dlsym(library, "REALPluginMain"));
+  auto main = reinterpret_cast<REALPluginMainProc>(LibrarySymbol(library, "REALPluginMain"));
   if (!main) {
     Problem("Load: " + path + " has no REALPluginMain");
-    dlclose(library);
+    CloseLibrary(library);
     return false;
   }
   s.library = library;
@@ -410,12 +406,10 @@ void Host::Unload() {
   State& s = *state_;
   if (!s.library) return;
   before_ = s.problems.size();
-  dlclose(s.library);
+  CloseLibrary(s.library);
   s.library = nullptr;
-  if (void* still = dlopen(s.libraryPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-    Problem("Unload: " + s.libraryPath + " stayed loaded after dlclose");
-    dlclose(still);
-  }
+  if (LibraryIsLoaded(s.libraryPath))
+    Problem("Unload: " + s.libraryPath + " stayed loaded after it was closed");
 }
 
 bool Host::Loaded() const { return state_->library != nullptr; }

@@ -1,10 +1,9 @@
 // Memory blocks (zero-filled, a canary after the last byte) and folder items.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "native_path.h"
 #include "state.h"
 
 namespace standin {
@@ -99,12 +98,7 @@ RBInteger Host::BlockSize(REALmemoryBlock handle) const {
 }
 
 REALfolderItem Host::NewFolderItem(const std::string& path) {
-  std::string absolute = path;
-  if (absolute.empty() || absolute[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) absolute = std::string(cwd) + "/" + path;
-  }
-  return NewFolderItemAsGiven(absolute);
+  return NewFolderItemAsGiven(NativeAbsolutePath(path));
 }
 
 REALfolderItem Host::NewFolderItemAsGiven(const std::string& nativePath) {

@@ -1,5 +1,5 @@
 // The stand-in host: plays Xojo for tests and tools. It loads the built
-// plugin with dlopen, calls REALPluginMain with its resolver, reads the
+// plugin (dlopen, LoadLibraryW), calls REALPluginMain with its resolver, reads the
 // declaration tables the way a host does, and calls the registered
 // functions. It is strict: a reference leaked or released twice, a released
 // string read, a write past a picture or memory block, an exception nobody
@@ -116,10 +116,10 @@ class Host {
   HostOptions& Options() { return options_; }
 
   // ---- Loading
-  // dlopen(path), then REALPluginMain(resolver). False (and a problem) when
+  // Loads the library (dlopen, LoadLibraryW), then REALPluginMain(resolver). False (and a problem) when
   // the library or its entry is missing.
   bool Load(const std::string& path = PNGZUX_PLUGIN_PATH);
-  void Unload();  // dlclose; checks the library really went away
+  void Unload();  // closes it; checks the library really went away
   bool Loaded() const;
   // The resolver answers null for a switched-off entry point.
   void DisableEntry(const std::string& name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,8 +36,9 @@ std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_s
 void MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-      throw Failure("cannot make " + part + ": " + std::strerror(errno));
+    std::error_code error;
+    if (!part.empty() && !std::filesystem::create_directory(part, error) && error)
+      throw Failure("cannot make " + part + ": " + error.message());
     if (slash == std::string::npos) break;
   }
   struct stat info;

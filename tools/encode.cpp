@@ -59,10 +59,12 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     if (!ReadFileBytes(parsed.Values("--icc")[1], profile, error)) throw Failure(error);
   }
 
+  // Declared first, removed last: the writer holds the file open until it
+  // goes, and Windows removes no open file.
+  OutputFile output(out);
   Pictures pictures = MakePictures(session, image);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");

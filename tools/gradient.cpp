@@ -38,9 +38,11 @@ void RunGradient(CommandContext& context, const Args& args) {
 
   Session& session = context.Open();
   standin::Host& host = session.host();
+  // Declared first, removed last: the writer holds the file open until it
+  // goes, and Windows removes no open file.
+  OutputFile output(out);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ std::string FormatNumber(double value) {
 }
 
 int main(int argc, char** argv) {
+  UseBytesOnStandardStreams();
   CommandContext context;
   int i = 1;
   try {

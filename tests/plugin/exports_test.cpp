@@ -1,6 +1,9 @@
 // The built plugin exports REALPluginMain and nothing else: everything else
 // is hidden, so two plugins in one host process cannot bind to each other.
 // Read from the dynamic symbol table of the library file itself.
+#include <gtest/gtest.h>
+
+#if defined(__ELF__)
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -67,3 +70,8 @@ TEST(Exports, OnlyREALPluginMain) {
 }
 
 }  // namespace
+#else
+TEST(Exports, OnlyREALPluginMain) {
+  GTEST_SKIP() << "not an ELF library: scripts/check-library.sh reads its export table";
+}
+#endif

@@ -12,6 +12,7 @@
 
 #include "file_util.h"
 #include "picture_util.h"
+#include "temp_folder.h"
 #include "plugin_test.h"
 #include "pngzux/declarations.h"
 
@@ -36,16 +37,14 @@ class OneshotTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    char pattern[] = "/tmp/pngzux-oneshot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = pngtest::MakeTempFolder("pngzux-oneshot");
+    ASSERT_FALSE(folder_.empty());
     // Reachable for the ordinary user some file tests act as.
-    ASSERT_EQ(chmod(pattern, 0755), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
   }
   void TearDown() override {
     PluginTest::TearDown();
-    std::string command = "chmod -R u+w '" + folder_ + "' && rm -rf '" + folder_ + "'";
-    if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder_;
+    if (!pngtest::RemoveTree(folder_)) ADD_FAILURE() << "could not remove " << folder_;
   }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }

@@ -1,6 +1,8 @@
 // The one-call savers: pictures into PNG strings and files, decoded here
 // with libpng itself, never with the plugin's reader.
+#if defined(__linux__)
 #include <sys/fsuid.h>
+#endif
 
 #include <functional>
 #include <random>
@@ -467,6 +469,7 @@ TEST_F(SaveTest, ARefusedPaletteLeavesAnExistingFileAlone) {
 
 // Runs f with file-system permission checks made as an ordinary user, so
 // that a read-only folder refuses us even when the tests run as root.
+#if defined(__linux__)
 bool AsOrdinaryUser(const std::function<bool()>& f) {
   bool root = geteuid() == 0;
   if (root) setfsuid(65534);
@@ -515,6 +518,11 @@ TEST_F(SaveTest, AnUnwritableDestinationGivesFalseAndNoOpenStream) {
     ExpectNoException();
   }
 }
+#else
+TEST_F(SaveTest, AnUnwritableDestinationGivesFalseAndNoOpenStream) {
+  GTEST_SKIP() << "needs Linux: /dev/full, a file-system user id and /proc/self/fd";
+}
+#endif
 
 }  // namespace
 }  // namespace oneshot

@@ -1,11 +1,14 @@
 #include "tool_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,30 +17,82 @@
 #include <sstream>
 
 #include "png_decode.h"
+#include "temp_folder.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 void ToolTest::SetUp() {
 #ifndef PNGZUX_TOOL_PATH
   GTEST_SKIP() << "the pngzux tool is not built";
 #endif
-  char pattern[] = "/tmp/pngzux-tool-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
+  dir_ = pngtest::MakeTempFolder("pngzux-tool");
+  ASSERT_FALSE(dir_.empty());
 }
 
-void ToolTest::TearDown() {
-  if (dir_.empty()) return;
-  if (DIR* dir = opendir(dir_.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink(Path(name).c_str());
-    }
-    closedir(dir);
+void ToolTest::TearDown() { pngtest::RemoveTree(dir_); }
+
+#if defined(_WIN32)
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(units > 0 ? units - 1 : 0, L'\0');
+  if (units > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], units);
+  return wide;
+}
+
+// A command line is one string: quote what has blanks.
+std::wstring Quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return Wide(arg);
+  std::wstring quoted = L"\"";
+  for (wchar_t c : Wide(arg)) {
+    if (c == L'"') quoted += L'\\';
+    quoted += c;
   }
-  rmdir(dir_.c_str());
+  return quoted + L"\"";
 }
 
+}  // namespace
+
+// The child's standard output and error are files it inherits.
+bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
+  std::string outPath = Path(".stdout"), errPath = Path(".stderr");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileW(Wide(outPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE err = CreateFileW(Wide(errPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring command;
+  for (const std::string& arg : argv) command += (command.empty() ? L"" : L" ") + Quoted(arg);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  if (!started) return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  run.status = static_cast<int>(status);
+  std::vector<uint8_t> outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
+  run.out.assign(outBytes.begin(), outBytes.end());
+  run.err.assign(errBytes.begin(), errBytes.end());
+  DeleteFileW(Wide(outPath).c_str());
+  DeleteFileW(Wide(errPath).c_str());
+  return true;
+}
+#else
 bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   std::string outPath = Path(".stdout"), errPath = Path(".stderr");
   posix_spawn_file_actions_t actions;
@@ -61,6 +116,7 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   unlink(errPath.c_str());
   return true;
 }
+#endif
 
 ToolRun ToolTest::Run(const std::vector<std::string>& args) {
   ToolRun run;

@@ -2,12 +2,25 @@
 // CloseDestination, and writing with no destination at all.
 #include <dirent.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include "writer_fixture.h"
 
 namespace writertest {
 namespace {
 
+#if defined(_WIN32)
+// Windows cannot rename a file this process holds open (the C library opens
+// without delete sharing): 1 when the file is held, 0 otherwise.
+int OpenDescriptorsOf(const std::string& path) {
+  const std::string moved = path + ".moved";
+  if (rename(path.c_str(), moved.c_str()) != 0) return access(path.c_str(), 0) == 0 ? 1 : 0;
+  rename(moved.c_str(), path.c_str());
+  return 0;
+}
+#else
 // Open descriptors of this process that refer to path.
 int OpenDescriptorsOf(const std::string& path) {
   int count = 0;
@@ -22,6 +35,7 @@ int OpenDescriptorsOf(const std::string& path) {
   closedir(dir);
   return count;
 }
+#endif
 
 long SizeOf(const std::string& path) {
   struct stat info;

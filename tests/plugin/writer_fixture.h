@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "plugin_test.h"
 #include "pngzux/declarations.h"
 #include "png_decode.h"
+#include "temp_folder.h"
 
 namespace writertest {
 
@@ -78,15 +78,8 @@ inline RBColor RGB(uint8_t r, uint8_t g, uint8_t b) { return (RBColor(r) << 16) 
 // A file path in a fresh temporary folder, removed with the fixture.
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/pngzux-writer-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    dir_ = made ? made : "/tmp";
-  }
-  ~TempDir() {
-    for (const std::string& path : files_) unlink(path.c_str());
-    rmdir(dir_.c_str());
-  }
+  TempDir() : dir_(pngtest::MakeTempFolder("pngzux-writer")) {}
+  ~TempDir() { pngtest::RemoveTree(dir_); }
   std::string File(const std::string& name) {
     files_.push_back(dir_ + "/" + name);
     return files_.back();

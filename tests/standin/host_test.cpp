@@ -1,6 +1,6 @@
 // Loading, registration in both record layouts, objects, events, reference
 // counting and exceptions.
-#include <dlfcn.h>
+#include "library.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -272,7 +272,7 @@ TEST(Loading, LoadsCallsAndUnloads) {
   host.Release(object);
   host.Unload();
   EXPECT_FALSE(host.Loaded());
-  EXPECT_EQ(dlopen(STANDIN_FAKE_PLUGIN, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(standin::LibraryIsLoaded(STANDIN_FAKE_PLUGIN));
   EXPECT_EQ(host.NewObject("FakeZUX"), nullptr);  // its functions went with it
   EXPECT_TRUE(Mentions(host.TakeProblems(), "unloaded"));
   EXPECT_TRUE(host.Finish().empty());

@@ -203,10 +203,15 @@ TEST(MemoryBlocks, ZeroFilledSizedAndGuarded) {
 
 TEST(FolderItems, NativePathIsANewString) {
   Host host;
-  REALfolderItem file = host.NewFolderItem("/tmp/some dir/x.png");
+#if defined(_WIN32)
+  const std::string native = "C:\\some dir\\x.png";  // a Windows host's own form
+#else
+  const std::string native = "/tmp/some dir/x.png";
+#endif
+  REALfolderItem file = host.NewFolderItem(native);
   REALstring path = nullptr;
   ASSERT_TRUE(Entry<REALGetPropValueStringProc>("REALGetPropValueString")(file, "NativePath", &path));
-  EXPECT_EQ(host.Bytes(path), "/tmp/some dir/x.png");
+  EXPECT_EQ(host.Bytes(path), native);
   EXPECT_EQ(host.Encoding(path), kEncodingUTF8);
   EXPECT_EQ(host.RefCount(path), 1);
   auto fsRef = Entry<bool (*)(REALfolderItem, void*, void*)>("REALFSRefFromFolderItem");
@@ -216,7 +221,11 @@ TEST(FolderItems, NativePathIsANewString) {
   REALfolderItem relative = host.NewFolderItem("x.png");
   REALstring full = nullptr;
   Entry<REALGetPropValueStringProc>("REALGetPropValueString")(relative, "NativePath", &full);
+#if defined(_WIN32)
+  EXPECT_EQ(host.Bytes(full).substr(1, 2), ":\\");  // made absolute on the working drive
+#else
   EXPECT_EQ(host.Bytes(full).front(), '/');
+#endif
   host.Release(full);
   host.Release(relative);
   host.Release(file);

@@ -1,5 +1,6 @@
 // POSIX paths of host files: absolute, UTF-8, byte for byte as the host
 // names them (composed and decomposed names are different files here).
+#if !defined(_WIN32)
 #include <cstdlib>
 
 #include "host_fixture.h"
@@ -53,3 +54,4 @@ TEST_P(FilePathTest, OnlyAbsolutePathsWithoutNulAreTaken) {
   }
   EXPECT_EQ(UnixFilePath(nullptr), nullptr);
 }
+#endif

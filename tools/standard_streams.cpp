@@ -1,0 +1,15 @@
+#include "standard_streams.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+void UseBytesOnStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+#else
+void UseBytesOnStandardStreams() {}
+#endif
