@@ -12,6 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 set(PNGZUX_TARGET windows-i686)
 set(PNGZUX_PACKAGE_FOLDER "Windows")
-# Test programs and the tool carry the C++ runtime too, so wine needs no
-# mingw DLLs beside them.
+# Test programs, test plugins and the tool carry the C++ runtime too, so
+# wine needs no mingw DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then the
-# 32-bit i386 build, then (when the fuzz targets exist) a short fuzz run.
+# Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then
+# every target of the package (scripts/targets.sh) with its own toolchain,
+# the cross-built ones under their emulator (qemu-user, wine); then writes
+# and checks the package, then (when the fuzz targets exist) a short fuzz run.
+# PNGZUX_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/targets.sh
 
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${PNGZUX_JOBS:-$(nproc)}
+export PNGZUX_JOBS=$jobs
 
 stage() {
   local name=$1 dir=$2
@@ -18,8 +23,19 @@ stage() {
   echo "=== $name passed in $((SECONDS - start)) s"
 }
 
+total=$SECONDS
 stage "x86_64, ASan+UBSan" build-asan -DPNGZUX_SANITIZE=ON
-stage "i386" build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
+for entry in "${PNGZUX_TARGETS[@]}"; do
+  read -r name dir toolchain <<<"$entry"
+  args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=ON)
+  [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  stage "$name" "$dir" "${args[@]}"
+done
+
+start=$SECONDS
+echo "=== package"
+bash scripts/package.sh
+echo "=== package passed in $((SECONDS - start)) s"
 
 if [ -f fuzz/run.sh ]; then
   if command -v clang++ >/dev/null 2>&1; then
@@ -31,4 +47,4 @@ if [ -f fuzz/run.sh ]; then
     echo "=== fuzz smoke skipped: clang++ is not installed"
   fi
 fi
-echo "=== all tests passed"
+echo "=== all tests passed in $((SECONDS - total)) s"

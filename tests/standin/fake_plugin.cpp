@@ -1,6 +1,7 @@
 // A plugin of the smallest kind, for the host's loading tests: one class
 // with a constructor, a destructor and one method.
 #include "host/abi.h"
+#include "host/plugin_export.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ RBInteger Answer(REALobject object) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void REALPluginMain(REALResolver resolver) {
+extern "C" PNGZUX_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
   gHost = resolver;
   gClass.version = 13;
   gClass.name = "FakeZUX";
