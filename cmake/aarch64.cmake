@@ -1,11 +1,20 @@
-# 64-bit ARM Linux: Debian's cross compiler, multiarch arm64 packages, tests
-# under qemu-user with the cross C library as the sysroot.
+# 64-bit ARM Linux. Debian's clang with Debian's cross C and C++ libraries
+# (libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross) and binutils:
+# Debian's gcc cross compilers cannot be installed beside g++-multilib, which
+# the i386 build needs. Multiarch arm64 packages; tests under qemu-user with
+# the cross C library as the sysroot.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(triple aarch64-linux-gnu)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${triple})
+set(CMAKE_CXX_COMPILER_TARGET ${triple})
+set(CMAKE_LIBRARY_ARCHITECTURE ${triple})
+set(CMAKE_AR /usr/bin/${triple}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB /usr/bin/${triple}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP /usr/bin/${triple}-strip CACHE FILEPATH "")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(PNGZUX_TARGET linux-arm64)
 set(PNGZUX_PACKAGE_FOLDER "Linux arm64")

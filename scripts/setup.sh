@@ -5,14 +5,29 @@ set -euo pipefail
 
 packages=(
   cmake g++ make
-  libpng-dev zlib1g-dev
-  googletest
+  # libpng and zlib are built from Debian's sources (scripts/build-deps.sh).
+  dpkg-dev
+  googletest libgtest-dev
   pngcheck
   clang
   # Debian 12's clang is clang-14; its libFuzzer runtime is only recommended.
   libclang-rt-14-dev
   # The 32-bit (i386) build.
-  g++-multilib libpng-dev:i386 zlib1g-dev:i386
+  g++-multilib libgtest-dev:i386
+  # Linux arm64 and ARM (armv7 hard float): clang with Debian's cross
+  # libraries and binutils (the gcc cross compilers conflict with
+  # g++-multilib), run under qemu-user.
+  binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+  binutils-arm-linux-gnueabihf libc6-dev-armhf-cross libstdc++-12-dev-armhf-cross
+  qemu-user
+  libgtest-dev:arm64 libgtest-dev:armhf
+  # The stand-in's pictures on every Linux target.
+  libgd-dev libcairo2-dev libgd-dev:i386 libcairo2-dev:i386
+  libgd-dev:arm64 libcairo2-dev:arm64 libgd-dev:armhf libcairo2-dev:armhf
+  # Windows x86-64 and Windows (i686), run under wine.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
+  # The package: zip, and the help page from Markdown.
+  zip unzip cmark
 )
 
 # The benchmarks (scripts/bench.sh) also need Google Benchmark, the libraries
@@ -39,9 +54,31 @@ installed() {
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null)" = "installed" ]
 }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "setup: adding the i386 architecture"
-  "${as_root[@]}" dpkg --add-architecture i386
+for arch in i386 arm64 armhf; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "setup: adding the $arch architecture"
+    "${as_root[@]}" dpkg --add-architecture "$arch"
+    need_update=1
+  fi
+done
+
+# apt-get source needs a deb-src entry for the machine's release.
+if ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "setup: adding Debian's source packages for $codename"
+  "${as_root[@]}" tee /etc/apt/sources.list.d/pngzux-src.sources >/dev/null <<EOF_SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF_SOURCES
   need_update=1
 fi
 
@@ -55,9 +92,11 @@ if [ "${#missing[@]}" -eq 0 ] && [ -z "${need_update:-}" ]; then
   exit 0
 fi
 
+if [ "${#missing[@]}" -gt 0 ] || [ -n "${need_update:-}" ]; then
+  "${as_root[@]}" apt-get update
+fi
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 echo "setup: done"
