@@ -1,4 +1,8 @@
-// pngzux version: the host the plugin was loaded into and libpng's banner.
+// pngzux version: the host the plugin was loaded into, the banner of the
+// libpng inside the plugin, and the version of zlib, which the tool links
+// from the same pinned build as the plugin (the plugin does not tell it).
+#include <zlib.h>
+
 #include <cstdio>
 
 #include "commands.h"
@@ -37,4 +41,5 @@ void RunVersion(CommandContext& context, const Args& args) {
               options.hasVersion ? FormatNumber(options.version).c_str() : "none");
   std::printf("class-definition version: %ld\n", static_cast<long>(host.RegisteredPluginVersion()));
   std::printf("libpng: %s\n", Trim(host.Bytes(banner)).c_str());
+  std::printf("zlib: %s\n", zlibVersion());
 }

@@ -2,6 +2,7 @@
 // PAM input that is not what it claims to be. The tool checks at its end that
 // the host saw no leaked or doubly released reference (else it exits 1).
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -47,12 +48,14 @@ TEST_F(ToolTest, BadUsageExits2WithUsage) {
   }
 }
 
-TEST_F(ToolTest, VersionNamesHostAndLibpng) {
+// Both libraries are the pinned builds the plugin is linked with.
+TEST_F(ToolTest, VersionNamesHostLibpngAndZlib) {
   ToolRun run = Run({"--host", "console", "--host-version", "2013.04", "version"});
   ASSERT_TOOL_OK(run);
   EXPECT_NE(run.out.find("host: console, version 2013.04\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("class-definition version: 13\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("libpng: libpng version " PNG_LIBPNG_VER_STRING), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("zlib: " ZLIB_VERSION "\n"), std::string::npos) << run.out;
 }
 
 struct GradientCase {
