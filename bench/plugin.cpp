@@ -1,4 +1,5 @@
 #include "plugin.h"
+#include "pngzux/declarations.h"
 
 #include <stdexcept>
 
@@ -35,43 +36,39 @@ Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsF
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
   loadPicture_ = Global<decltype(loadPicture_)>(
-      "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-      "false) as PNGPictureZUX");
+      pngzux::global::kStringToPNGPicture);
   pictureToString4_ = Global<decltype(pictureToString4_)>(
-      "PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
-      "integer) as string");
+      pngzux::global::kPictureToString4);
   pictureToString5_ = Global<decltype(pictureToString5_)>(
-      "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
-      "Boolean, FilterType as integer) as string");
+      pngzux::global::kPictureToString5);
 
   REALobject reader = host_.NewObject(kReader);
-  openData_ = Method<decltype(openData_)>(reader, "OpenData(data as string) as boolean");
-  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, "OpenSpecialData(data as string) as boolean");
+  openData_ = Method<decltype(openData_)>(reader, pngzux::reader::kOpenData);
+  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, pngzux::reader::kOpenSpecialData);
   applyOptions_ = Method<decltype(applyOptions_)>(
-      reader, "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean");
-  readRow_ = Method<decltype(readRow_)>(reader, "ReadRow(mem as memoryblock) as boolean");
+      reader, pngzux::reader::kApplyOptions);
+  readRow_ = Method<decltype(readRow_)>(reader, pngzux::reader::kReadRow);
   host_.Release(reader);
 
   REALobject writer = host_.NewObject(kWriter);
   openWriteDestination_ =
-      Method<decltype(openWriteDestination_)>(writer, "OpenWriteDestination(file as folderitem) as boolean");
+      Method<decltype(openWriteDestination_)>(writer, pngzux::writer::kOpenWriteDestination);
   setRGBPicture_ = Method<decltype(setRGBPicture_)>(
-      writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
+      writer, pngzux::writer::kSetRGBPicture);
   setGrayPicture_ = Method<decltype(setGrayPicture_)>(
-      writer, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean");
+      writer, pngzux::writer::kSetGrayPicture);
   setPalettePicture_ =
-      Method<decltype(setPalettePicture_)>(writer, "SetPalettePicture(pict as picture) as boolean");
-  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, "SetPaletteData(colors() as color) as boolean");
-  setPalette_ = Method<decltype(setPalette_)>(writer, "SetPalette as boolean");
+      Method<decltype(setPalettePicture_)>(writer, pngzux::writer::kSetPalettePicture);
+  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, pngzux::writer::kSetPaletteData);
+  setPalette_ = Method<decltype(setPalette_)>(writer, pngzux::writer::kSetPalette);
   setHeader_ = Method<decltype(setHeader_)>(
       writer,
-      "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
-      "boolean");
-  setGamma_ = Method<decltype(setGamma_)>(writer, "SetGamma(gamma as double = 0.0) as boolean");
-  writeInfo_ = Method<decltype(writeInfo_)>(writer, "WriteInfo as boolean");
-  writeRows_ = Method<decltype(writeRows_)>(writer, "WriteRows as boolean");
-  writeEnd_ = Method<decltype(writeEnd_)>(writer, "WriteEnd as boolean");
-  finish_ = Method<decltype(finish_)>(writer, "Finish as string");
+      pngzux::writer::kSetHeader);
+  setGamma_ = Method<decltype(setGamma_)>(writer, pngzux::writer::kSetGamma);
+  writeInfo_ = Method<decltype(writeInfo_)>(writer, pngzux::writer::kWriteInfo);
+  writeRows_ = Method<decltype(writeRows_)>(writer, pngzux::writer::kWriteRows);
+  writeEnd_ = Method<decltype(writeEnd_)>(writer, pngzux::writer::kWriteEnd);
+  finish_ = Method<decltype(finish_)>(writer, pngzux::writer::kFinish);
   host_.Release(writer);
 }
 
