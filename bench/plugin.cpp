@@ -18,57 +18,57 @@ standin::HostOptions OptionsFor(standin::HostKind kind) {
 
 }  // namespace
 
-template <typename F>
-F Plugin::Method(REALobject object, const char* declaration) {
-  void* f = host_.FindMethod(object, declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Method(REALobject object, const pngzux::Method<Signature>& method) {
+  void* f = host_.FindMethod(object, method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
-template <typename F>
-F Plugin::Global(const char* declaration) {
-  void* f = host_.FindGlobal(declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Global(const pngzux::GlobalMethod<Signature>& method) {
+  void* f = host_.FindGlobal(method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
 Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
-  loadPicture_ = Global<decltype(loadPicture_)>(
+  loadPicture_ = Global(
       pngzux::global::kStringToPNGPicture);
-  pictureToString4_ = Global<decltype(pictureToString4_)>(
+  pictureToString4_ = Global(
       pngzux::global::kPictureToString4);
-  pictureToString5_ = Global<decltype(pictureToString5_)>(
+  pictureToString5_ = Global(
       pngzux::global::kPictureToString5);
 
   REALobject reader = host_.NewObject(kReader);
-  openData_ = Method<decltype(openData_)>(reader, pngzux::reader::kOpenData);
-  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, pngzux::reader::kOpenSpecialData);
-  applyOptions_ = Method<decltype(applyOptions_)>(
+  openData_ = Method(reader, pngzux::reader::kOpenData);
+  openSpecialData_ = Method(reader, pngzux::reader::kOpenSpecialData);
+  applyOptions_ = Method(
       reader, pngzux::reader::kApplyOptions);
-  readRow_ = Method<decltype(readRow_)>(reader, pngzux::reader::kReadRow);
+  readRow_ = Method(reader, pngzux::reader::kReadRow);
   host_.Release(reader);
 
   REALobject writer = host_.NewObject(kWriter);
   openWriteDestination_ =
-      Method<decltype(openWriteDestination_)>(writer, pngzux::writer::kOpenWriteDestination);
-  setRGBPicture_ = Method<decltype(setRGBPicture_)>(
+      Method(writer, pngzux::writer::kOpenWriteDestination);
+  setRGBPicture_ = Method(
       writer, pngzux::writer::kSetRGBPicture);
-  setGrayPicture_ = Method<decltype(setGrayPicture_)>(
+  setGrayPicture_ = Method(
       writer, pngzux::writer::kSetGrayPicture);
   setPalettePicture_ =
-      Method<decltype(setPalettePicture_)>(writer, pngzux::writer::kSetPalettePicture);
-  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, pngzux::writer::kSetPaletteData);
-  setPalette_ = Method<decltype(setPalette_)>(writer, pngzux::writer::kSetPalette);
-  setHeader_ = Method<decltype(setHeader_)>(
+      Method(writer, pngzux::writer::kSetPalettePicture);
+  setPaletteData_ = Method(writer, pngzux::writer::kSetPaletteData);
+  setPalette_ = Method(writer, pngzux::writer::kSetPalette);
+  setHeader_ = Method(
       writer,
       pngzux::writer::kSetHeader);
-  setGamma_ = Method<decltype(setGamma_)>(writer, pngzux::writer::kSetGamma);
-  writeInfo_ = Method<decltype(writeInfo_)>(writer, pngzux::writer::kWriteInfo);
-  writeRows_ = Method<decltype(writeRows_)>(writer, pngzux::writer::kWriteRows);
-  writeEnd_ = Method<decltype(writeEnd_)>(writer, pngzux::writer::kWriteEnd);
-  finish_ = Method<decltype(finish_)>(writer, pngzux::writer::kFinish);
+  setGamma_ = Method(writer, pngzux::writer::kSetGamma);
+  writeInfo_ = Method(writer, pngzux::writer::kWriteInfo);
+  writeRows_ = Method(writer, pngzux::writer::kWriteRows);
+  writeEnd_ = Method(writer, pngzux::writer::kWriteEnd);
+  finish_ = Method(writer, pngzux::writer::kFinish);
   host_.Release(writer);
 }
 

@@ -255,6 +255,29 @@ TEST_P(RegistrationTest, GlobalMethods) {
   }
 }
 
+// Hosts expect every property to name a group; "" is the plugin's.
+TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
+  size_t properties = 0;
+  for (const standin::ClassInfo& cls : host().Classes()) {
+    for (const standin::PropertyInfo& property : cls.properties) {
+      EXPECT_EQ(property.group, "") << cls.name << "." << property.name;
+      ++properties;
+    }
+    EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
+  }
+  EXPECT_EQ(properties, 5u + 12u + 4u);
+  const standin::ClassInfo& writer = Class("PNGWriterZUX");
+  if (GetParam().classVersion == 9) {
+    const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
+    ASSERT_GT(record->propertyCount, 0);
+    EXPECT_STREQ(record->properties[0].group, "");
+  } else {
+    const auto* record = static_cast<const REALclassDefinition*>(writer.record);
+    ASSERT_GT(record->propertyCount, 0);
+    EXPECT_STREQ(record->properties[0].group, "");
+  }
+}
+
 // The records exactly as the host reads them: the older layout for version
 // 9, the current one otherwise.
 TEST_P(RegistrationTest, RecordLayout) {
