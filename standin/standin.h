@@ -235,6 +235,23 @@ class Host {
   REALstring GetString(REALobject object, const std::string& property);
   void SetObject(REALobject object, const std::string& property, REALobject value);
   void SetString(REALobject object, const std::string& property, REALstring value);
+  // The same through a property handle, typed by it (a value must fit as a
+  // call's argument does).
+  template <typename T>
+  T Get(REALobject object, const pngzux::Property<T>& property) {
+    if constexpr (std::is_same_v<T, RBInteger>) return GetInteger(object, property.name);
+    else if constexpr (std::is_same_v<T, bool>) return GetBoolean(object, property.name);
+    else if constexpr (std::is_same_v<T, REALstring>) return GetString(object, property.name);
+    else return GetObject(object, property.name);
+  }
+  template <typename T, typename A,
+            typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
+  void Set(REALobject object, const pngzux::Property<T>& property, A value) {
+    if constexpr (std::is_same_v<T, RBInteger>) SetInteger(object, property.name, value);
+    else if constexpr (std::is_same_v<T, bool>) SetBoolean(object, property.name, value);
+    else if constexpr (std::is_same_v<T, REALstring>) SetString(object, property.name, value);
+    else SetObject(object, property.name, value);
+  }
 
   // ---- Strings (one reference for the test)
   REALstring NewString(const std::string& bytes, RBEncoding encoding = kEncodingUTF8);

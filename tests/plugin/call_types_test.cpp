@@ -60,6 +60,14 @@ static_assert(!kCompiles<GlobalByMethodHandle>, "an instance method called as a 
 static_assert(kCompiles<SaveAsPNG3, REALpicture, float>);
 static_assert(!kCompiles<SaveAsPNG3, REALpicture, double>, "a double for a single");
 
+template <typename... A>
+using SetWidth = decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::writer::kWidth, std::declval<A>()...));
+template <typename... A>
+using SetSwapRB = decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::reader::kSwapRB, std::declval<A>()...));
+static_assert(kCompiles<SetWidth, int> && !kCompiles<SetWidth, double>, "an Integer property");
+static_assert(kCompiles<SetSwapRB, bool> && !kCompiles<SetSwapRB, int>, "a Boolean property");
+static_assert(std::is_same_v<decltype(AnyHost().Get(nullptr, pngzux::reader::kPict)), REALpicture>);
+
 // Constants carry the value their declaration text gives.
 static_assert(pngzux::writer::kTypeRGBA == 6 && pngzux::writer::kResolutionDPI == 2);
 static_assert(pngzux::picture::constant::kDefaultGamma.Value() == 0);
@@ -72,9 +80,10 @@ class CallTypesTest : public PluginTest {};
 TEST_F(CallTypesTest, IntLiteralsWidenToIntegerParameters) {
   REALobject writer = host().NewObject(pngzux::writer::kClass);
   ASSERT_TRUE(host().Call(writer, pngzux::writer::kOpenWriteDestination, nullptr));
-  host().SetInteger(writer, pngzux::writer::kWidth.name, 1);
-  host().SetInteger(writer, pngzux::writer::kHeight.name, 1);
-  host().SetInteger(writer, pngzux::writer::kType.name, pngzux::writer::kTypeRGB);
+  host().Set(writer, pngzux::writer::kWidth, 1);
+  host().Set(writer, pngzux::writer::kHeight, 1);
+  host().Set(writer, pngzux::writer::kType, pngzux::writer::kTypeRGB);
   EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetHeader, false, -1, 9));
+  EXPECT_EQ(host().Get(writer, pngzux::writer::kWidth), 1);
   host().Release(writer);
 }
