@@ -255,6 +255,34 @@ TEST_P(RegistrationTest, GlobalMethods) {
   }
 }
 
+// Each class's properties, in table order, with the host type their handle
+// names.
+TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
+  namespace w = pngzux::writer;
+  namespace r = pngzux::reader;
+  namespace p = pngzux::picture;
+  struct Named {
+    const char* name;
+    const char* type;
+  };
+  auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
+  const std::pair<const char*, std::vector<Named>> classes[] = {
+      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes)},
+      {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
+                        r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
+                        r::kSourceFile, r::kAllowDamaged)},
+      {p::kClass, named(p::kWidth, p::kHeight, p::kMask, p::kPict)},
+  };
+  for (const auto& [className, expected] : classes) {
+    const standin::ClassInfo& cls = Class(className);
+    ASSERT_EQ(cls.properties.size(), expected.size()) << className;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(cls.properties[i].name, expected[i].name) << className << " " << i;
+      EXPECT_EQ(cls.properties[i].type, expected[i].type) << className << " " << i;
+    }
+  }
+}
+
 // Hosts expect every property to name a group; "" is the plugin's.
 TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
   size_t properties = 0;
