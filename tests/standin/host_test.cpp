@@ -298,7 +298,8 @@ TEST(Loading, ResolverSwitchesAndVersion) {
   EXPECT_EQ(reinterpret_cast<REALGetRBVersionProc>(resolve("REALGetRBVersion"))(), 2013.04);
   host.DisableEntry("REALSetPropValueInteger");
   EXPECT_EQ(resolve("REALSetPropValueInteger"), nullptr);
-  EXPECT_NE(resolve("REALSetPropValueInt"), nullptr);
+  // The int32 name, as a real host's glue, only for 32-bit builds.
+  EXPECT_EQ(resolve("REALSetPropValueInt") != nullptr, sizeof(void*) == 4);
   host.EnableEntry("REALSetPropValueInteger");
   EXPECT_NE(resolve("REALSetPropValueInteger"), nullptr);
   EXPECT_EQ(resolve("NoSuchEntry"), nullptr);
@@ -350,7 +351,7 @@ TEST(Exceptions, RaisedWithMessageAndNumber) {
   Host host;
   auto newInstance = Entry<PluginNewInstanceProc>("PluginNewInstance");
   auto setString = Entry<REALSetPropValueStringProc>("REALSetPropValueString");
-  auto setInteger = Entry<REALSetPropValueIntegerProc>("REALSetPropValueInt");
+  auto setInteger = Entry<REALSetPropValueIntegerProc>("REALSetPropValueInteger");
   auto raise = Entry<RuntimeRaiseExceptionProc>("RuntimeRaiseException");
   auto unlock = Entry<REALLockObjectProc>("REALUnlockObject");
   for (const char* name : {"NilObjectException", "OutOfMemoryException", "OutOfBoundsException",
