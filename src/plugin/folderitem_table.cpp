@@ -6,18 +6,18 @@
 namespace {
 
 namespace d = pngzux::folderitem;
-using registry::MethodEntry;
+using registry::ExtensionMethodEntry;
 
 REALmethodDefinition gFolderItemMethods[] = {
-    MethodEntry(d::kOpenAsPNG, OpenAsPNGZUX, kFlagConsole),
-    MethodEntry(d::kSaveAsPNG3, SaveAsPNGZUX3, kFlagConsoleDeferred),
-    MethodEntry(d::kSaveAsPNG4, SaveAsPNGZUX4, kFlagConsoleDeferred),
-    MethodEntry(d::kSaveAsPNG5, SaveAsPNGZUX5, kFlagConsoleDeferred),
-    MethodEntry(d::kSaveAsPNG6, SaveAsPNGZUX6, kFlagConsoleDeferred),
-    MethodEntry(d::kSave8Bit4, SaveAs8BitPNGZUX4, kFlagConsoleDeferred),
-    MethodEntry(d::kSave8BitAlpha5, SaveAs8BitPNGwithAlphaZUX5, kFlagConsoleDeferred),
-    MethodEntry(d::kSave8Bit6, SaveAs8BitPNGZUX6, kFlagConsoleDeferred),
-    MethodEntry(d::kSave8BitAlpha7, SaveAs8BitPNGwithAlphaZUX7, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kOpenAsPNG, OpenAsPNGZUX, kFlagConsole),
+    ExtensionMethodEntry(d::kSaveAsPNG3, SaveAsPNGZUX3, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSaveAsPNG4, SaveAsPNGZUX4, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSaveAsPNG5, SaveAsPNGZUX5, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSaveAsPNG6, SaveAsPNGZUX6, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSave8Bit4, SaveAs8BitPNGZUX4, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSave8BitAlpha5, SaveAs8BitPNGwithAlphaZUX5, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSave8Bit6, SaveAs8BitPNGZUX6, kFlagConsoleDeferred),
+    ExtensionMethodEntry(d::kSave8BitAlpha7, SaveAs8BitPNGwithAlphaZUX7, kFlagConsoleDeferred),
 };
 
 }  // namespace

@@ -6,15 +6,15 @@
 namespace {
 
 namespace d = pngzux::global;
-using registry::MethodEntry;
+using registry::GlobalMethodEntry;
 
 }  // namespace
 
 REALmethodDefinition gGlobalMethods[kGlobalMethodCount] = {
-    MethodEntry(d::kStringToPNGPicture, PNGStringToPNGPictureZUX, kFlagConsole),
-    MethodEntry(d::kStringToPicture, PNGStringToPictureZUX, kFlagConsoleDeferred),
-    MethodEntry(d::kPictureToString2, PictureToPNGStringZUX2, kFlagConsoleDeferred),
-    MethodEntry(d::kPictureToString3, PictureToPNGStringZUX3, kFlagConsoleDeferred),
-    MethodEntry(d::kPictureToString4, PictureToPNGStringZUX4, kFlagConsoleDeferred),
-    MethodEntry(d::kPictureToString5, PictureToPNGStringZUX5, kFlagConsoleDeferred),
+    GlobalMethodEntry(d::kStringToPNGPicture, PNGStringToPNGPictureZUX, kFlagConsole),
+    GlobalMethodEntry(d::kStringToPicture, PNGStringToPictureZUX, kFlagConsoleDeferred),
+    GlobalMethodEntry(d::kPictureToString2, PictureToPNGStringZUX2, kFlagConsoleDeferred),
+    GlobalMethodEntry(d::kPictureToString3, PictureToPNGStringZUX3, kFlagConsoleDeferred),
+    GlobalMethodEntry(d::kPictureToString4, PictureToPNGStringZUX4, kFlagConsoleDeferred),
+    GlobalMethodEntry(d::kPictureToString5, PictureToPNGStringZUX5, kFlagConsoleDeferred),
 };

@@ -29,7 +29,7 @@ REALconstant gPictureConstants[] = {
 };
 
 REALmethodDefinition gPictureSharedMethods[] = {
-    registry::MethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
+    registry::SharedMethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
 };
 
 }  // namespace

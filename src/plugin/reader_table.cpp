@@ -65,7 +65,7 @@ REALmethodDefinition gPNGReaderMethods[] = {
 };
 
 REALmethodDefinition gPNGReaderSharedMethods[] = {
-    MethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
+    registry::SharedMethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
 };
 
 }  // namespace

@@ -11,12 +11,37 @@
 
 namespace registry {
 
+namespace detail {
+
 template <pngzux::detail::MethodKind Kind, typename Signature, typename F>
-REALmethodDefinition MethodEntry(const pngzux::detail::MethodHandle<Kind, Signature>& handle,
-                                 F* function, RBWord flags) {
+REALmethodDefinition Entry(const pngzux::detail::MethodHandle<Kind, Signature>& handle, F* function,
+                           RBWord flags) {
   static_assert(std::is_same_v<F, Signature>,
                 "the entry function's type differs from its declaration's signature");
   return {reinterpret_cast<void*>(function), nullptr, handle.declaration, flags, 0, 0};
+}
+
+}  // namespace detail
+
+// One builder per kind of table, so a handle lands only in its own kind.
+template <typename Signature, typename F>
+REALmethodDefinition MethodEntry(const pngzux::Method<Signature>& handle, F* function, RBWord flags) {
+  return detail::Entry(handle, function, flags);
+}
+template <typename Signature, typename F>
+REALmethodDefinition SharedMethodEntry(const pngzux::SharedMethod<Signature>& handle, F* function,
+                                       RBWord flags) {
+  return detail::Entry(handle, function, flags);
+}
+template <typename Signature, typename F>
+REALmethodDefinition GlobalMethodEntry(const pngzux::GlobalMethod<Signature>& handle, F* function,
+                                       RBWord flags) {
+  return detail::Entry(handle, function, flags);
+}
+template <typename Signature, typename F>
+REALmethodDefinition ExtensionMethodEntry(const pngzux::ExtensionMethod<Signature>& handle,
+                                          F* function, RBWord flags) {
+  return detail::Entry(handle, function, flags);
 }
 
 // The host reads and writes the field at offset itself.

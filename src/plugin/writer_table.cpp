@@ -57,7 +57,7 @@ REALconstant gPNGWriterConstants[] = {
 };
 
 REALmethodDefinition gPNGWriterSharedMethods[] = {
-    MethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
+    registry::SharedMethodEntry(d::kPNGLibVersion, GetPNGVersion, kFlagConsole),
 };
 
 }  // namespace
