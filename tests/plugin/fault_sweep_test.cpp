@@ -13,6 +13,7 @@
 #include "plugin_test.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -84,8 +85,13 @@ class FaultSweep : public PluginTest, public ::testing::WithParamInterface<stand
       for (int x = 0; x < w; ++x) host().SetPixel(p, x, y, {uint8_t(x * 60), uint8_t(x * 60), uint8_t(x * 60)});
     return p;
   }
-  std::string Path() { return ::testing::TempDir() + "pngzux_fault_sweep.png"; }
+  // A folder of the test's own: ctest runs the sweeps side by side.
+  std::string Path() { return folder_ + "/fault_sweep.png"; }
+  ~FaultSweep() override { pngtest::RemoveTree(folder_); }
   bool HasGlobal(const char* declaration) { return host().FindGlobal(declaration) != nullptr; }
+
+ private:
+  std::string folder_ = pngtest::MakeTempFolder("pngzux-fault-sweep");
 };
 
 // ---- Saving
