@@ -48,7 +48,7 @@ static_assert(kCompiles<SetHeader, bool, int, int>);
 static_assert(kCompiles<SetHeader, bool, RBInteger, short>);
 static_assert(!kCompiles<SetHeader, bool, double, int>, "a double for an Integer");
 static_assert(!kCompiles<SetHeader, int, int, int>, "an int for a boolean");
-static_assert(!kCompiles<SetHeader, bool, unsigned long, int>, "an unsigned word for an Integer");
+static_assert(!kCompiles<SetHeader, bool, uintptr_t, int>, "an unsigned word for an Integer");
 static_assert(!kCompiles<SetHeader, bool, long long, int> || sizeof(RBInteger) == 8,
               "a 64-bit integer for a 32-bit Integer");
 // The result named at the call must be the handle's.
