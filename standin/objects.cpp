@@ -218,7 +218,7 @@ bool GetPropValueBool(REALobject object, const char* name, bool* out) {
     s.Problem("REALGetPropValueBool: null output");
     return false;
   }
-  *out = static_cast<PictureObject*>(handle)->hasAlpha;
+  *out = static_cast<PictureObject*>(handle)->style.hasAlpha;
   return true;
 }
 
