@@ -22,13 +22,13 @@ PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBIn
   image.height = static_cast<int>(height);
   image.depth = 4;
   image.tupleType = "RGB_ALPHA";
-  image.pixels.reserve(static_cast<size_t>(width) * height * 4);
+  // Whole rows: the colours, then the mask's alpha over the fourth bytes.
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  image.pixels.resize(rowBytes * height);
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      standin::Pixel colour = host.GetPixel(picture, x, y);
-      uint8_t alpha = mask ? static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red) : 255;
-      image.pixels.insert(image.pixels.end(), {colour.red, colour.green, colour.blue, alpha});
-    }
+    uint8_t* row = image.pixels.data() + rowBytes * y;
+    host.ReadRow(picture, y, row, 4);
+    if (mask) host.ReadMaskRow(mask, y, row, 4);
   }
   return image;
 }
