@@ -1,7 +1,8 @@
 // The baseline of scripts/tool_speed.sh: what a bare libpng program does for
 // the same jobs as pngzux decode and encode, to and from the same PAM files.
 //   raw_png decode IN.png OUT.pam       8-bit RGBA, as pngzux decode writes it
-//   raw_png encode IN.pam OUT.png       8-bit RGB or RGBA, libpng's defaults
+//   raw_png encode IN.pam OUT.png [L]   8-bit RGB or RGBA, libpng's defaults or
+//                                       compression level L
 //   raw_png pattern OUT.pam W H         an RGBA test image
 //   raw_png version                     start and stop: the bare start-up
 #include <png.h>
@@ -56,7 +57,7 @@ int Decode(const char* in, const char* out) {
   return WritePam(out, image) ? 0 : 1;
 }
 
-int Encode(const char* in, const char* out) {
+int Encode(const char* in, const char* out, int level) {
   Image image;
   if (!ReadPam(in, &image)) return 1;
   FILE* file = std::fopen(out, "wb");
@@ -65,6 +66,7 @@ int Encode(const char* in, const char* out) {
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) return 1;
   png_init_io(png, file);
+  if (level >= 0) png_set_compression_level(png, level);
   png_set_IHDR(png, info, image.width, image.height, 8,
                image.depth == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -99,7 +101,8 @@ int Pattern(const char* out, int width, int height) {
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
-  if (command == "encode" && argc == 4) return Encode(argv[2], argv[3]);
+  if (command == "encode" && (argc == 4 || argc == 5))
+    return Encode(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : -1);
   if (command == "pattern" && argc == 5) return Pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (command == "version") {
     std::printf("%s\n", png_get_libpng_ver(nullptr));

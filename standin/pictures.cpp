@@ -94,16 +94,13 @@ PictureStyle State::NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const {
 
 namespace {
 
-// One block of rows, white and opaque, with the canary after it.
-uint8_t* NewBlock(size_t rowBytes, int height, const Channels& c, uint8_t opaque) {
+// One block of rows, white and opaque (every byte 255, the fourth too),
+// with the canary after it.
+uint8_t* NewBlock(size_t rowBytes, int height) {
   size_t size = rowBytes * size_t(height);
   auto* data = static_cast<uint8_t*>(malloc(size + kCanarySize));
   if (!data) return nullptr;
   memset(data, 255, size);
-  if (c.alpha < 0 || opaque != 255) {
-    int fourth = FourthOf(c);
-    for (size_t i = 0; i < size; i += 4) data[i + fourth] = opaque;
-  }
   memset(data + size, kCanaryByte, kCanarySize);
   return data;
 }
@@ -133,7 +130,7 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       int stride = CairoStride(style.cairoFormat, width);
       if (stride < 0) break;
       picture->bytesPerRow = size_t(stride) + 16;
-      picture->data = NewBlock(picture->bytesPerRow, height, picture->channels, 255);
+      picture->data = NewBlock(picture->bytesPerRow, height);
       if (!picture->data) break;
       picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
                                        static_cast<int>(picture->bytesPerRow));
@@ -142,13 +139,13 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     }
     case PictureStore::Direct2D:
       picture->bytesPerRow = rowBytes;
-      picture->data = NewBlock(rowBytes, height, picture->channels, 255);
+      picture->data = NewBlock(rowBytes, height);
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data = NewBlock(picture->bytesPerRow, height, picture->channels, 255);
+      picture->data = NewBlock(picture->bytesPerRow, height);
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
       made = picture->data && picture->context;
       if (made) {

@@ -8,7 +8,10 @@
 
 namespace {
 
-PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBInteger height) {
+// Writes the picture and its mask to out a row at a time: the colours, then
+// the mask's alpha over the fourth bytes.
+void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteger height,
+                   const std::string& out) {
   standin::Host& host = session.host();
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
@@ -17,20 +20,17 @@ PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBIn
     throw Failure("ReadPicture: the picture is not " + std::to_string(width) + " x " + std::to_string(height));
   if (mask && (host.Width(mask) != width || host.Height(mask) != height))
     throw Failure("ReadPicture: the mask is not the picture's size");
-  PamImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.depth = 4;
-  image.tupleType = "RGB_ALPHA";
-  // Whole rows: the colours, then the mask's alpha over the fourth bytes.
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  image.pixels.resize(rowBytes * height);
-  for (int y = 0; y < image.height; ++y) {
-    uint8_t* row = image.pixels.data() + rowBytes * y;
+  PamImage header;
+  header.width = static_cast<int>(width);
+  header.height = static_cast<int>(height);
+  header.depth = 4;
+  header.tupleType = "RGB_ALPHA";
+  std::string error;
+  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
     host.ReadRow(picture, y, row, 4);
     if (mask) host.ReadMaskRow(mask, y, row, 4);
-  }
-  return image;
+  }, error);
+  if (!written) throw Failure(error);
 }
 
 PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBInteger height) {
@@ -98,14 +98,13 @@ void RunDecode(CommandContext& context, const Args& args) {
     throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) +
                   " is too large for the tool");
 
-  PamImage image;
-  if (rows) {
-    image = FromRows(session, reader, width, height);
-  } else {
+  if (!rows) {
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
-    image = FromPictures(session, reader, width, height);
+    WritePictures(session, reader, width, height, out);
+    return;
   }
+  PamImage image = FromRows(session, reader, width, height);
   std::string error;
   if (!WritePam(out, image, error)) throw Failure(error);
 }
