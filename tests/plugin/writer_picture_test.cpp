@@ -253,3 +253,27 @@ TEST_F(PictureTest, PicturesAreUnlockedAfterTheCall) {
 
 }  // namespace
 }  // namespace writertest
+
+namespace writertest {
+namespace {
+
+// A cairo surface of a format the plugin does not take (A8: one byte a
+// pixel) is refused cleanly: false, no exception, nothing locked.
+class UnknownSurfaceFormat : public PictureTest {
+ protected:
+  PictureHost Kind() const override { return {"DesktopA8", standin::HostKind::Desktop, 2, false}; }
+};
+
+TEST_F(UnknownSurfaceFormat, IsRefused) {
+  REALpicture picture = Keep(host().NewPicture(3, 2));
+  ASSERT_NE(picture, nullptr);
+  REALobject w = NewWriter();
+  EXPECT_FALSE(SetRGBPicture(w, picture));
+  EXPECT_FALSE(SetGrayPicture(w, picture));
+  EXPECT_FALSE(SetPalettePicture(w, picture));
+  EXPECT_FALSE(host().IsLocked(picture));
+  EXPECT_TRUE(host().TakeExceptions().empty());
+}
+
+}  // namespace
+}  // namespace writertest

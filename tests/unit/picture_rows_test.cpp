@@ -3,10 +3,12 @@
 // with and without the picture's own alpha channel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "picture/editor.h"
+#include "writer/writer.h"
 #include "picture_host_test.h"
 
 using standin::DesktopPictures;
@@ -193,5 +195,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"ConsoleAlpha", HostKind::Console, CG, 0, -1, true},
                       RowCase{"WebAlpha", HostKind::Web, CG, 0, -1, true}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The writer's picture loaders on every desktop platform's pictures: a
+// picture with an alpha channel and no mask gives RGBA (or grey and alpha)
+// rows with its own alpha, colours un-premultiplied; without an alpha
+// channel, RGB.
+TEST_P(PictureRowsTest, WriterTakesThePicturesOwnAlpha) {
+  const int w = kWidth;
+  std::vector<uint8_t> pattern = Pattern();
+  REALpicture picture = NewPicture();
+  for (int y = 0; y < kHeight; ++y) host().WriteRow(picture, y, &pattern[size_t(y) * w * 4], 4);
+  std::vector<uint8_t> expected(size_t(w) * 4);
+  PNGWriter writer{};
+  ASSERT_TRUE(LoadRGBPictureToRowPointers(writer, picture, nullptr));
+  EXPECT_EQ(writer.Type, GetParam().hasAlpha ? 6 : 2);
+  EXPECT_EQ(writer.bpc, GetParam().hasAlpha ? 4 : 3);
+  for (int y = 0; y < kHeight; ++y) {
+    host().ReadRow(picture, y, expected.data(), GetParam().hasAlpha ? 4 : 3);
+    EXPECT_EQ(0, std::memcmp(writer.Rows[y], expected.data(), size_t(w) * writer.bpc)) << "row " << y;
+  }
+  ASSERT_TRUE(LoadGrayPictureToRowPointers(writer, picture, nullptr));
+  EXPECT_EQ(writer.Type, GetParam().hasAlpha ? 4 : 0);
+  ReleaseRows(writer);
+  host().Release(picture);
+}
 
 }  // namespace
