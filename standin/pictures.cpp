@@ -279,9 +279,9 @@ void* LockedData(const PictureObject* picture) {
   return picture->context;
 }
 
-// The description is the host's record, read through the stand-in's own
-// declaration of it.
-bool LockPictureDescription(REALpicture handle, void* record, uint32_t kind) {
+// The description is the host's record, filled through the stand-in's own
+// declaration of it (the parameter type is only the entry point's signature).
+bool LockPictureDescription(REALpicture handle, REALpictureDescription* record, uint32_t kind) {
   if (!gState) return false;
   State& s = *gState;
   auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, "REALLockPictureDescription");
@@ -290,7 +290,7 @@ bool LockPictureDescription(REALpicture handle, void* record, uint32_t kind) {
     s.Problem("REALLockPictureDescription: null description");
     return false;
   }
-  auto* description = static_cast<records::PictureDescription*>(record);
+  auto* description = reinterpret_cast<records::PictureDescription*>(record);
   picture->unlockAllowance = 0;
   if (kind != KindOf(picture) || picture->refuseLock) {
     // Hosts before 2012.0 want the unlock even after a failed lock.

@@ -75,8 +75,11 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   EXPECT_EQ(host.GetPixel(picture, 2, 1).red, 255);  // new pictures are white
   EXPECT_EQ(host.GetPixel(picture, 2, 1).blue, 255);
 
-  auto lock = reinterpret_cast<bool (*)(REALpicture, records::PictureDescription*, uint32_t)>(
-      Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription"));
+  // The host's record, seen through the stand-in's own declaration of it.
+  auto entry = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  auto lock = [entry](REALpicture p, records::PictureDescription* d, uint32_t kind) {
+    return entry(p, reinterpret_cast<REALpictureDescription*>(d), kind);
+  };
   auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
   records::PictureDescription description{};
   // Only the kind of this host locks.
