@@ -254,6 +254,10 @@ class Host {
   // ---- Events raised on an object, in order.
   const std::vector<EventRecord>& Events(REALobject object) const;
   void ClearEvents(REALobject object);
+  // Runs action inside the handler of every event raised on the object from
+  // now on, after it is logged: what a program's handler would do there
+  // (drop its last reference, say). An empty action removes it.
+  void OnEvent(REALobject object, std::function<void(const EventRecord&)> action);
 
   // ---- Fault injection: the n-th host allocation from now (1-based),
   // counting "newPicture", "newMemoryBlock", "REALBuildString" and

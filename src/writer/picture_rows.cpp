@@ -84,12 +84,6 @@ class PaletteLookup {
   int16_t index_[kSlots];
 };
 
-void FreeRows(uint8_t** rows, int32_t count) {
-  if (!rows) return;
-  for (int32_t i = 0; i < count; i++) free(rows[i]);
-  free(rows);
-}
-
 // count zero-filled rows of rowBytes each, or null.
 uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   size_t arrayBytes;
@@ -101,7 +95,7 @@ uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   for (int32_t i = 0; i < count; i++) {
     rows[i] = static_cast<uint8_t*>(calloc(rowBytes ? rowBytes : 1, 1));
     if (!rows[i]) {
-      FreeRows(rows, i);
+      FreeRowTable(rows, i);
       return nullptr;
     }
   }
@@ -171,7 +165,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKin
     RaiseException("NilObjectException", "Picture is nil");
     return false;
   }
-  if (w.Busy) return false;
+  if (w.Core.Busy) return false;
   ReleaseRows(w);
   PictureReader pict;
   PictureReader maskEditor;
