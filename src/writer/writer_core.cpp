@@ -89,6 +89,17 @@ int FilterFlags(int filter) {
   }
 }
 
+// Every row is there, as long as the written header's rows (FrozenHeight
+// rows of FrozenWidth pixels; FrozenInterlaced tells whether libpng runs
+// its passes). Runs under the recovery point; an encoder of its own for
+// images without interlacing would branch off here.
+void EncodeRows(PNGWriter& r) {
+  r.InterlaceHandling = true;      // png_write_image switches it on
+  r.Core.Now = Stage::kImageData;  // until libpng comes back
+  png_write_image(Png(r), r.Rows);
+  r.Core.Now = Stage::kInfoDone;
+}
+
 }  // namespace
 
 bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning) {
@@ -197,10 +208,7 @@ bool WriteRows(PNGWriter& w) {
     if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
     if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
     if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
-    r.InterlaceHandling = true;      // png_write_image switches it on
-    r.Core.Now = Stage::kImageData;  // until libpng comes back
-    png_write_image(png, r.Rows);
-    r.Core.Now = Stage::kInfoDone;
+    EncodeRows(r);
     return true;
   });
 }

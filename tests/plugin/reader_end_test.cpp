@@ -108,7 +108,9 @@ TEST_F(ReaderTest, HandlerReleasingTheReaderIsSafe) {
     SCOPED_TRACE(c.name);
     REALobject reader = host().NewObject(kClass, true);  // the program's only reference
     ASSERT_TRUE(OpenData(reader, c.data));
-    if (c.last != kApply) ASSERT_TRUE(Apply(reader));
+    if (c.last != kApply) {
+      ASSERT_TRUE(Apply(reader));
+    }
     ASSERT_TRUE(host().Events(reader).empty());
     std::vector<std::string> seen;
     host().OnEvent(reader, [&](const standin::EventRecord& e) {
