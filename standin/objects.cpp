@@ -48,6 +48,11 @@ void RaiseEvent(size_t index, REALobject object, REALstring message) {
     }
   }
   target->eventLog.push_back(record);
+  if (target->onEvent) {
+    // A copy: the action may end the object, and its handle with it.
+    std::function<void(const EventRecord&)> action = target->onEvent;
+    action(record);
+  }
 }
 
 template <size_t I>

@@ -46,6 +46,7 @@ struct PluginObject : Handle {
   size_t classIndex = 0;
   bool events = false;
   std::vector<EventRecord> eventLog;
+  std::function<void(const EventRecord&)> onEvent;
 };
 
 struct ExceptionObject : Handle {

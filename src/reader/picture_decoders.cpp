@@ -31,7 +31,7 @@ Buffer<T> Allocate(size_t bytes) {
 }
 
 // The decoders read the image once, from its first row, after ApplyOptions.
-bool CanDecode(const PNGReader& r) { return Ready(r) && r.HeaderRead && r.RowsRead == 0; }
+bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0; }
 
 // What libpng decoded, never the header properties, which the host program
 // may have overwritten.
@@ -108,7 +108,9 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
   png_structp png = ReadState(r);
   png_bytepp rows = buffer.rows.get();
   r.RowsRead = TotalRows(r);
-  return Protected(r, [&] { png_read_image(png, rows); });
+  if (!Protected(r, [&] { png_read_image(png, rows); })) return false;
+  ReadImageEnd(r);
+  return true;
 }
 
 // Reads the image a row at a time into bytes and hands each row to store
@@ -117,13 +119,17 @@ template <typename StoreRow>
 bool ReadRows(PNGReader& r, uint8_t* bytes, uint32_t height, StoreRow store) {
   png_structp png = ReadState(r);
   PNGReader* record = &r;
-  return Protected(r, [&] {
-    for (uint32_t y = 0; y < height; ++y) {
-      png_read_row(png, bytes, nullptr);
-      ++record->RowsRead;
-      store(bytes);
-    }
-  });
+  if (!Protected(r, [&] {
+        for (uint32_t y = 0; y < height; ++y) {
+          png_read_row(png, bytes, nullptr);
+          ++record->RowsRead;
+          store(bytes);
+        }
+      })) {
+    return false;
+  }
+  ReadImageEnd(r);
+  return true;
 }
 
 }  // namespace
@@ -208,7 +214,7 @@ bool ReadRGBAbyBlock(PNGReader& r) {
 // Dispatch on what libpng delivers (2 RGB, 6 RGBA; interlaced or not), as
 // ApplyOptions found it.
 bool ReadPicture(PNGReader& r) {
-  if (!r.HeaderRead) return false;
+  if (!HeaderRead(r)) return false;
   const bool interlaced = r.DecodedPasses != 1;
   if (r.DecodedColorType == PNG_COLOR_TYPE_RGB) {
     return interlaced ? ReadRGBbyBlock(r) : ReadRGBbyRow(r);

@@ -70,12 +70,6 @@ class PaletteLookup {
   int16_t index_[kSlots];
 };
 
-void FreeRows(uint8_t** rows, int32_t count) {
-  if (!rows) return;
-  for (int32_t i = 0; i < count; i++) free(rows[i]);
-  free(rows);
-}
-
 // count zero-filled rows of rowBytes each, or null.
 uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   size_t arrayBytes;
@@ -87,7 +81,7 @@ uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   for (int32_t i = 0; i < count; i++) {
     rows[i] = static_cast<uint8_t*>(calloc(rowBytes ? rowBytes : 1, 1));
     if (!rows[i]) {
-      FreeRows(rows, i);
+      FreeRowTable(rows, i);
       return nullptr;
     }
   }
@@ -153,7 +147,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
     RaiseException("NilObjectException", "Picture is nil");
     return false;
   }
-  if (w.Busy) return false;
+  if (w.Core.Busy) return false;
   ReleaseRows(w);
   PictureReader pict;
   PictureReader maskEditor;
@@ -180,7 +174,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
     if (!CheckedBufferSize(static_cast<size_t>(width), 4, &scratchBytes)) scratchBytes = 0;
     scratch.reset(new (std::nothrow) uint8_t[scratchBytes ? scratchBytes : 1]);
     if (!scratchBytes || !scratch) {
-      FreeRows(rows, height);
+      FreeRowTable(rows, height);
       return false;
     }
   }
