@@ -21,7 +21,8 @@ packages=(
   binutils-arm-linux-gnueabihf libc6-dev-armhf-cross libstdc++-12-dev-armhf-cross
   qemu-user
   libgtest-dev:arm64 libgtest-dev:armhf
-  # The stand-in's pictures on every Linux target.
+  # The stand-in host's pictures on every Linux target: libgd images and
+  # cairo surfaces.
   libgd-dev libcairo2-dev libgd-dev:i386 libcairo2-dev:i386
   libgd-dev:arm64 libcairo2-dev:arm64 libgd-dev:armhf libcairo2-dev:armhf
   # Windows x86-64 and Windows (i686), run under wine.
