@@ -2,18 +2,20 @@
 # (their headers here; the libraries are loaded at run time, and the
 # stand-in's own tests link cairo). Windows: no libgd or cairo for the
 # target, so console pictures are libgd's struct declared from gd.h (Debian's
-# libgd-dev, plain C declarations read with the target's own C headers
-# first), and desktop pictures are kind 14 buffers.
+# libgd-dev: plain C declarations), and desktop pictures are kind 14 buffers.
 if(WIN32)
-  set(GD_INCLUDE_DIR /usr/include)
-  if(NOT EXISTS ${GD_INCLUDE_DIR}/gd.h)
-    message(FATAL_ERROR "gd.h not found: install libgd-dev")
-  endif()
-  set(CAIRO_INCLUDE_DIR "")
+  # gd.h and the two headers it includes, alone in a folder of their own: the
+  # rest of the build machine's /usr/include must stay out of a Windows build.
+  set(GD_INCLUDE_DIR ${CMAKE_BINARY_DIR}/libgd-headers)
+  foreach(header gd.h gd_io.h gdfx.h)
+    if(NOT EXISTS /usr/include/${header})
+      message(FATAL_ERROR "/usr/include/${header} not found: install libgd-dev")
+    endif()
+    configure_file(/usr/include/${header} ${GD_INCLUDE_DIR}/${header} COPYONLY)
+  endforeach()
   set(CAIRO_LIBRARY "")
   function(pngzux_standin_pictures target)
-    # After the target's own headers, so that gd.h's <stdio.h> is mingw's.
-    target_compile_options(${target} PRIVATE -idirafter ${GD_INCLUDE_DIR})
+    target_include_directories(${target} PRIVATE ${GD_INCLUDE_DIR})
   endfunction()
 else()
   find_path(GD_INCLUDE_DIR gd.h REQUIRED)

@@ -29,8 +29,11 @@ enum class HostKind { Desktop, Console, Web };
 enum class DesktopPictures { Cairo, Direct2D, CoreGraphics };
 #if defined(_WIN32)
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Direct2D;
+// No cairo for Windows targets: their desktop pictures are kind 14 buffers.
+constexpr bool kHasCairoPictures = false;
 #else
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Cairo;
+constexpr bool kHasCairoPictures = true;
 #endif
 
 struct HostOptions {

@@ -265,6 +265,8 @@ class UnknownSurfaceFormat : public PictureTest {
 };
 
 TEST_F(UnknownSurfaceFormat, IsRefused) {
+  if (!standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   REALpicture picture = Keep(host().NewPicture(3, 2));
   ASSERT_NE(picture, nullptr);
   REALobject w = NewWriter();

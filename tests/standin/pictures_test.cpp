@@ -69,6 +69,9 @@ uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
 // The plugin finds the pixels through the description alone.
 TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   const Layout& layout = GetParam();
+  if (layout.desktop == DesktopPictures::Cairo && layout.kind == HostKind::Desktop &&
+      !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   HostOptions options;
   options.kind = layout.kind;
   options.desktopPictures = layout.desktop;
@@ -132,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
                       Layout{"Console", HostKind::Console, CG, 0, 10, kWordRed, kWordGreen, kWordBlue},
                       Layout{"Web", HostKind::Web, CG, 0, 10, kWordRed, kWordGreen, kWordBlue}),
-    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });
 
 // Rows in bulk keep the picture's own alpha straight, whatever the host
 // stores (premultiplied, libgd's 7 bits); without an alpha channel they read
@@ -147,6 +150,7 @@ TEST(PictureRows, AlphaThroughEveryKind) {
   for (const Case& c : {Case{HostKind::Desktop, DesktopPictures::Cairo, 0},
                         Case{HostKind::Desktop, DesktopPictures::Direct2D, 0},
                         Case{HostKind::Desktop, CG, 1}, Case{HostKind::Console, CG, 0}}) {
+    if (c.desktop == DesktopPictures::Cairo && !standin::kHasCairoPictures) continue;
     HostOptions options;
     options.kind = c.kind;
     options.desktopPictures = c.desktop;

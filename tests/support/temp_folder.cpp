@@ -1,5 +1,12 @@
 #include "temp_folder.h"
 
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -15,7 +22,10 @@ std::string MakeTempFolder(const std::string& prefix) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path folder = base / fs::u8path(prefix + "-" + std::to_string(random() % 1000000000));
+    // The process id keeps parallel test processes apart even where the
+    // random device is not random.
+    const fs::path folder = base / fs::u8path(prefix + "-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(random() % 1000000000));
     if (fs::create_directory(folder, error)) return folder.u8string();
   }
   return "";

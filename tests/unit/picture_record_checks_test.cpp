@@ -56,6 +56,8 @@ class PictureRecordCheckTest : public PictureHostTest,
 };
 
 TEST_P(PictureRecordCheckTest, UntrustworthyRecordsAreRefused) {
+  if (GetParam().desktop == standin::DesktopPictures::Cairo && !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   RunInFreshProcess([this] {
     const RecordCase& c = GetParam();
     picture_spy::Install(host());

@@ -58,6 +58,8 @@ std::vector<uint8_t> Pattern() {
 }
 
 TEST_P(PictureRowsTest, ReadRowsAgreeWithTheCursorAndTheHost) {
+  if (GetParam().desktop == standin::DesktopPictures::Cairo && !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   const int w = kWidth;
   REALpicture picture = NewPicture();
   ASSERT_NE(picture, nullptr);
@@ -97,6 +99,8 @@ TEST_P(PictureRowsTest, ReadRowsAgreeWithTheCursorAndTheHost) {
 }
 
 TEST_P(PictureRowsTest, WrittenRowsAreWhatSetPixelWrites) {
+  if (GetParam().desktop == standin::DesktopPictures::Cairo && !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   const int w = kWidth;
   std::vector<uint8_t> pattern = Pattern();
   for (bool swap : {false, true}) {
@@ -139,6 +143,8 @@ TEST_P(PictureRowsTest, WrittenRowsAreWhatSetPixelWrites) {
 // opaque or clear, within rounding (premultiplied, or libgd's 7 bits) where
 // it is in between.
 TEST_P(PictureRowsTest, RowsWithAlphaComeBack) {
+  if (GetParam().desktop == standin::DesktopPictures::Cairo && !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   const int w = kWidth;
   std::vector<uint8_t> pattern = Pattern();
   REALpicture picture = NewPicture();
@@ -194,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"Console", HostKind::Console, CG, 0, -1, false},
                       RowCase{"ConsoleAlpha", HostKind::Console, CG, 0, -1, true},
                       RowCase{"WebAlpha", HostKind::Web, CG, 0, -1, true}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RowCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
@@ -205,6 +211,8 @@ namespace {
 // rows with its own alpha, colours un-premultiplied; without an alpha
 // channel, RGB.
 TEST_P(PictureRowsTest, WriterTakesThePicturesOwnAlpha) {
+  if (GetParam().desktop == standin::DesktopPictures::Cairo && !standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   const int w = kWidth;
   std::vector<uint8_t> pattern = Pattern();
   REALpicture picture = NewPicture();
