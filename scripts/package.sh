@@ -42,12 +42,12 @@ links_to_html() { sed -E 's/\]\(([A-Za-z0-9_-]+)\.md\)/](\1.html)/g'; }
 for example in docs/examples/*.md; do
   base=$(basename "$example" .md)
   [ "$base" = README ] && continue
-  links_to_html <"$example" | cmark --unsafe | page "PNGZUX: $base" >"$root/IDE Resources/Help/examples/$base.html"
+  links_to_html <"$example" | cmark-gfm -e table --unsafe | page "PNGZUX: $base" >"$root/IDE Resources/Help/examples/$base.html"
 done
 {
-  cmark --unsafe docs/API.md
+  cmark-gfm -e table --unsafe docs/API.md
   echo '<h2 id="examples">Examples</h2>'
-  sed -E '1{/^# /d}' docs/examples/README.md | sed -E 's/\]\(([A-Za-z0-9_-]+)\.md\)/](examples\/\1.html)/g' | cmark --unsafe
+  sed -E '1{/^# /d}' docs/examples/README.md | sed -E 's/\]\(([A-Za-z0-9_-]+)\.md\)/](examples\/\1.html)/g' | cmark-gfm -e table --unsafe
 } | page "PNGZUX" >"$root/IDE Resources/Help/index.html"
 
 mkdir -p dist
