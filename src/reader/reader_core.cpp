@@ -8,6 +8,8 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
+#include "reader/chunk_policy.h"
+#include "reader/image_data_limit.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
@@ -43,7 +45,11 @@ bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandl
   r.PngRead = png;
   if (!png) return false;
   png_infop info = nullptr;
-  if (!Protected(r, [&] { info = png_create_info_struct(png); })) return false;
+  if (!Protected(r, [&] {
+        ApplyChunkPolicy(png);
+        info = png_create_info_struct(png);
+      }))
+    return false;
   r.PngInfo = info;
   return info != nullptr;
 }
@@ -84,10 +90,9 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
   free(path);
   if (!stream) return false;
   setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
-  // png_init_io would only change the I/O pointer and leave an in-memory
-  // reader installed; a null read function restores libpng's stream reader.
+  // Our stream reader, not libpng's: it bounds the image data after the rows.
   png_structp png = ReadState(r);
-  if (!Protected(r, [&] { png_set_read_fn(png, stream, nullptr); })) {
+  if (!Protected(r, [&] { png_set_read_fn(png, stream, FileReadFunction); })) {
     fclose(stream);
     return false;
   }

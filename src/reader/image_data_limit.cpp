@@ -1,0 +1,36 @@
+#include "reader/image_data_limit.h"
+
+#include <cstdio>
+
+#include "reader/reader.h"
+
+namespace {
+
+constexpr png_uint_32 kIDAT = 0x49444154;
+
+// Every row has come out of libpng: it has left the last interlace pass, or
+// the last row of an image without interlacing.
+bool ImageComplete(png_structp png, png_infop info) {
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
+
+}  // namespace
+
+void LimitImageDataRead(png_structp png, size_t length) {
+  PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
+  if (!r || !r->PngInfo) return;
+  if ((png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_DATA) return;
+  if (png_get_io_chunk_type(png) != kIDAT) return;
+  if (!ImageComplete(png, static_cast<png_infop>(r->PngInfo))) return;
+  r->ImageDataAfterImage += length;
+  if (r->ImageDataAfterImage > kMaxImageDataAfterImage) png_error(png, kTooMuchImageData);
+}
+
+void FileReadFunction(png_structp png, png_bytep buffer, size_t length) {
+  FILE* stream = static_cast<FILE*>(png_get_io_ptr(png));
+  if (!stream) png_error(png, "Read Error");
+  LimitImageDataRead(png, length);
+  // libpng's own stream reader, with its text.
+  if (fread(buffer, 1, length, stream) != length) png_error(png, "Read Error");
+}
