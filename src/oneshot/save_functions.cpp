@@ -9,24 +9,11 @@
 
 namespace {
 
-// A save that cannot be written out completely must not report success, and
-// a file stream's last buffer only reaches the disk here (a full device
-// shows up at this point). The stream is gone afterwards either way; the
-// record is closed right after, so libpng never writes through it again.
-bool CloseFile(PNGWriter& w) {
-  if (!w.FileStream) return true;
-  FILE* stream = w.FileStream;
-  w.FileStream = nullptr;
-  bool written = ferror(stream) == 0;
-  return fclose(stream) == 0 && written;
-}
-
 // The image chunks after the rows, palette and header settings are in the
-// record. The destination is opened only now, so that a save refused
-// earlier leaves an existing file as it was.
+// record. A file takes the place of the old one only when WriteEnd has
+// completed it; any failure before leaves the old file as it was.
 bool WritePNG(PNGWriter& w, REALfolderItem file) {
-  return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w) &&
-         CloseFile(w);
+  return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w);
 }
 
 REALstring SaveToString(REALpicture pic, REALpicture mask, float gamma, bool interlace,

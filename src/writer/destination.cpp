@@ -35,7 +35,8 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
     if (file) {
       char* path = UnixFilePath(file);
       if (!path) return false;
-      FILE* stream = fopen(path, "wb");
+      // Nothing is truncated now: the bytes go to a file beside it.
+      FILE* stream = OpenAtomicFile(r.File, path);
       free(path);
       if (!stream) return false;
       setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
@@ -56,14 +57,28 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   });
 }
 
+bool CommitFileDestination(PNGWriter& w) {
+  if (!w.FileStream) return true;
+  FILE* stream = w.FileStream;
+  w.FileStream = nullptr;
+  // libpng still holds the closed stream as its I/O pointer.
+  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  return CommitAtomicFile(w.File, stream);
+}
+
+void DiscardFileDestination(PNGWriter& w) {
+  if (!w.FileStream) return;
+  FILE* stream = w.FileStream;
+  w.FileStream = nullptr;
+  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  DiscardAtomicFile(w.File, stream);
+}
+
+// A file closed before WriteEnd completed the PNG is not a PNG: the old
+// file stays (WriteEnd put a complete one in place already).
 void CloseDestination(PNGWriter& w) {
   if (w.Busy) return;
-  if (w.FileStream) {
-    fclose(w.FileStream);
-    w.FileStream = nullptr;
-    // libpng still holds the closed stream as its I/O pointer.
-    InstallNoDestination(static_cast<png_structp>(w.PngWrite));
-  }
+  DiscardFileDestination(w);
   if (w.MemoryData) {
     FreeMemoryData(w.MemoryData);
     w.MemoryData = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "writer/atomic_file.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
 // it is grown from inside libpng's write callback, which may leave by
@@ -67,6 +68,9 @@ struct PNGWriter {
   bool ImageDataFailed;
   // Bytes each held row has (SIZE_MAX when the host cannot tell).
   size_t RowLength;
+  // Where FileStream's bytes go: a temporary file that replaces the
+  // destination once the PNG is complete.
+  AtomicFile File;
 };
 
 // ---- Core (writer_core.cpp, destination.cpp, error_callbacks.cpp)
@@ -77,6 +81,12 @@ bool CreateWriteStruct(PNGWriter& w);
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
 void CloseDestination(PNGWriter& w);
+// The file destination once the PNG is complete: its bytes on the disk and
+// the file in place of the old one; false when that failed (the old file
+// stays). Nothing to do without a file.
+bool CommitFileDestination(PNGWriter& w);
+// A file destination given up: the old file stays as it was.
+void DiscardFileDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);

@@ -136,10 +136,7 @@ void Close(PNGWriter& w) {
   w.PngWrite = nullptr;
   w.PngInfo = nullptr;
   ReleaseRows(w);
-  if (w.FileStream) {
-    fclose(w.FileStream);
-    w.FileStream = nullptr;
-  }
+  DiscardFileDestination(w);
   FreeMemoryData(w.MemoryData);
   w.MemoryData = nullptr;
   w.Owner = nullptr;
@@ -243,9 +240,9 @@ bool WriteEnd(PNGWriter& w) {
     if (r.InfoWritten && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
     r.Ended = true;
-    // A file's last bytes sit in the stream buffer: a full disk shows here,
-    // not as a truncated file behind a true result.
-    if (r.FileStream && fflush(r.FileStream) != 0) png_error(png, "Write Error");
+    // The PNG is complete: the file replaces the old one now. A full disk
+    // shows here, not as a truncated file behind a true result.
+    if (!CommitFileDestination(r)) png_error(png, "Write Error");
     return true;
   });
 }
