@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "writer/atomic_file.h"
+
 namespace {
 
 struct TupleType {
@@ -170,19 +172,19 @@ bool ReadPam(const std::string& path, PamImage& image, std::string& error) {
 }
 
 bool WritePam(const std::string& path, const PamImage& image, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  AtomicFile file;
+  FILE* stream = OpenAtomicFile(file, path.c_str());
+  if (!stream) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width,
+  std::fprintf(stream, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width,
                image.height, image.depth, image.tupleType.c_str());
-  std::fwrite(image.pixels.data(), 1, image.pixels.size(), file);
-  bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
-  if (failed) {
+  std::fwrite(image.pixels.data(), 1, image.pixels.size(), stream);
+  // Only a complete image takes the path's place.
+  if (!CommitAtomicFile(file, stream)) {
     error = "cannot write " + path;
-    std::remove(path.c_str());
+    return false;
   }
-  return !failed;
+  return true;
 }
