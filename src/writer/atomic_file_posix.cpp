@@ -70,8 +70,13 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return WriteDirectly(file, target);
   // Replacing a file needs only its folder to be writable; writing into it
-  // needed the file to be, and a read-only file stays refused.
-  if (exists && access(target.c_str(), W_OK) != 0) return nullptr;
+  // needs the file to be, and a read-only file stays refused. Opening it
+  // without truncating asks exactly what fopen would have asked.
+  if (exists) {
+    int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) return nullptr;
+    close(probe);
+  }
 
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

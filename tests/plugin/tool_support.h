@@ -13,6 +13,8 @@
 struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   std::string out, err;
+  long maxRssKiB = -1;  // the run's peak resident memory
+  double seconds = 0;
 };
 
 // Each test gets a fresh directory; the tool runs with its output captured.
