@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,10 @@ TEST_F(ToolOutputTest, HostileInputsCostWhatTheyWeigh) {
   cases.push_back({"8 MB CgBI bomb", "uncgbi", hostile::CgbiBomb(8 << 20)});
   for (const Case& c : cases) {
     WriteBytes(Path("hostile.png"), std::vector<uint8_t>(c.data.begin(), c.data.end()));
-    ToolRun run = Run({c.command, Path("hostile.png"), Path("out")});
+    ToolRun run = RunMeasured({c.command, Path("hostile.png"), Path("out")});
     EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
     EXPECT_LT(run.maxRssKiB, kMaxRssKiB) << c.what;
+    if (run.maxRssKiB < 0) std::printf("peak memory not measured: the helper is not built\n");
     EXPECT_LT(run.seconds, kMaxSeconds) << c.what;
     EXPECT_FALSE(FileExists(Path("out"))) << c.what;
   }
