@@ -9,8 +9,8 @@
 
 // Image data bytes libpng may read once every row is out: a valid stream
 // has at most its Adler-32 and a few flush bytes left then. At deflate's
-// best ratio this is about 64 MiB of inflate work.
-constexpr uint64_t kMaxImageDataAfterImage = 64 * 1024;
+// best ratio this is about 32 MiB of inflate work.
+constexpr uint64_t kMaxImageDataAfterImage = 32 * 1024;
 // The error the read stops with.
 constexpr const char* kTooMuchImageData = "Too much image data";
 

@@ -117,12 +117,15 @@ TEST_F(BoundedWorkTest, IccProfileClaimingTwoGiBIsBoundedToo) {
 // libpng's extra inflating after the last row stops after a bounded amount:
 // the image is refused with libpng's text for the case.
 TEST_F(BoundedWorkTest, ImageDataFarBeyondTheImageAreRefusedSoon) {
-  std::string png = hostile::ExtraImageDataPng(10 << 20);
-  ASSERT_GT(png.size(), 10u << 20);
-  LoadFails("10 MB after a 1 x 1 image", png);
-  for (bool fromFile : {false, true}) {
-    std::vector<std::string> errors = ReadErrors("10 MB after a 1 x 1 image", png, fromFile);
-    EXPECT_EQ(errors, std::vector<std::string>{"Too much image data"});
+  for (bool interlaced : {false, true}) {
+    const std::string what = interlaced ? "10 MB after an interlaced 1 x 1 image" : "10 MB after a 1 x 1 image";
+    std::string png = hostile::ExtraImageDataPng(10 << 20, interlaced);
+    ASSERT_GT(png.size(), 10u << 20);
+    LoadFails(what, png);
+    for (bool fromFile : {false, true}) {
+      std::vector<std::string> errors = ReadErrors(what, png, fromFile);
+      EXPECT_EQ(errors, std::vector<std::string>{"Too much image data"}) << what;
+    }
   }
 }
 

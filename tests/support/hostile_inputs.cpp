@@ -13,8 +13,8 @@ const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 
 std::string U32(uint32_t v) { return std::string({char(v >> 24), char(v >> 16), char(v >> 8), char(v)}); }
 
-std::string Header(uint32_t w, uint32_t h, int depth, int colorType) {
-  return pngtest::MakeChunk("IHDR", U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, 0}));
+std::string Header(uint32_t w, uint32_t h, int depth, int colorType, bool interlaced = false) {
+  return pngtest::MakeChunk("IHDR", U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, char(interlaced)}));
 }
 
 // Deflates `input` with a sync flush, appending to out.
@@ -51,9 +51,9 @@ std::string HugeChunkPng(const std::string& type) {
   return kSignature + Header(1, 1, 8, 0) + U32(0x7FFFFFFF) + type;
 }
 
-std::string ExtraImageDataPng(size_t extra) {
+std::string ExtraImageDataPng(size_t extra, bool interlaced) {
   std::string row("\0\x80", 2);  // filter byte, one grey pixel
-  return kSignature + Header(1, 1, 8, 0) + pngtest::MakeChunk("IDAT", ZeroStream(row, extra, 15)) +
+  return kSignature + Header(1, 1, 8, 0, interlaced) + pngtest::MakeChunk("IDAT", ZeroStream(row, extra, 15)) +
          pngtest::MakeChunk("IEND", "");
 }
 

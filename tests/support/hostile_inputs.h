@@ -14,8 +14,8 @@ std::string HugeChunkPng(const std::string& type);
 
 // A 1 x 1 grey image whose image data stream goes on with about `extra`
 // compressed bytes of zeros (each byte inflating to about 1000) and never
-// ends; then IEND.
-std::string ExtraImageDataPng(size_t extra);
+// ends; then IEND. Interlaced, the one pixel is Adam7's first pass.
+std::string ExtraImageDataPng(size_t extra, bool interlaced = false);
 
 // CgBI data whose one raw deflate stream holds about `size` compressed bytes
 // of zeros. The header claims width x height at 16 bits RGBA (65535 x 65535
