@@ -1,4 +1,5 @@
 #include "plugin.h"
+#include "pngzux/declarations.h"
 
 #include <stdexcept>
 
@@ -17,61 +18,57 @@ standin::HostOptions OptionsFor(standin::HostKind kind) {
 
 }  // namespace
 
-template <typename F>
-F Plugin::Method(REALobject object, const char* declaration) {
-  void* f = host_.FindMethod(object, declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Method(REALobject object, const pngzux::Method<Signature>& method) {
+  void* f = host_.FindMethod(object, method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
-template <typename F>
-F Plugin::Global(const char* declaration) {
-  void* f = host_.FindGlobal(declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Global(const pngzux::GlobalMethod<Signature>& method) {
+  void* f = host_.FindGlobal(method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
 Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
-  loadPicture_ = Global<decltype(loadPicture_)>(
-      "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-      "false) as PNGPictureZUX");
-  pictureToString4_ = Global<decltype(pictureToString4_)>(
-      "PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
-      "integer) as string");
-  pictureToString5_ = Global<decltype(pictureToString5_)>(
-      "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
-      "Boolean, FilterType as integer) as string");
+  loadPicture_ = Global(
+      pngzux::global::kStringToPNGPicture);
+  pictureToString4_ = Global(
+      pngzux::global::kPictureToString4);
+  pictureToString5_ = Global(
+      pngzux::global::kPictureToString5);
 
   REALobject reader = host_.NewObject(kReader);
-  openData_ = Method<decltype(openData_)>(reader, "OpenData(data as string) as boolean");
-  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, "OpenSpecialData(data as string) as boolean");
-  applyOptions_ = Method<decltype(applyOptions_)>(
-      reader, "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean");
-  readRow_ = Method<decltype(readRow_)>(reader, "ReadRow(mem as memoryblock) as boolean");
+  openData_ = Method(reader, pngzux::reader::kOpenData);
+  openSpecialData_ = Method(reader, pngzux::reader::kOpenSpecialData);
+  applyOptions_ = Method(
+      reader, pngzux::reader::kApplyOptions);
+  readRow_ = Method(reader, pngzux::reader::kReadRow);
   host_.Release(reader);
 
   REALobject writer = host_.NewObject(kWriter);
   openWriteDestination_ =
-      Method<decltype(openWriteDestination_)>(writer, "OpenWriteDestination(file as folderitem) as boolean");
-  setRGBPicture_ = Method<decltype(setRGBPicture_)>(
-      writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
-  setGrayPicture_ = Method<decltype(setGrayPicture_)>(
-      writer, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean");
+      Method(writer, pngzux::writer::kOpenWriteDestination);
+  setRGBPicture_ = Method(
+      writer, pngzux::writer::kSetRGBPicture);
+  setGrayPicture_ = Method(
+      writer, pngzux::writer::kSetGrayPicture);
   setPalettePicture_ =
-      Method<decltype(setPalettePicture_)>(writer, "SetPalettePicture(pict as picture) as boolean");
-  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, "SetPaletteData(colors() as color) as boolean");
-  setPalette_ = Method<decltype(setPalette_)>(writer, "SetPalette as boolean");
-  setHeader_ = Method<decltype(setHeader_)>(
+      Method(writer, pngzux::writer::kSetPalettePicture);
+  setPaletteData_ = Method(writer, pngzux::writer::kSetPaletteData);
+  setPalette_ = Method(writer, pngzux::writer::kSetPalette);
+  setHeader_ = Method(
       writer,
-      "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
-      "boolean");
-  setGamma_ = Method<decltype(setGamma_)>(writer, "SetGamma(gamma as double = 0.0) as boolean");
-  writeInfo_ = Method<decltype(writeInfo_)>(writer, "WriteInfo as boolean");
-  writeRows_ = Method<decltype(writeRows_)>(writer, "WriteRows as boolean");
-  writeEnd_ = Method<decltype(writeEnd_)>(writer, "WriteEnd as boolean");
-  finish_ = Method<decltype(finish_)>(writer, "Finish as string");
+      pngzux::writer::kSetHeader);
+  setGamma_ = Method(writer, pngzux::writer::kSetGamma);
+  writeInfo_ = Method(writer, pngzux::writer::kWriteInfo);
+  writeRows_ = Method(writer, pngzux::writer::kWriteRows);
+  writeEnd_ = Method(writer, pngzux::writer::kWriteEnd);
+  finish_ = Method(writer, pngzux::writer::kFinish);
   host_.Release(writer);
 }
 
@@ -122,32 +119,23 @@ std::vector<uint8_t> Plugin::PicturePixels(REALobject loaded) {
   int w = host_.Width(picture), h = host_.Height(picture);
   std::vector<uint8_t> out(size_t(w) * h * 4);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      standin::Pixel p = host_.GetPixel(picture, x, y);
-      uint8_t* o = &out[(size_t(y) * w + x) * 4];
-      o[0] = p.red, o[1] = p.green, o[2] = p.blue;
-      o[3] = mask ? uint8_t(255 - host_.GetPixel(mask, x, y).red) : 255;
-    }
+    uint8_t* row = &out[size_t(y) * w * 4];
+    host_.ReadRow(picture, y, row, 4);
+    if (mask) host_.ReadMaskRow(mask, y, row, 4);
   }
   return out;
 }
 
 REALpicture Plugin::NewPicture(uint32_t width, uint32_t height, const uint8_t* rgb) {
   REALpicture picture = host_.NewPicture(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x, rgb += 3)
-      host_.SetPixel(picture, int(x), int(y), {rgb[0], rgb[1], rgb[2]});
+  for (uint32_t y = 0; y < height; ++y) host_.WriteRow(picture, int(y), rgb + size_t(y) * width * 3, 3);
   return picture;
 }
 
 REALpicture Plugin::NewMask(uint32_t width, uint32_t height, const uint8_t* alpha) {
   REALpicture mask = host_.NewPicture(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x, ++alpha) {
-      uint8_t v = uint8_t(255 - *alpha);
-      host_.SetPixel(mask, int(x), int(y), {v, v, v});
-    }
-  }
+  // One byte a pixel: the alpha is the last (only) channel.
+  for (uint32_t y = 0; y < height; ++y) host_.WriteMaskRow(mask, int(y), alpha + size_t(y) * width, 1);
   return mask;
 }
 

@@ -316,11 +316,19 @@ namespace {
 
 Host* gCurrent = nullptr;
 
+// Names a host's glue resolves only for 32-bit builds.
+bool Only32Bit(const std::string& name) {
+  return name == "RuntimeArrayDirectGetGetProc" || name == "RuntimeArrayDirectGetSetProc" ||
+         name == "RuntimeArrayDirectGetInsertProc" || name == "REALGetPropValueInt" ||
+         name == "REALSetPropValueInt";
+}
+
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
   std::string key = name;
   gState->queries.push_back(key);
   if (gState->disabled.count(key)) return nullptr;
+  if (sizeof(void*) != 4 && Only32Bit(key)) return nullptr;
   if (key == "REALGetRBVersion" && !gState->host->Options().hasVersion) return nullptr;
   auto it = Entries().find(key);
   return it == Entries().end() ? nullptr : it->second;
@@ -759,6 +767,14 @@ void Host::ClearEvents(REALobject object) {
   Handle* handle = state_->Find(object);
   if (handle && handle->kind == Kind::PluginObject)
     static_cast<PluginObject*>(handle)->eventLog.clear();
+}
+
+void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {
+  Handle* handle = state_->Find(object);
+  if (handle && handle->kind == Kind::PluginObject)
+    static_cast<PluginObject*>(handle)->onEvent = std::move(action);
+  else
+    Problem("OnEvent: not a plugin object");
 }
 
 // ---- Fault injection

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "call_fits.h"
 #include "host/abi.h"
+#include "pngzux/handles.h"
 
 namespace standin {
 namespace detail {
@@ -21,19 +23,27 @@ struct State;
 }
 
 enum class HostKind { Desktop, Console, Web };
+// What a desktop host's pictures are: Linux's cairo image surfaces (kind 12),
+// Windows' premultiplied BGRA buffers (kind 14), or the stand-in's record
+// for macOS' bitmap contexts (kind 8).
+enum class DesktopPictures { Cairo, Direct2D, CoreGraphics };
 
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing
   HostKind kind = HostKind::Desktop;
-  // Pixel layout of desktop pictures made by "newPicture": bitmap-context
-  // alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be set to see
-  // them refused), and HasAlphaChannel.
+  DesktopPictures desktopPictures = DesktopPictures::Cairo;
+  // Pixel layout of CoreGraphics-style pictures made by "newPicture":
+  // bitmap-context alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be
+  // set to see them refused), and HasAlphaChannel (of every kind).
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
   // What desktop bitmap contexts report as bits per pixel (the pixels are
   // always 4 bytes): set it to see a context of another depth refused.
   size_t bitsPerPixel = 32;
+  // cairo_format_t of cairo pictures; -1: ARGB32 with an alpha channel,
+  // RGB24 without.
+  int cairoFormat = -1;
 };
 
 // A registered declaration entry as the host read it.
@@ -44,6 +54,7 @@ struct MethodInfo {
   RBWord flags = 0;
 };
 struct PropertyInfo {
+  std::string group;  // a missing group is a problem: hosts expect "" at least
   std::string name, type;
   RBWord flags = 0;
   void* getter = nullptr;  // kStandardAccess for standard access
@@ -166,26 +177,57 @@ class Host {
   // A FolderItem extension method by its plain declaration (as in a class
   // extension); in a module it is found under its rewritten form.
   void* FindExtensionMethod(const std::string& declaration) const;
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindMethod(REALobject object, const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Instance, "not an instance method");
+    return FindMethod(object, std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindSharedMethod(const std::string& className,
+                         const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Shared, "not a shared method");
+    return FindSharedMethod(className, std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindGlobal(const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Global, "not a global method");
+    return FindGlobal(std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindExtensionMethod(const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Extension, "not an extension method");
+    return FindExtensionMethod(std::string(method.declaration));
+  }
 
-  template <typename R, typename... A>
-  R Call(REALobject object, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(REALobject, A...)>(Require(FindMethod(object, declaration), declaration));
+  // Each takes a handle of pngzux/declarations.h, whose signature the
+  // arguments must fit (see CallFits); R, when given, must be its result.
+  // A call that does not fit is no candidate, so it fails to compile.
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, REALobject, A...>>>
+  auto Call(REALobject object, const pngzux::Method<Signature>& method, A... args) {
+    auto f = reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
     return f(object, args...);
   }
-  template <typename R, typename... A>
-  R CallShared(const std::string& className, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(A...)>(Require(FindSharedMethod(className, declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, A...>>>
+  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method,
+                  A... args) {
+    auto f = reinterpret_cast<Signature*>(
+        Require(FindSharedMethod(className, method.declaration), method.declaration));
     return f(args...);
   }
-  template <typename R, typename... A>
-  R CallGlobal(const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(A...)>(Require(FindGlobal(declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, A...>>>
+  auto CallGlobal(const pngzux::GlobalMethod<Signature>& method, A... args) {
+    auto f = reinterpret_cast<Signature*>(Require(FindGlobal(method.declaration), method.declaration));
     return f(args...);
   }
-  template <typename R, typename... A>
-  R CallExtension(REALfolderItem file, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(REALfolderItem, A...)>(
-        Require(FindExtensionMethod(declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, REALfolderItem, A...>>>
+  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method,
+                     A... args) {
+    auto f = reinterpret_cast<Signature*>(
+        Require(FindExtensionMethod(method.declaration), method.declaration));
     return f(file, args...);
   }
 
@@ -201,6 +243,23 @@ class Host {
   REALstring GetString(REALobject object, const std::string& property);
   void SetObject(REALobject object, const std::string& property, REALobject value);
   void SetString(REALobject object, const std::string& property, REALstring value);
+  // The same through a property handle, typed by it (a value must fit as a
+  // call's argument does).
+  template <typename T>
+  T Get(REALobject object, const pngzux::Property<T>& property) {
+    if constexpr (std::is_same_v<T, RBInteger>) return GetInteger(object, property.name);
+    else if constexpr (std::is_same_v<T, bool>) return GetBoolean(object, property.name);
+    else if constexpr (std::is_same_v<T, REALstring>) return GetString(object, property.name);
+    else return GetObject(object, property.name);
+  }
+  template <typename T, typename A,
+            typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
+  void Set(REALobject object, const pngzux::Property<T>& property, A value) {
+    if constexpr (std::is_same_v<T, RBInteger>) SetInteger(object, property.name, value);
+    else if constexpr (std::is_same_v<T, bool>) SetBoolean(object, property.name, value);
+    else if constexpr (std::is_same_v<T, REALstring>) SetString(object, property.name, value);
+    else SetObject(object, property.name, value);
+  }
 
   // ---- Strings (one reference for the test)
   REALstring NewString(const std::string& bytes, RBEncoding encoding = kEncodingUTF8);
@@ -229,10 +288,22 @@ class Host {
   REALfolderItem NewFolderItemAsGiven(const std::string& nativePath);
 
   // ---- Pictures (one reference for the test)
-  // Desktop pictures are bitmap contexts in the given alpha-info layout;
-  // console and web pictures are host rasters whose rows are separate
-  // allocations. alphaInfo 0 takes the host's default.
+  // Desktop pictures are of the options' desktopPictures (CoreGraphics-style
+  // ones in the given alpha-info layout; alphaInfo 0 takes the host's
+  // default); console and web pictures are libgd images whose rows are
+  // separate allocations. New pictures are white and opaque.
   REALpicture NewPicture(int width, int height, uint32_t alphaInfo = 0, bool hasAlpha = false);
+  // Rows in bulk, left to right, width pixels of channels bytes each (1
+  // grey, 2 grey and alpha, 3 RGB, 4 RGBA). Alpha goes into and comes out of
+  // the picture's own alpha channel, straight (premultiplied and libgd's
+  // 7 bits are the host's business); without one, alpha is dropped on the
+  // way in and reads 255.
+  void WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels);
+  void ReadRow(REALpicture picture, int y, uint8_t* out, int channels) const;  // 3 or 4
+  // Mask rows: the mask value 255 - alpha to and from the last of channels
+  // bytes (ReadMaskRow writes only that byte of each pixel).
+  void WriteMaskRow(REALpicture mask, int y, const uint8_t* pixels, int channels);
+  void ReadMaskRow(REALpicture mask, int y, uint8_t* out, int channels) const;
   int Width(REALpicture picture) const;
   int Height(REALpicture picture) const;
   Pixel GetPixel(REALpicture picture, int x, int y) const;
@@ -254,6 +325,10 @@ class Host {
   // ---- Events raised on an object, in order.
   const std::vector<EventRecord>& Events(REALobject object) const;
   void ClearEvents(REALobject object);
+  // Runs action inside the handler of every event raised on the object from
+  // now on, after it is logged: what a program's handler would do there
+  // (drop its last reference, say). An empty action removes it.
+  void OnEvent(REALobject object, std::function<void(const EventRecord&)> action);
 
   // ---- Fault injection: the n-th host allocation from now (1-based),
   // counting "newPicture", "newMemoryBlock", "REALBuildString" and

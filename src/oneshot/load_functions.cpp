@@ -1,6 +1,5 @@
 // One-call loading: a PNG string or file into a PNGPictureZUX or a picture,
 // through a reader record of its own that raises no events.
-#include "host/declarations.h"
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "oneshot/functions.h"
@@ -9,11 +8,6 @@
 #include "reader/reader.h"
 
 namespace {
-
-bool OpenSource(PNGReader& reader, REALfolderItem file, REALstring data) {
-  if (data && OpenReadString(reader, data)) return true;
-  return file && OpenReadFile(reader, file);
-}
 
 // A new PNGPictureZUX holding the image, or nil.
 REALobject LoadPictureObject(REALfolderItem file, REALstring data, float gamma,
@@ -34,12 +28,9 @@ bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float
   if (Init(reader, nullptr, nullptr, nullptr)) {
     // A caller who did not ask for damaged images must not get one.
     reader.AllowDamaged = allowDamaged;
-    if (OpenSource(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
+    if (OpenRead(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
         ReadPicture(reader)) {
-      result.Pict = reader.Pict;
-      result.Mask = reader.Mask;
-      reader.Pict = nullptr;
-      reader.Mask = nullptr;
+      TakePictures(reader, &result.Pict, &result.Mask);
       result.Width = reader.Width;
       result.Height = reader.Height;
     }

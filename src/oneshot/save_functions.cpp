@@ -1,7 +1,5 @@
 // One-call saving: a picture into a PNG string or file, through a writer
 // record of its own that raises no events.
-#include <cstdio>
-
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "oneshot/functions.h"
@@ -11,9 +9,11 @@ namespace {
 
 // The image chunks after the rows, palette and header settings are in the
 // record. A file takes the place of the old one only when WriteEnd has
-// completed it; any failure before leaves the old file as it was.
+// completed it (its bytes on the disk first); any failure before leaves the
+// old file as it was.
 bool WritePNG(PNGWriter& w, REALfolderItem file) {
-  return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w);
+  return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w) &&
+         (!file || CloseDestination(w));
 }
 
 REALstring SaveToString(REALpicture pic, REALpicture mask, float gamma, bool interlace,
@@ -53,7 +53,7 @@ bool SaveToFileWithOwnMask(REALfolderItem file, REALpicture pic, float gamma, bo
 bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfolderItem file,
               float gamma, bool interlace, RBInteger filter) {
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w) && LoadRGBPictureToRowPointers(w, picture, mask) &&
+  bool saved = Init(w, nullptr, nullptr, nullptr) && LoadRGBPictureToRowPointers(w, picture, mask) &&
                SetHeader(w, interlace, filter, -1) && SetGamma(w, gamma) && WritePNG(w, file);
   if (saved && result) {
     *result = TakeMemoryData(w);
@@ -70,7 +70,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
     return false;
   }
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w);
+  bool saved = Init(w, nullptr, nullptr, nullptr);
   if (saved) {
     FillPalette(w, colors);
     saved = LoadPalettePictureToRowPointers(w, picture) && SetHeader(w, interlace, filter, -1) &&
@@ -83,7 +83,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
 bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarrayInteger alphas,
                            REALfolderItem file, float gamma, bool interlace, RBInteger filter) {
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w) && SetAlphaData(w, alphas, colors) &&
+  bool saved = Init(w, nullptr, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
                LoadPalettePictureToRowPointers(w, picture) &&
                SetHeader(w, interlace, filter, -1) && SetAlphas(w) && SetPalette(w) &&
                SetGamma(w, gamma) && WritePNG(w, file);

@@ -1,12 +1,21 @@
 #include "reader/image_data_limit.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 
 #include "reader/reader.h"
 
 namespace {
 
 constexpr png_uint_32 kIDAT = 0x49444154;
+
+// libpng's error pointer is the reader's core; the reader holds it.
+static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is found by offset");
+PNGReader* ReaderOf(png_structp png) {
+  char* core = static_cast<char*>(png_get_error_ptr(png));
+  return core ? reinterpret_cast<PNGReader*>(core - offsetof(PNGReader, Core)) : nullptr;
+}
 
 // Every row has come out of libpng: it has left the last interlace pass, or
 // the last row of an image without interlacing.
@@ -18,11 +27,11 @@ bool ImageComplete(png_structp png, png_infop info) {
 }  // namespace
 
 void LimitImageDataRead(png_structp png, size_t length) {
-  PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
-  if (!r || !r->PngInfo) return;
+  PNGReader* r = ReaderOf(png);
+  if (!r || !r->Core.Info) return;
   if ((png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_DATA) return;
   if (png_get_io_chunk_type(png) != kIDAT) return;
-  if (!ImageComplete(png, static_cast<png_infop>(r->PngInfo))) return;
+  if (!ImageComplete(png, static_cast<png_infop>(r->Core.Info))) return;
   r->ImageDataAfterImage += length;
   if (r->ImageDataAfterImage > kMaxImageDataAfterImage) png_error(png, kTooMuchImageData);
 }

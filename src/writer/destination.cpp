@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstdlib>
 
+#include "host/file_buffer.h"
 #include "host/services.h"
 #include "writer/callbacks.h"
 #include "writer/memory_destination.h"
@@ -7,14 +9,12 @@
 
 namespace {
 
-constexpr size_t kFileBufferSize = 0x100000;
-
 // Closes a file destination and drops a memory one: afterwards nothing
 // reaches libpng's output until a destination is opened again.
 void EndDestination(PNGWriter& w) {
   CloseDestination(w);
   w.MemoryDestination = false;
-  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  InstallNoDestination(Png(w));
 }
 
 }  // namespace
@@ -27,11 +27,19 @@ void InstallNoDestination(png_structp png) {
 
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   if (!CanCallLibpng(w)) return false;
+  // The signature and the header went to the destination open now; the
+  // rest of the image must follow them there.
+  if (w.Core.Now >= Stage::kInfoStarted) {
+    return Protected(w, [](PNGWriter& r) {
+      png_error(Png(r), kDestinationFixed);
+      return false;
+    });
+  }
   // Output goes to the destination opened last; the earlier one is closed
   // first, also when this open fails, so no stream is left open unowned.
   EndDestination(w);
   return Protected(w, [file](PNGWriter& r) {
-    png_structp png = static_cast<png_structp>(r.PngWrite);
+    png_structp png = Png(r);
     if (file) {
       char* path = UnixFilePath(file);
       if (!path) return false;
@@ -52,7 +60,7 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
       return false;
     }
     r.MemoryDestination = true;
-    png_set_write_fn(png, nullptr, WriteFunction, FlushFunction);
+    png_set_write_fn(png, &r, WriteFunction, FlushFunction);
     return true;
   });
 }
@@ -62,7 +70,7 @@ bool CommitFileDestination(PNGWriter& w) {
   FILE* stream = w.FileStream;
   w.FileStream = nullptr;
   // libpng still holds the closed stream as its I/O pointer.
-  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  InstallNoDestination(Png(w));
   return CommitAtomicFile(w.File, stream);
 }
 
@@ -70,23 +78,27 @@ void DiscardFileDestination(PNGWriter& w) {
   if (!w.FileStream) return;
   FILE* stream = w.FileStream;
   w.FileStream = nullptr;
-  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  InstallNoDestination(Png(w));
   DiscardAtomicFile(w.File, stream);
 }
 
-// A file closed before WriteEnd completed the PNG is not a PNG: the old
-// file stays (WriteEnd put a complete one in place already).
-void CloseDestination(PNGWriter& w) {
-  if (w.Busy) return;
+// A file closed before WriteEnd completed the PNG is not a PNG: it never
+// takes the destination's place (WriteEnd put a complete one there).
+bool CloseDestination(PNGWriter& w) {
+  if (w.Core.Busy) return false;
+  bool written = !w.FileStream;
   DiscardFileDestination(w);
   if (w.MemoryData) {
     FreeMemoryData(w.MemoryData);
     w.MemoryData = nullptr;
   }
+  return written;
 }
 
 REALstring TakeMemoryData(PNGWriter& w) {
-  if (!w.MemoryData || w.Busy) return nullptr;
+  if (!w.MemoryData || w.Core.Busy) return nullptr;
+  // Begun and not ended: the bytes stay for the Finish after WriteEnd.
+  if (w.Core.Now >= Stage::kInfoStarted && w.Core.Now != Stage::kEnded) return nullptr;
   REALstring data = nullptr;
   if (w.MemoryData->size > 0) {
     data = REALBuildUnicodeString(w.MemoryData->bytes, static_cast<int64_t>(w.MemoryData->size),
