@@ -4,6 +4,8 @@
 
 #include "host/services.h"
 
+char* FolderItemPath(REALfolderItem file) { return UnixFilePath(file); }
+
 FILE* OpenFolderItem(REALfolderItem file, const char* mode) {
   char* path = UnixFilePath(file);
   if (!path) return nullptr;

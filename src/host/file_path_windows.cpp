@@ -34,10 +34,19 @@ wchar_t* Widened(const char* utf8) {
 
 }  // namespace
 
-wchar_t* WindowsFilePath(REALfolderItem file) {
+char* FolderItemPath(REALfolderItem file) {
   char* path = NativePathUTF8(file);
+  if (path && !IsAbsoluteWindowsPath(path)) {
+    free(path);
+    return nullptr;
+  }
+  return path;
+}
+
+wchar_t* WindowsFilePath(REALfolderItem file) {
+  char* path = FolderItemPath(file);
   if (!path) return nullptr;
-  wchar_t* wide = IsAbsoluteWindowsPath(path) ? Widened(path) : nullptr;
+  wchar_t* wide = Widened(path);
   free(path);
   return wide;
 }

@@ -91,6 +91,10 @@ REALobject REALGetArrayValueObject(REALarray array, RBInteger index);
 // library mode ("rb", "wb"). Null when the host gives no usable path or the
 // file cannot be opened.
 FILE* OpenFolderItem(REALfolderItem file, const char* mode);
+// Absolute path of a host file in the platform's own form (POSIX; on Windows
+// a drive or UNC path), as UTF-8, allocated with malloc; the caller frees it.
+// Null when there is none.
+char* FolderItemPath(REALfolderItem file);
 #if defined(_WIN32)
 // Absolute Windows path of a host file (drive or UNC) as UTF-16, allocated
 // with malloc; the caller frees it. Null when there is none.

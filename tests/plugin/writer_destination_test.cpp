@@ -6,6 +6,8 @@
 #include <io.h>
 #endif
 
+#include <filesystem>
+
 #include "writer_fixture.h"
 
 namespace writertest {
@@ -36,6 +38,53 @@ int OpenDescriptorsOf(const std::string& path) {
   return count;
 }
 #endif
+
+#if defined(_WIN32)
+// Files in folder this process holds open: Windows cannot rename those (the
+// C library opens without delete sharing).
+int OpenDescriptorsIn(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(folder), error)) {
+    const fs::path moved = entry.path().string() + ".moved";
+    fs::rename(entry.path(), moved, error);
+    if (error) {
+      count++;
+    } else {
+      fs::rename(moved, entry.path(), error);
+    }
+  }
+  return count;
+}
+#else
+// Open descriptors of this process on files in folder (a temporary file
+// that a destination writes before it replaces the real one).
+int OpenDescriptorsIn(const std::string& folder) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, n).rfind(folder + "/", 0) == 0) count++;
+  }
+  closedir(dir);
+  return count;
+}
+#endif
+
+// Names in folder, "." and ".." left out.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
 
 long SizeOf(const std::string& path) {
   struct stat info;
@@ -173,6 +222,8 @@ TEST_F(DestinationTest, WritingWithoutDestinationFails) {
 }
 
 // A closed file is no destination any more: libpng keeps no pointer to it.
+// Closed before WriteEnd it holds no PNG, so it never takes the file's
+// place, and nothing of it is left in the folder.
 TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
   TempDir dir;
   std::string path = dir.File("closed.png");
@@ -183,14 +234,14 @@ TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
   ASSERT_TRUE(SetRows(w, image.rows));
   ASSERT_TRUE(SetHeader(w));
   ASSERT_TRUE(WriteInfo(w));
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 1);
   CloseDestination(w);
-  EXPECT_EQ(OpenDescriptorsOf(path), 0);
-  long written = SizeOf(path);
-  EXPECT_GT(written, 8);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 0);
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
   EXPECT_FALSE(WriteRows(w));
   EXPECT_FALSE(WriteEnd(w));
   EXPECT_EQ(ErrorCount(w), 2u);
-  EXPECT_EQ(SizeOf(path), written);
+  EXPECT_EQ(SizeOf(path), -1);
 }
 
 TEST_F(DestinationTest, FilesThatCannotBeWrittenGiveFalse) {
@@ -213,19 +264,20 @@ TEST_F(DestinationTest, SecondOpenReplacesTheFirst) {
   REALobject fileThenFile = NewWriter();
   ASSERT_TRUE(OpenFile(fileThenFile, first));
   ASSERT_TRUE(OpenFile(fileThenFile, second));
-  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 1);
   WriteAll(fileThenFile, image);
   CloseDestination(fileThenFile);
-  EXPECT_EQ(SizeOf(first), 0);
+  // The first file was given up before it held a PNG: never made.
+  EXPECT_EQ(SizeOf(first), -1);
   EXPECT_EQ(pngtest::DecodePngFile(second).rows, image.rows);
 
   REALobject fileThenMemory = NewWriter();
   ASSERT_TRUE(OpenFile(fileThenMemory, first));
   ASSERT_TRUE(OpenMemory(fileThenMemory));
-  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 0);
   WriteAll(fileThenMemory, image);
   EXPECT_EQ(pngtest::DecodePng(Finish(fileThenMemory)).rows, image.rows);
-  EXPECT_EQ(SizeOf(first), 0);
+  EXPECT_EQ(SizeOf(first), -1);
 
   REALobject memoryThenFile = NewWriter();
   ASSERT_TRUE(OpenMemory(memoryThenFile));
