@@ -55,7 +55,7 @@ constexpr const char* kSharedMethods[] = {kPNGLibVersion};
 constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent};
 
 // Integer properties.
-constexpr const char* kProperties[] = {"Width", "Height", "bpc", "Type", "Rowbytes"};
+constexpr const char* kProperties[] = {"Width", "Height", "bpc", "Type", "Rowbytes", "Threads"};
 
 // Constants, as declared and as values.
 constexpr const char* kConstants[] = {

@@ -56,6 +56,18 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   });
 }
 
+void InstallDestination(PNGWriter& w) {
+  png_structp png = static_cast<png_structp>(w.PngWrite);
+  if (!png) return;
+  if (w.FileStream) {
+    png_set_write_fn(png, w.FileStream, nullptr, nullptr);
+  } else if (w.MemoryDestination) {
+    png_set_write_fn(png, nullptr, WriteFunction, FlushFunction);
+  } else {
+    InstallNoDestination(png);
+  }
+}
+
 void CloseDestination(PNGWriter& w) {
   if (w.Busy) return;
   if (w.FileStream) {

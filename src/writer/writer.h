@@ -67,6 +67,16 @@ struct PNGWriter {
   bool ImageDataFailed;
   // Bytes each held row has (SIZE_MAX when the host cannot tell).
   size_t RowLength;
+  // What SetHeader last gave png_set_filter and png_set_compression_level
+  // (libpng has no getters): the writer's own compression follows them.
+  bool FilterSet;
+  bool LevelSet;
+  int32_t FilterValue;
+  int32_t CompressionLevel;
+
+  // Standard property, read and written by the host in place: threads that
+  // compress the image data (0 automatic, 1 the calling thread alone).
+  RBInteger Threads;
 };
 
 // ---- Core (writer_core.cpp, destination.cpp, error_callbacks.cpp)
@@ -77,6 +87,9 @@ bool CreateWriteStruct(PNGWriter& w);
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
 void CloseDestination(PNGWriter& w);
+// Makes the open destination libpng's output again (after the writer's
+// own image data path has had libpng write elsewhere).
+void InstallDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);

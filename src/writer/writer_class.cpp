@@ -18,7 +18,7 @@ namespace {
 
 REALproperty gPNGWriterProperties[] = {
     PROPERTY("Width", Width), PROPERTY("Height", Height), PROPERTY("bpc", bpc),
-    PROPERTY("Type", Type),   PROPERTY("Rowbytes", Rowbytes),
+    PROPERTY("Type", Type),   PROPERTY("Rowbytes", Rowbytes), PROPERTY("Threads", Threads),
 };
 
 REALmethodDefinition gPNGWriterMethods[] = {

@@ -6,6 +6,7 @@
 #include "host/entry_points.h"
 #include "writer/borrowed_rows.h"
 #include "writer/callbacks.h"
+#include "writer/fast_image_data.h"
 #include "host/checked_size.h"
 #include "writer/memory_destination.h"
 #include "writer/recovery_point.h"
@@ -149,6 +150,9 @@ void Close(PNGWriter& w) {
   w.MemoryDestination = w.Busy = false;
   w.HeaderFrozen = w.FrozenInterlaced = w.InfoWritten = w.InterlaceHandling = w.Ended = w.ImageDataFailed = false;
   w.FrozenWidth = w.FrozenHeight = w.FrozenChannels = 0;
+  w.FilterSet = w.LevelSet = false;
+  w.FilterValue = w.CompressionLevel = 0;
+  w.Threads = 0;
 }
 
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression) {
@@ -162,10 +166,18 @@ bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger 
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
       if (!FitsInt(filter)) png_error(png, kUnknownFilter);
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(static_cast<int>(filter)));
+      int flags = FilterFlags(static_cast<int>(filter));
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, flags);
+      r.FilterSet = true;
+      r.FilterValue = flags;
     }
     // zlib refuses a level above 9 when compression starts, INT_MAX included.
-    if (compression >= 0) png_set_compression_level(png, compression > INT_MAX ? INT_MAX : static_cast<int>(compression));
+    if (compression >= 0) {
+      int level = compression > INT_MAX ? INT_MAX : static_cast<int>(compression);
+      png_set_compression_level(png, level);
+      r.LevelSet = true;
+      r.CompressionLevel = level;
+    }
     return true;
   });
 }
@@ -197,7 +209,11 @@ bool WriteInfo(PNGWriter& w) {
 bool WriteRows(PNGWriter& w) {
   if (!CanCallLibpng(w)) return false;
   int32_t usable = w.RowSource ? RefreshBorrowedRows(w) : w.RowCount;
-  return Protected(w, [usable](PNGWriter& r) {
+  // Threads and buffers of the writer's own image data path live here, so
+  // they are stopped and freed however the body below leaves.
+  FastImageData fast;
+  FastImageData* fastData = &fast;
+  return Protected(w, [usable, fastData](PNGWriter& r) {
     png_structp png = Png(r);
     // png_write_image takes the height of the header it wrote, and nothing
     // at all before WriteInfo: the rows are checked against that header.
@@ -211,7 +227,7 @@ bool WriteRows(PNGWriter& w) {
     if (r.ImageDataFailed) png_error(png, kImageDataFailed);
     r.InterlaceHandling = true;  // png_write_image switches it on
     r.ImageDataFailed = true;    // until libpng comes back
-    png_write_image(png, r.Rows);
+    if (!WriteImageDataFast(r, *fastData)) png_write_image(png, r.Rows);
     r.ImageDataFailed = false;
     return true;
   });

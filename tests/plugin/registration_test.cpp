@@ -289,9 +289,11 @@ TEST_P(RegistrationTest, RecordLayout) {
   for (int i = 0; i < 20; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
   EXPECT_EQ(record->methods[19].flags, Deferred());
   // Ten-word property entries.
-  ASSERT_EQ(record->propertyCount, 5);
+  ASSERT_EQ(record->propertyCount, 6);
   EXPECT_STREQ(record->properties[4].name, "Rowbytes");
   EXPECT_EQ(record->properties[4].param, static_cast<RBInteger>(offsetof(PNGWriter, Rowbytes)));
+  EXPECT_STREQ(record->properties[5].name, "Threads");
+  EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, Threads)));
   // Three-word constant entries.
   ASSERT_EQ(record->constantCount, 8);
   EXPECT_STREQ(record->constants[7].declaration, "TypeGrayA = 4");

@@ -1,0 +1,27 @@
+// The writer's own image data path: for an image without interlacing whose
+// rows are all held, the rows are filtered as libpng filters them and
+// compressed on several threads (image_data_encoder.h), and the stream is
+// written as IDAT chunks of libpng's size. libpng writes every other chunk
+// and ends in the state png_write_image leaves.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "writer/image_data_encoder.h"
+#include "writer/writer.h"
+
+// What the path needs beyond the body's frame: the caller keeps it in the
+// frame that establishes the recovery point, so a longjmp out of libpng
+// still stops the threads and frees the buffers.
+struct FastImageData {
+  ImageDataEncoder encoder;
+  std::vector<uint8_t> chunk;  // one IDAT being filled
+  std::vector<uint8_t> zeroRow;
+};
+
+// Writes all image data of the held rows (r.Rows, every row at least the
+// header's row bytes) inside the running recovery point; an error on the
+// way leaves through libpng's error path. False, with nothing written,
+// when the path does not apply or cannot start: libpng then writes the rows.
+bool WriteImageDataFast(PNGWriter& w, FastImageData& fast);
