@@ -49,6 +49,7 @@ bool ImageDataEncoder::Start(const EncoderImage& image, const DeflateSettings& s
         return false;
       }
       singleReady_ = true;
+      stripCount_ = 1;
       started_ = true;
       return true;
     }
@@ -137,7 +138,7 @@ bool ImageDataEncoder::NextStripPiece(const uint8_t** data, size_t* size) {
     return true;
   }
   // The strip handed out last is no longer needed.
-  if (piece >= 2) {
+  if (piece >= 2 && piece - 2 < stripCount_) {
     Strip& done = strips_[piece - 2];
     free(done.bytes);
     done.bytes = nullptr;

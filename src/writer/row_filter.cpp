@@ -116,15 +116,12 @@ size_t Filter(unsigned flag, const RowFilter& f, const uint8_t* rp, const uint8_
 }  // namespace
 
 bool LibpngFilterSelection(int value, unsigned* selection) {
+  // png_set_filter refuses these, then keeps the low byte of what it was
+  // given, filter types 0 to 4 included (which then select no filter).
   switch (value & (PNG_ALL_FILTERS | 0x07)) {
     case 5:
     case 6:
     case 7: return false;
-    case PNG_FILTER_VALUE_NONE: *selection = PNG_FILTER_NONE; return true;
-    case PNG_FILTER_VALUE_SUB: *selection = PNG_FILTER_SUB; return true;
-    case PNG_FILTER_VALUE_UP: *selection = PNG_FILTER_UP; return true;
-    case PNG_FILTER_VALUE_AVG: *selection = PNG_FILTER_AVG; return true;
-    case PNG_FILTER_VALUE_PAETH: *selection = PNG_FILTER_PAETH; return true;
     default: *selection = static_cast<uint8_t>(value); return true;
   }
 }

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The selection libpng keeps after png_set_filter(png, 0, value): a filter
-// type 0 to 4 becomes its flag, other values keep their low byte. False for
-// the values libpng refuses (low bits 5 to 7).
+// The selection libpng 1.6 keeps after png_set_filter(png, 0, value): the
+// value's low byte (0 meaning none set). False for the values libpng
+// refuses (low bits 5 to 7).
 bool LibpngFilterSelection(int value, unsigned* selection);
 
 // The selection libpng filters an image's rows with: its default when none
