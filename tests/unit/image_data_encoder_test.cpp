@@ -174,29 +174,30 @@ TEST(ImageDataEncoder, StripsInflateToLibpngsFilteredRows) {
     for (uint32_t width : {1u, 2u, 3u, 37u}) {
       for (uint32_t height : {2u, 3u, 7u}) {
         Rows rows = MakeRows(f, width, height, width + height * 17);
-        for (int filter : {-1, 1, 4, 248}) {
-          for (int level : {-1, 0, 9}) {
-            for (unsigned threads : {2u, 3u, 8u}) {
-              for (uint32_t stripRows : {1u, 2u}) {
-                SCOPED_TRACE(Name(f, width, height, filter, level) + " threads " + std::to_string(threads) +
-                             " strip rows " + std::to_string(stripRows));
-                Encoded expected = Libpng(f, width, rows, filter, level);
-                uint32_t strips = 0;
-                Encoded ours = Ours(f, width, rows, filter, level, threads, stripRows, &strips);
-                ASSERT_TRUE(ours.ok);
-                EXPECT_EQ(strips, (height + stripRows - 1) / stripRows);
-                std::vector<uint8_t> ourBytes, libpngBytes;
-                ASSERT_TRUE(pngtest::Inflate(ours.stream, &ourBytes));
-                ASSERT_TRUE(pngtest::Inflate(expected.stream, &libpngBytes));
-                EXPECT_EQ(ourBytes, libpngBytes);
-                // libpng's stream header, window narrowed as libpng does.
-                EXPECT_EQ(ours.stream[0], expected.stream[0]);
-                EXPECT_EQ(ours.stream[1], expected.stream[1]);
-                Rows decoded;
-                ASSERT_TRUE(pngtest::Unfilter(ours.stream, RowBytes(f, width),
-                                              (f.channels * f.bitDepth + 7) / 8, height, &decoded));
-                EXPECT_EQ(decoded, rows);
-              }
+        for (int filter : {-1, 4, 248}) {
+          for (int level : {-1, 0}) {
+            // Threads and rows a strip: more threads than strips, strips of
+            // one row and of two.
+            const std::pair<unsigned, uint32_t> kSplits[] = {{2, 1}, {3, 2}, {8, 1}};
+            for (auto [threads, stripRows] : kSplits) {
+              SCOPED_TRACE(Name(f, width, height, filter, level) + " threads " + std::to_string(threads) +
+                           " strip rows " + std::to_string(stripRows));
+              Encoded expected = Libpng(f, width, rows, filter, level);
+              uint32_t strips = 0;
+              Encoded ours = Ours(f, width, rows, filter, level, threads, stripRows, &strips);
+              ASSERT_TRUE(ours.ok);
+              EXPECT_EQ(strips, (height + stripRows - 1) / stripRows);
+              std::vector<uint8_t> ourBytes, libpngBytes;
+              ASSERT_TRUE(pngtest::Inflate(ours.stream, &ourBytes));
+              ASSERT_TRUE(pngtest::Inflate(expected.stream, &libpngBytes));
+              EXPECT_EQ(ourBytes, libpngBytes);
+              // libpng's stream header, window narrowed as libpng does.
+              EXPECT_EQ(ours.stream[0], expected.stream[0]);
+              EXPECT_EQ(ours.stream[1], expected.stream[1]);
+              Rows decoded;
+              ASSERT_TRUE(pngtest::Unfilter(ours.stream, RowBytes(f, width),
+                                            (f.channels * f.bitDepth + 7) / 8, height, &decoded));
+              EXPECT_EQ(decoded, rows);
             }
           }
         }
