@@ -4,7 +4,7 @@
 // one run, printed as a Markdown table. Every plugin file is checked to
 // decode to the input before it is timed.
 //
-//   pngzux_encode_threads [--sizes=2048,4096] [--repetitions=N]
+//   pngzux_encode_threads [--sizes=2048,4096] [--levels=1,6,9] [--repetitions=N]
 #include <png.h>
 #include <stb/stb_image_write.h>
 
@@ -102,15 +102,21 @@ void CheckDecodes(const std::string& png, const std::vector<uint8_t>& pixels, co
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> sizes = {2048, 4096};
+  std::vector<uint32_t> levels = {1, 6, 9};
   int repetitions = 3;
+  auto list = [](const char* p, std::vector<uint32_t>& out) {
+    out.clear();
+    while (*p) {
+      out.push_back(uint32_t(strtoul(p, const_cast<char**>(&p), 10)));
+      if (*p == ',') ++p;
+    }
+  };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--sizes=", 0) == 0) {
-      sizes.clear();
-      for (const char* p = arg.c_str() + 8; *p;) {
-        sizes.push_back(uint32_t(strtoul(p, const_cast<char**>(&p), 10)));
-        if (*p == ',') ++p;
-      }
+      list(arg.c_str() + 8, sizes);
+    } else if (arg.rfind("--levels=", 0) == 0) {
+      list(arg.c_str() + 9, levels);
     } else if (arg.rfind("--repetitions=", 0) == 0) {
       repetitions = atoi(arg.c_str() + 14);
     } else {
@@ -133,7 +139,8 @@ int main(int argc, char** argv) {
       std::vector<uint8_t> pixels = type == 2 ? photo.rgb : bench::RgbaPixels(photo);
       size_t rowBytes = pixels.size() / size;
       PluginWriter plugin(host, size, size, type, pixels);
-      for (int level : {1, 6, 9}) {
+      for (uint32_t levelValue : levels) {
+        int level = int(levelValue);
         bench::EncodeSettings s;
         s.width = s.height = size;
         s.colorType = type;

@@ -8,7 +8,7 @@
 
 // Filtered bytes below which an image is compressed on the calling thread
 // alone when the count is automatic.
-constexpr uint64_t kThreadedMinBytes = 1u << 20;
+constexpr uint64_t kThreadedMinBytes = 512u << 10;
 // The filtered bytes of one strip, where the image is large enough.
 constexpr size_t kStripBytes = 256u << 10;
 // More threads than this are never started, whatever a program asks.
