@@ -59,10 +59,10 @@ class PluginWriter {
 
   std::string Encode(int threads, int level) {
     REALobject w = host_.NewObject(kClass);
-    host_.SetInteger(w, "Threads", threads);
-    host_.SetInteger(w, "Width", width_);
-    host_.SetInteger(w, "Height", height_);
-    host_.SetInteger(w, "Type", type_);
+    host_.Set(w, kThreads, RBInteger(threads));
+    host_.Set(w, kWidth, RBInteger(width_));
+    host_.Set(w, kHeight, RBInteger(height_));
+    host_.Set(w, kType, RBInteger(type_));
     bool ok = host_.Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)) &&
               host_.Call<bool>(w, kSetRows, rows_) &&
               host_.Call<bool>(w, kSetHeader, false, RBInteger(-1), RBInteger(level)) &&

@@ -3,9 +3,11 @@
 
 #include "host/abi.h"
 
-// The static event table: "Error(msg as string)", "Warning(msg as string)".
-// Event host slots are taken from here, never through gPNGReaderClass,
-// whose table pointer the older layout replaces.
+// The class record and its event table (Error, then Warning), defined with
+// the plugin's tables (src/plugin). Event host slots are taken from the
+// table, never through gPNGReaderClass, whose table pointer the older
+// layout replaces.
+extern REALclassDefinition gPNGReaderClass;
 extern REALevent gPNGReaderEvents[2];
 
 void PNGReaderConstructor(REALobject self);

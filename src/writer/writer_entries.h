@@ -28,6 +28,9 @@ bool rbLoadGrayPicture(REALobject self, REALpicture picture, REALpicture mask);
 bool rbLoadRows(REALobject self, REALarrayMemoryBlock rows);
 bool rbLoadPalettePicture(REALobject self, REALpicture picture);
 
-// The event table, read by the constructor for the handlers' host slots
-// (the class record may point at its older-layout copy instead).
+// The class record and its event table, defined with the plugin's tables
+// (src/plugin). The host writes the instance offset into the record; the
+// constructor reads the handlers' host slots from the event table (the
+// record may point at its older-layout copy instead).
+extern REALclassDefinition gPNGWriterClass;
 extern REALevent gPNGWriterEvents[2];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "pngzux/declarations.h"
 #include "reader/reader.h"
 #include "reader_fixture.h"
 
@@ -76,10 +77,10 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
   }
   ASSERT_EQ(cls->events.size(), 2u);
-  EXPECT_EQ(cls->events[0].declaration, "Error(msg as string)");
-  EXPECT_EQ(cls->events[1].declaration, "Warning(msg as string)");
+  EXPECT_EQ(cls->events[0].declaration, pngzux::kErrorEvent.declaration);
+  EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
-  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion);
+  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion.declaration);
   EXPECT_EQ(cls->sharedMethods[0].flags, 0x4u);
   EXPECT_TRUE(cls->constants.empty());
   EXPECT_TRUE(cls->sharedProperties.empty());

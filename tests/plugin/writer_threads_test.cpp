@@ -24,7 +24,7 @@ class WriterThreadsTest : public WriterTest {
     REALobject w = NewWriter();
     EXPECT_TRUE(OpenMemory(w));
     SetSize(w, image);
-    if (threads >= 0) host().SetInteger(w, "Threads", threads);
+    if (threads >= 0) host().Set(w, kThreads, threads);
     if (image.type == 3) {
       EXPECT_TRUE(SetPaletteData(w, Colors(kPaletteColors)));
     }
@@ -152,7 +152,7 @@ TEST_F(WriterThreadsTest, PicturesAndOneCallSavesDecodeToTheirPixels) {
   }
 
   REALobject writer = NewWriter();
-  host().SetInteger(writer, "Threads", 3);
+  host().Set(writer, kThreads, 3);
   ASSERT_TRUE(OpenMemory(writer));
   ASSERT_TRUE(host().Call<bool>(writer, kSetRGBPicture, pic, REALpicture(nullptr)));
   ASSERT_TRUE(SetHeader(writer));
@@ -171,7 +171,7 @@ TEST_F(WriterThreadsTest, FailingDestinationStopsTheThreadsAndFails) {
   if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
   Image image = PhotoLike(6, 700, 600);  // more than the 1 MiB stream buffer
   REALobject w = NewWriter();
-  host().SetInteger(w, "Threads", 4);
+  host().Set(w, kThreads, 4);
   ASSERT_TRUE(OpenFile(w, "/dev/full"));
   SetSize(w, image);
   ASSERT_TRUE(SetRows(w, image.rows));
@@ -185,9 +185,9 @@ TEST_F(WriterThreadsTest, FailingDestinationStopsTheThreadsAndFails) {
 
 TEST_F(WriterThreadsTest, ThreadsPropertyStartsAutomaticAndKeepsItsValue) {
   REALobject w = NewWriter();
-  EXPECT_EQ(host().GetInteger(w, "Threads"), 0);
-  host().SetInteger(w, "Threads", 6);
-  EXPECT_EQ(host().GetInteger(w, "Threads"), 6);
+  EXPECT_EQ(host().Get(w, kThreads), RBInteger(0));
+  host().Set(w, kThreads, 6);
+  EXPECT_EQ(host().Get(w, kThreads), RBInteger(6));
   // Any value writes a correct file: negative is automatic, a huge one is
   // capped.
   Image image = Pattern(2, 9, 20);
