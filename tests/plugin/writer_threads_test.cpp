@@ -78,6 +78,39 @@ TEST_F(WriterThreadsTest, OneThreadWritesLibpngsOwnFile) {
   EXPECT_EQ(Write(image, 8, -1, -1, true), Write(image, -1, -1, -1, true));
 }
 
+// libpng still sees every palette row: an index past the palette fails the
+// end with libpng's error, on every path.
+TEST_F(WriterThreadsTest, PaletteIndexCheckStaysLibpngs) {
+  Image image = Pattern(3, 40, 30, 4);
+  std::vector<std::string> events[3];
+  std::string files[3];
+  const RBInteger kPaths[] = {-1, 1, 4};
+  for (int i = 0; i < 3; ++i) {
+    REALobject w = NewWriter();
+    ASSERT_TRUE(OpenMemory(w));
+    SetSize(w, image);
+    host().Set(w, kThreads, kPaths[i] < 0 ? 0 : kPaths[i]);
+    ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 0), RGB(255, 255, 255)})));
+    ASSERT_TRUE(SetRows(w, image.rows));
+    ASSERT_TRUE(SetHeader(w));
+    ASSERT_TRUE(SetPalette(w));
+    ASSERT_TRUE(WriteInfo(w));
+    if (kPaths[i] < 0) {
+      for (const auto& row : image.rows) WriteRow(w, Block(row));
+    } else {
+      ASSERT_TRUE(WriteRows(w));
+    }
+    EXPECT_FALSE(WriteEnd(w));
+    events[i] = EventTexts(w);
+    files[i] = Finish(w);
+  }
+  EXPECT_EQ(events[0], std::vector<std::string>{"Error: Wrote palette index exceeding num_palette"});
+  EXPECT_EQ(events[1], events[0]);
+  EXPECT_EQ(events[2], events[0]);
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_NE(files[2], files[0]);  // the same chunks, image data in strips
+}
+
 // Fewer rows than threads, one-pixel widths: every strip a row or two.
 TEST_F(WriterThreadsTest, ThreadedFilesDecodeToTheRows) {
   for (int type : kTypes) {
