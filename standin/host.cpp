@@ -769,6 +769,14 @@ void Host::ClearEvents(REALobject object) {
     static_cast<PluginObject*>(handle)->eventLog.clear();
 }
 
+void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {
+  Handle* handle = state_->Find(object);
+  if (handle && handle->kind == Kind::PluginObject)
+    static_cast<PluginObject*>(handle)->onEvent = std::move(action);
+  else
+    Problem("OnEvent: not a plugin object");
+}
+
 // ---- Fault injection
 
 void Host::FailAllocationAt(int n) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "png/core.h"
 
 class REALGetStringContents;
 
@@ -24,9 +25,9 @@ struct PNGReader {
   RBInteger Height;
   RBInteger Width;
 
-  void* PngRead;    // png_structp
-  void* PngInfo;    // png_infop
-  void* JumpBuffer; // jmp_buf, heap, zero-filled
+  // Where libpng's states were kept once; the words keep Mask and Pict at
+  // their offsets.
+  void* Unused[3];
   FILE* FileStream;
   REALGetStringContents* DataHolder;
   REALstring DataString;  // counted
@@ -34,20 +35,14 @@ struct PNGReader {
   REALpicture Pict;       // counted
   bool SwapRB;
   bool AllowDamaged;
-  REALeventHandler ErrorHandler;
-  REALeventHandler WarningHandler;
-  REALobject Owner;  // not counted
   PNGMemorySource Source;
 
   // Private state, after everything the host or the layout knows about.
-  bool SourceOpen;    // libpng has a source to read from
-  bool OptionsTried;  // png_read_info ran (or started): never again
-  bool HeaderRead;    // ApplyOptions succeeded; the Decoded* fields hold
-  bool Broken;        // libpng reported an error: its state is not reused
-  bool Armed;         // a recovery point is live in JumpBuffer
+  // ApplyOptions succeeded exactly when DecodedColorType is set.
   uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
+  PNGCore Core;
 };
 
 // The instance data of PNGReaderZUX.
@@ -65,9 +60,16 @@ struct PNGReaderInstance {
 // the host program may overwrite. The record's address is libpng's error
 // pointer: a record must not move after Init.
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// Releases everything the record owns and zeroes it: the one reset, for the
+// destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
 bool OpenReadFile(PNGReader& r, REALfolderItem file);
 bool OpenReadString(PNGReader& r, REALstring data);
+// The string first; the file when the string is missing or refused.
+bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data);
+// Hands the decoded picture and mask (nil when there is none) to the
+// caller, with their references.
+void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask);
 
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
@@ -80,6 +82,8 @@ bool ReadRGBAbyRow(PNGReader& r);
 bool ReadRGBAbyBlock(PNGReader& r);
 bool ReadPicture(PNGReader& r);  // dispatches on ColorType and Interlacing
 
+// Once the last row is out, png_read_end reads what follows the image so its
+// end checks run; anything wrong there is a Warning, and the image stands.
 RBInteger GetRowBytes(PNGReader& r);
 REALmemoryBlock ReadRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);

@@ -8,6 +8,7 @@
 #include "writer/callbacks.h"
 #include "writer/deflate_settings.h"
 #include "writer/encoder_threads.h"
+#include "writer/recovery_point.h"
 #include "writer/row_filter.h"
 
 namespace {
@@ -92,8 +93,8 @@ void AddToChunks(png_structp png, FastImageData& fast, size_t& fill, const uint8
 }  // namespace
 
 bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
-  png_structp png = static_cast<png_structp>(w.PngWrite);
-  png_infop info = static_cast<png_infop>(w.PngInfo);
+  png_structp png = Png(w);
+  png_infop info = static_cast<png_infop>(w.Core.Info);
   if (!Prepare(w, fast, png, info)) return false;
   // From here the image data is ours: a failure is an error, never libpng's
   // path after part of the data was written.

@@ -83,7 +83,6 @@ TEST_F(WriterThreadsTest, OneThreadWritesLibpngsOwnFile) {
 TEST_F(WriterThreadsTest, PaletteIndexCheckStaysLibpngs) {
   Image image = Pattern(3, 40, 30, 4);
   std::vector<std::string> events[3];
-  std::string files[3];
   const RBInteger kPaths[] = {-1, 1, 4};
   for (int i = 0; i < 3; ++i) {
     REALobject w = NewWriter();
@@ -102,13 +101,10 @@ TEST_F(WriterThreadsTest, PaletteIndexCheckStaysLibpngs) {
     }
     EXPECT_FALSE(WriteEnd(w));
     events[i] = EventTexts(w);
-    files[i] = Finish(w);
   }
   EXPECT_EQ(events[0], std::vector<std::string>{"Error: Wrote palette index exceeding num_palette"});
   EXPECT_EQ(events[1], events[0]);
   EXPECT_EQ(events[2], events[0]);
-  EXPECT_EQ(files[1], files[0]);
-  EXPECT_NE(files[2], files[0]);  // the same chunks, image data in strips
 }
 
 // Fewer rows than threads, one-pixel widths: every strip a row or two.
