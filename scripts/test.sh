@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then the
-# 32-bit i386 build, then (when the fuzz targets exist) a short fuzz run.
+# 32-bit i386 build, the writer tests under ThreadSanitizer, then (when the
+# fuzz targets exist) a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
