@@ -27,7 +27,7 @@ done
 bash scripts/setup.sh --bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
-cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_encode_threads
+cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile pngzux_encode_threads
 
 echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/bench/pngzux_bench" --size="$size" --host="$host" --benchmark_repetitions="$repetitions" \
@@ -35,6 +35,8 @@ echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -
 echo "=== load after the timing run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 "$dir/bench/pngzux_memory" --size="$size"
+echo
+"$dir/bench/pngzux_hostile"
 if [ -n "$threads" ]; then
   echo
   echo "=== the writer on threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
