@@ -28,9 +28,13 @@ class WriterThreadsTest : public WriterTest {
     if (image.type == 3) {
       EXPECT_TRUE(SetPaletteData(w, Colors(kPaletteColors)));
     }
-    if (threads >= 0) EXPECT_TRUE(SetRows(w, image.rows));
+    if (threads >= 0) {
+      EXPECT_TRUE(SetRows(w, image.rows));
+    }
     EXPECT_TRUE(SetHeader(w, interlace, filter, level));
-    if (image.type == 3) EXPECT_TRUE(SetPalette(w));
+    if (image.type == 3) {
+      EXPECT_TRUE(SetPalette(w));
+    }
     EXPECT_TRUE(WriteInfo(w));
     if (threads >= 0) {
       EXPECT_TRUE(WriteRows(w));
