@@ -11,10 +11,54 @@
 #include "writer/recovery_point.h"
 #include "writer/row_filter.h"
 
+#include "png/protected_call.h"
+
 namespace {
 
 void DiscardWrite(png_structp, png_bytep, size_t) {}
 void DiscardFlush(png_structp) {}
+
+// The image data paths running on this thread, innermost first (an event
+// handler may write another image while one is being written).
+thread_local FastImageData* tRunning = nullptr;
+
+void StopThreadsOf(png_structp png) {
+  for (FastImageData* f = tRunning; f; f = f->outer) {
+    if (f->png == png) f->encoder.StopWorkers();
+  }
+}
+
+void StoppingError(png_structp png, png_const_charp message) {
+  StopThreadsOf(png);
+  CoreErrorCallback(png, message);
+}
+
+void StoppingWarning(png_structp png, png_const_charp message) {
+  StopThreadsOf(png);
+  CoreWarningCallback(png, message);
+}
+
+void InstallStoppingCallbacks(FastImageData& fast, png_structp png) {
+  fast.png = png;
+  fast.errorPointer = png_get_error_ptr(png);
+  fast.outer = tRunning;
+  tRunning = &fast;
+  png_set_error_fn(png, fast.errorPointer, StoppingError, StoppingWarning);
+}
+
+// The threads are stopped first, then libpng gets the record's callbacks.
+void RemoveStoppingCallbacks(FastImageData& fast) {
+  if (!fast.png) return;
+  fast.encoder.StopWorkers();
+  png_set_error_fn(fast.png, fast.errorPointer, CoreErrorCallback, CoreWarningCallback);
+  for (FastImageData** link = &tRunning; *link; link = &(*link)->outer) {
+    if (*link == &fast) {
+      *link = fast.outer;
+      break;
+    }
+  }
+  fast.png = nullptr;
+}
 
 bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
   png_uint_32 width = 0, height = 0;
@@ -49,7 +93,10 @@ bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info)
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return fast.encoder.Start(image, settings, threads, chunkSize, stripRows);
+  InstallStoppingCallbacks(fast, png);
+  if (fast.encoder.Start(image, settings, threads, chunkSize, stripRows)) return true;
+  RemoveStoppingCallbacks(fast);
+  return false;
 }
 
 // libpng takes every row through its own row path with nothing kept, so
@@ -92,6 +139,8 @@ void AddToChunks(png_structp png, FastImageData& fast, size_t& fill, const uint8
 
 }  // namespace
 
+FastImageData::~FastImageData() { RemoveStoppingCallbacks(*this); }
+
 bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
   png_structp png = Png(w);
   png_infop info = static_cast<png_infop>(w.Core.Info);
@@ -105,5 +154,6 @@ bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
   while (fast.encoder.NextPiece(&piece, &size)) AddToChunks(png, fast, fill, piece, size);
   if (fast.encoder.Failed()) png_error(png, kOutOfMemoryMessage);
   if (fill > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), fast.chunk.data(), fill);
+  RemoveStoppingCallbacks(fast);
   return true;
 }

@@ -11,13 +11,31 @@
 #include "writer/image_data_encoder.h"
 #include "writer/writer.h"
 
+#include <png.h>
+
 // What the path needs beyond the body's frame: the caller keeps it in the
 // frame that establishes the recovery point, so a longjmp out of libpng
-// still stops the threads and frees the buffers.
+// still stops the threads, frees the buffers and gives libpng its error
+// callbacks back.
+//
+// While the threads run, libpng's error and warning callbacks first stop
+// them: the host's event handlers never run beside threads reading the
+// rows (a handler may resize the memory blocks they are in). The caller
+// then compresses what is left alone.
 struct FastImageData {
+  FastImageData() = default;
+  FastImageData(const FastImageData&) = delete;
+  FastImageData& operator=(const FastImageData&) = delete;
+  ~FastImageData();
+
   ImageDataEncoder encoder;
   std::vector<uint8_t> chunk;  // one IDAT being filled
   std::vector<uint8_t> zeroRow;
+
+  // Set while the stopping callbacks are installed on png.
+  png_structp png = nullptr;
+  void* errorPointer = nullptr;
+  FastImageData* outer = nullptr;  // another writer's, on this thread
 };
 
 // Writes all image data of the held rows (r.Rows, every row at least the

@@ -22,6 +22,7 @@ ImageDataEncoder::~ImageDataEncoder() {
 }
 
 void ImageDataEncoder::StopWorkers() {
+  if (workers_.empty()) return;
   stop_.store(true);
   for (std::thread& t : workers_) {
     if (t.joinable()) t.join();
@@ -185,7 +186,7 @@ bool ImageDataEncoder::WaitForStrip(uint32_t index) {
     if (state == kDone) return true;
     if (state == kFailed) {
       Strip retry;
-      bool ok = CompressStrip(callerSpace_, index, retry);
+      bool ok = CompressStrip(callerSpace_, index, retry, false);
       std::lock_guard<std::mutex> lock(mutex_);
       if (!ok) {
         free(retry.bytes);
@@ -195,27 +196,33 @@ bool ImageDataEncoder::WaitForStrip(uint32_t index) {
       strips_[index] = retry;
       return true;
     }
-    if (ClaimAndCompress(callerSpace_)) continue;
+    if (ClaimAndCompress(callerSpace_, false)) continue;
+    // A strip a stopped thread had claimed is the caller's now.
+    if (stop_.load()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (workers_.empty() && strips_[index].state != kDone) strips_[index].state = kFailed;
+      continue;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     stripDone_.wait(lock, [&] { return strips_[index].state == kDone || strips_[index].state == kFailed; });
   }
 }
 
-bool ImageDataEncoder::ClaimAndCompress(Workspace& ws) {
-  if (stop_.load()) return false;
+bool ImageDataEncoder::ClaimAndCompress(Workspace& ws, bool worker) {
+  if (worker && stop_.load()) return false;
   uint32_t index = nextStrip_.fetch_add(1);
   if (index >= stripCount_) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     strips_[index].state = kClaimed;
   }
-  Compress(ws, index);
+  Compress(ws, index, worker);
   return true;
 }
 
-void ImageDataEncoder::Compress(Workspace& ws, uint32_t index) {
+void ImageDataEncoder::Compress(Workspace& ws, uint32_t index, bool worker) {
   Strip result;
-  bool ok = CompressStrip(ws, index, result);
+  bool ok = CompressStrip(ws, index, result, worker);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Strip& s = strips_[index];
@@ -234,11 +241,11 @@ void ImageDataEncoder::Compress(Workspace& ws, uint32_t index) {
 
 void ImageDataEncoder::WorkerLoop() {
   Workspace ws;
-  while (ClaimAndCompress(ws)) {
+  while (ClaimAndCompress(ws, true)) {
   }
 }
 
-bool ImageDataEncoder::CompressStrip(Workspace& ws, uint32_t index, Strip& out) {
+bool ImageDataEncoder::CompressStrip(Workspace& ws, uint32_t index, Strip& out, bool worker) {
   const size_t filtered = image_.filter.rowBytes + 1;
   const uint32_t first = index * stripRows_;
   const uint32_t last = image_.height - first < stripRows_ ? image_.height : first + stripRows_;
@@ -280,7 +287,7 @@ bool ImageDataEncoder::CompressStrip(Workspace& ws, uint32_t index, Strip& out) 
     ws.zs.next_out = out.bytes;
     ws.zs.avail_out = static_cast<uInt>(capacity);
     for (uint32_t y = first; y <= last; ++y) {
-      if (stop_.load()) return false;
+      if (worker && stop_.load()) return false;
       int flush = Z_NO_FLUSH;
       if (y < last) {
         FilterImageRow(y, ws.filtered.data(), ws.scratch.data());

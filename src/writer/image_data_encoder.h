@@ -37,6 +37,12 @@ class ImageDataEncoder {
   // Stops the workers, waits for them, frees everything.
   ~ImageDataEncoder();
 
+  // Stops the worker threads and waits for them; the strips they had not
+  // finished are left to the caller, who compresses them in NextPiece. For
+  // anything that must not run beside the threads (the host's event
+  // handlers may change the rows).
+  void StopWorkers();
+
   // threads counts the caller; stripRows 0 means one strip a thread. False
   // when the memory to begin cannot be had (nothing has been handed out).
   // A thread that cannot be started leaves the work to the others.
@@ -72,12 +78,12 @@ class ImageDataEncoder {
   bool NextSinglePiece(const uint8_t** data, size_t* size);
   bool NextStripPiece(const uint8_t** data, size_t* size);
   bool WaitForStrip(uint32_t index);
-  bool ClaimAndCompress(Workspace& ws);
-  void Compress(Workspace& ws, uint32_t index);
-  bool CompressStrip(Workspace& ws, uint32_t index, Strip& out);
+  // worker: a thread of ours, which gives up when StopWorkers asks.
+  bool ClaimAndCompress(Workspace& ws, bool worker);
+  void Compress(Workspace& ws, uint32_t index, bool worker);
+  bool CompressStrip(Workspace& ws, uint32_t index, Strip& out, bool worker);
   void WorkerLoop();
   void FilterImageRow(uint32_t y, uint8_t* out, uint8_t* scratch) const;
-  void StopWorkers();
 
   EncoderImage image_{};
   DeflateSettings settings_{};

@@ -3,6 +3,8 @@
 // rows; pictures, one-call saves, a failing destination and the property.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "picture_util.h"
 #include "png_chunks.h"
 #include "png_unfilter.h"
@@ -214,6 +216,46 @@ TEST_F(WriterThreadsTest, FailingDestinationStopsTheThreadsAndFails) {
   EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
   EXPECT_FALSE(WriteEnd(w));
   EXPECT_EQ(ErrorCount(w), 2u);
+}
+
+// The Error handler runs after the threads have stopped: it may change the
+// rows' memory blocks (ThreadSanitizer sees any thread still reading them).
+TEST_F(WriterThreadsTest, ErrorHandlerRunsWithNoThreadReadingTheRows) {
+  struct stat info;
+  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
+  Image image;
+  image.type = 6;
+  image.width = 1600;
+  uint32_t state = 99;
+  // Noise, 7.7 MB: the stream buffer (1 MiB) fills while most strips are
+  // still being compressed.
+  for (int y = 0; y < 1200; ++y) {
+    std::vector<uint8_t> row(1600 * 4);
+    for (uint8_t& b : row) {
+      state = state * 1664525u + 1013904223u;
+      b = uint8_t(state >> 24);
+    }
+    image.rows.push_back(row);
+  }
+  std::vector<REALmemoryBlock> blocks;
+  std::vector<REALobject> objects;
+  for (const auto& row : image.rows) {
+    blocks.push_back(Block(row));
+    objects.push_back(reinterpret_cast<REALobject>(blocks.back()));
+  }
+  REALobject w = NewWriter();
+  host().Set(w, kThreads, 8);
+  ASSERT_TRUE(OpenFile(w, "/dev/full"));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, Keep(host().NewObjectArray(objects))));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  host().OnEvent(w, [&](const standin::EventRecord&) {
+    for (REALmemoryBlock block : blocks) memset(host().BlockBytes(block), 0, size_t(host().BlockSize(block)));
+  });
+  EXPECT_FALSE(WriteRows(w));
+  host().OnEvent(w, {});
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
 }
 
 TEST_F(WriterThreadsTest, ThreadsPropertyStartsAutomaticAndKeepsItsValue) {
