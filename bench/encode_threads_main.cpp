@@ -43,7 +43,8 @@ double Seconds(const std::function<size_t()>& run, int repetitions, size_t* byte
 // level), WriteInfo, WriteRows, WriteEnd, Finish.
 class PluginWriter {
  public:
-  PluginWriter(standin::Host& host, uint32_t width, uint32_t height, int type, const std::vector<uint8_t>& pixels)
+  PluginWriter(standin::Host& host, uint32_t width, uint32_t height, int type,
+               const std::vector<uint8_t>& pixels)
       : host_(host), width_(width), height_(height), type_(type) {
     size_t rowBytes = pixels.size() / height;
     std::vector<REALobject> blocks;
@@ -66,7 +67,8 @@ class PluginWriter {
     bool ok = host_.Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)) &&
               host_.Call<bool>(w, kSetRows, rows_) &&
               host_.Call<bool>(w, kSetHeader, false, RBInteger(-1), RBInteger(level)) &&
-              host_.Call<bool>(w, kWriteInfo) && host_.Call<bool>(w, kWriteRows) && host_.Call<bool>(w, kWriteEnd);
+              host_.Call<bool>(w, kWriteInfo) && host_.Call<bool>(w, kWriteRows) &&
+              host_.Call<bool>(w, kWriteEnd);
     std::string png;
     if (ok) {
       REALstring data = host_.Call<REALstring>(w, kFinish);
@@ -130,8 +132,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int kThreads[] = {1, 2, 4, 8};
-  printf("| image | level | libpng s | libspng s | stb s | 1 thr s | 2 thr s | 4 thr s | 8 thr s | x libpng (1/2/4/8) | "
-         "libpng bytes | libspng bytes | stb bytes | plugin 1 thr bytes | plugin 8 thr bytes (vs libpng) |\n");
+  printf(
+      "| image | level | libpng s | libspng s | stb s | 1 thr s | 2 thr s | 4 thr s | 8 thr s | x libpng "
+      "(1/2/4/8) | "
+      "libpng bytes | libspng bytes | stb bytes | plugin 1 thr bytes | plugin 8 thr bytes (vs libpng) |\n");
   printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (uint32_t size : sizes) {
     bench::Photo photo = bench::MakePhoto(size, size);
@@ -149,21 +153,24 @@ int main(int argc, char** argv) {
         size_t libpngBytes = 0, spngBytes = 0, stbBytes = 0, pluginBytes[4] = {};
         double libpng = Seconds([&] { return bench::LibpngEncode(s, pixels.data(), rowBytes).size(); },
                                 repetitions, &libpngBytes);
-        double spng = Seconds([&] { return bench::SpngEncode(s, pixels.data(), rowBytes).size(); }, repetitions,
-                              &spngBytes);
+        double spng = Seconds([&] { return bench::SpngEncode(s, pixels.data(), rowBytes).size(); },
+                              repetitions, &spngBytes);
         stbi_write_png_compression_level = level;
         double stb = Seconds([&] { return bench::StbEncode(s, pixels.data(), rowBytes).size(); }, repetitions,
                              &stbBytes);
         double ours[4];
         for (int t = 0; t < 4; ++t) {
           CheckDecodes(plugin.Encode(kThreads[t], level), pixels, "the plugin's file");
-          ours[t] = Seconds([&] { return plugin.Encode(kThreads[t], level).size(); }, repetitions, &pluginBytes[t]);
+          ours[t] =
+              Seconds([&] { return plugin.Encode(kThreads[t], level).size(); }, repetitions, &pluginBytes[t]);
         }
-        printf("| %u² %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f / %.2f / %.2f / %.2f | %zu | %zu | "
-               "%zu | %zu | %zu (%+.2f%%) |\n",
-               size, type == 2 ? "RGB" : "RGBA", level, libpng, spng, stb, ours[0], ours[1], ours[2], ours[3],
-               libpng / ours[0], libpng / ours[1], libpng / ours[2], libpng / ours[3], libpngBytes, spngBytes,
-               stbBytes, pluginBytes[0], pluginBytes[3], 100.0 * (double(pluginBytes[3]) / libpngBytes - 1));
+        printf(
+            "| %u² %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f / %.2f / %.2f / %.2f | "
+            "%zu | %zu | "
+            "%zu | %zu | %zu (%+.2f%%) |\n",
+            size, type == 2 ? "RGB" : "RGBA", level, libpng, spng, stb, ours[0], ours[1], ours[2], ours[3],
+            libpng / ours[0], libpng / ours[1], libpng / ours[2], libpng / ours[3], libpngBytes, spngBytes,
+            stbBytes, pluginBytes[0], pluginBytes[3], 100.0 * (double(pluginBytes[3]) / libpngBytes - 1));
         fflush(stdout);
       }
     }

@@ -32,10 +32,14 @@ bool IdatDeflateSettings(int level, unsigned filterSelection, uint64_t dataSize,
 void ZlibStreamHeader(const DeflateSettings& s, uint8_t header[2]) {
   unsigned value = (Z_DEFLATED + ((s.windowBits - 8) << 4)) << 8;
   unsigned levelFlags;
-  if (s.strategy >= Z_HUFFMAN_ONLY || s.level < 2) levelFlags = 0;
-  else if (s.level < 6) levelFlags = 1;
-  else if (s.level == 6) levelFlags = 2;
-  else levelFlags = 3;
+  if (s.strategy >= Z_HUFFMAN_ONLY || s.level < 2)
+    levelFlags = 0;
+  else if (s.level < 6)
+    levelFlags = 1;
+  else if (s.level == 6)
+    levelFlags = 2;
+  else
+    levelFlags = 3;
   value |= levelFlags << 6;
   value += 31 - (value % 31);
   header[0] = static_cast<uint8_t>(value >> 8);

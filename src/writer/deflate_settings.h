@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct DeflateSettings {
-  int level;       // 0 to 9 (libpng's default, -1, is zlib's 6)
+  int level;  // 0 to 9 (libpng's default, -1, is zlib's 6)
   int memLevel;
   int windowBits;  // 9 to 15
   int strategy;

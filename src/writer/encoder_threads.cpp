@@ -3,7 +3,8 @@
 #include <thread>
 
 unsigned EncoderThreads(int64_t requested, uint64_t filteredBytes, unsigned cores) {
-  if (requested > 0) return requested < kMaxEncoderThreads ? static_cast<unsigned>(requested) : kMaxEncoderThreads;
+  if (requested > 0)
+    return requested < kMaxEncoderThreads ? static_cast<unsigned>(requested) : kMaxEncoderThreads;
   if (filteredBytes < kThreadedMinBytes || cores <= 1) return 1;
   uint64_t strips = filteredBytes / kStripBytes;
   uint64_t threads = cores < strips ? cores : strips;

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "png/protected_call.h"
 #include "writer/callbacks.h"
 #include "writer/deflate_settings.h"
 #include "writer/encoder_threads.h"
 #include "writer/recovery_point.h"
 #include "writer/row_filter.h"
-
-#include "png/protected_call.h"
 
 namespace {
 
@@ -63,7 +62,8 @@ void RemoveStoppingCallbacks(FastImageData& fast) {
 bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0, interlace = 0;
-  if (!png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr)) return false;
+  if (!png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr))
+    return false;
   // Rows pass through libpng's transformations on its own path; the writer
   // sets none, and its rows are 8-bit.
   if (interlace != PNG_INTERLACE_NONE || depth != 8 || width == 0 || height == 0) return false;

@@ -5,13 +5,13 @@
 // and ends in the state png_write_image leaves.
 #pragma once
 
+#include <png.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "writer/image_data_encoder.h"
 #include "writer/writer.h"
-
-#include <png.h>
 
 // What the path needs beyond the body's frame: the caller keeps it in the
 // frame that establishes the recovery point, so a longjmp out of libpng

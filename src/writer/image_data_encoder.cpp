@@ -30,8 +30,8 @@ void ImageDataEncoder::StopWorkers() {
   workers_.clear();
 }
 
-bool ImageDataEncoder::Start(const EncoderImage& image, const DeflateSettings& settings,
-                             unsigned threads, size_t chunkSize, uint32_t stripRows) {
+bool ImageDataEncoder::Start(const EncoderImage& image, const DeflateSettings& settings, unsigned threads,
+                             size_t chunkSize, uint32_t stripRows) {
   if (started_ || image.height == 0 || image.filter.rowBytes == 0 || chunkSize == 0) return false;
   image_ = image;
   settings_ = settings;

@@ -10,6 +10,8 @@
 // neither the host nor libpng: the caller writes the pieces.
 #pragma once
 
+#include <zlib.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,8 +19,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <zlib.h>
 
 #include "writer/deflate_settings.h"
 #include "writer/row_filter.h"
@@ -46,8 +46,8 @@ class ImageDataEncoder {
   // threads counts the caller; stripRows 0 means one strip a thread. False
   // when the memory to begin cannot be had (nothing has been handed out).
   // A thread that cannot be started leaves the work to the others.
-  bool Start(const EncoderImage& image, const DeflateSettings& settings, unsigned threads,
-             size_t chunkSize, uint32_t stripRows);
+  bool Start(const EncoderImage& image, const DeflateSettings& settings, unsigned threads, size_t chunkSize,
+             uint32_t stripRows);
 
   // The next piece of the stream; false at its end, or on failure (Failed).
   // A piece stays valid until the next call.

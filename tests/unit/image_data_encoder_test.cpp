@@ -1,6 +1,8 @@
 // The writer's own filtering and compression of image data against libpng:
 // on one thread the very bytes libpng writes, on several a stream that
 // inflates to libpng's filtered rows, for every colour type and bit depth.
+#include "writer/image_data_encoder.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -13,7 +15,6 @@
 #include "png_unfilter.h"
 #include "writer/deflate_settings.h"
 #include "writer/encoder_threads.h"
-#include "writer/image_data_encoder.h"
 #include "writer/row_filter.h"
 
 namespace {
@@ -25,8 +26,9 @@ struct Format {
   int bitDepth;
   int channels;
 };
-const Format kFormats[] = {{0, 1, 1}, {0, 2, 1}, {0, 4, 1}, {0, 8, 1}, {0, 16, 1}, {2, 8, 3},  {2, 16, 3}, {3, 1, 1},
-                           {3, 2, 1}, {3, 4, 1}, {3, 8, 1}, {4, 8, 2}, {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
+const Format kFormats[] = {{0, 1, 1}, {0, 2, 1},  {0, 4, 1},  {0, 8, 1}, {0, 16, 1},
+                           {2, 8, 3}, {2, 16, 3}, {3, 1, 1},  {3, 2, 1}, {3, 4, 1},
+                           {3, 8, 1}, {4, 8, 2},  {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
 // -1: libpng's default; 0 to 4 one type; flag sums; values whose low bits
 // libpng keeps beside the flags.
 const int kFilters[] = {-1, 0, 1, 2, 3, 4, 8 | 16, 32 | 128, 248, 0x21, 9};
@@ -234,7 +236,7 @@ TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
   EXPECT_EQ(EncoderThreads(0, 4 * kStripBytes, 8), 4u);
 
   EXPECT_EQ(EncoderStripRows(100, 50, 1), 50u);
-  EXPECT_EQ(EncoderStripRows(100, 50, 8), 7u);                      // every thread gets a strip
+  EXPECT_EQ(EncoderStripRows(100, 50, 8), 7u);                       // every thread gets a strip
   EXPECT_EQ(EncoderStripRows(1000, 100000, 8), kStripBytes / 1000);  // strips of about kStripBytes
   EXPECT_EQ(EncoderStripRows(kStripBytes * 2, 100, 8), 1u);
 }
