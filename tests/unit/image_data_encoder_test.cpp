@@ -224,6 +224,39 @@ TEST(ImageDataEncoder, StripsUseThePreviousStripAsDictionary) {
   EXPECT_EQ(decoded, rows);
 }
 
+// Threads stopped at any point (as before an event, or never started) leave
+// their strips to the caller: the stream is the same.
+TEST(ImageDataEncoder, StoppedThreadsLeaveTheirStripsToTheCaller) {
+  const Format f = {6, 8, 4};
+  Rows rows = MakeRows(f, 64, 120, 5);
+  std::vector<const uint8_t*> pointers;
+  for (const auto& row : rows) pointers.push_back(row.data());
+  unsigned selection = ImageFilterSelection(0, 6, 8, 64, 120);
+  DeflateSettings settings;
+  ASSERT_TRUE(IdatDeflateSettings(-1, selection, LibpngImageDataSize(256, 120), &settings));
+  EncoderImage image{pointers.data(), 120, MakeRowFilter(256, 4, 8, selection)};
+  std::vector<uint8_t> expected;
+  for (int stopAfter : {-1, 0, 1, 5, 30}) {
+    SCOPED_TRACE("stop after piece " + std::to_string(stopAfter));
+    ImageDataEncoder encoder;
+    ASSERT_TRUE(encoder.Start(image, settings, 8, 8192, 3));
+    if (stopAfter == 0) encoder.StopWorkers();
+    std::vector<uint8_t> stream;
+    const uint8_t* data;
+    size_t size;
+    for (int piece = 1; encoder.NextPiece(&data, &size); ++piece) {
+      stream.insert(stream.end(), data, data + size);
+      if (piece == stopAfter) encoder.StopWorkers();
+    }
+    ASSERT_FALSE(encoder.Failed());
+    if (stopAfter == -1) expected = stream;
+    EXPECT_EQ(stream, expected);
+  }
+  Rows decoded;
+  ASSERT_TRUE(pngtest::Unfilter(expected, 256, 4, 120, &decoded));
+  EXPECT_EQ(decoded, rows);
+}
+
 TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
   EXPECT_EQ(EncoderThreads(1, 1u << 30, 16), 1u);
   EXPECT_EQ(EncoderThreads(3, 10, 16), 3u);
