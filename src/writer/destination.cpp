@@ -65,7 +65,8 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   });
 }
 
-// The writers OpenWriteDestination installs, for the destination open now.
+// The write functions OpenWriteDestination installs, for the destination
+// open now.
 void InstallDestination(PNGWriter& w) {
   png_structp png = Png(w);
   if (!png) return;
