@@ -9,7 +9,7 @@ if(WIN32)
 else()
   target_link_options(PNGZUX PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/host/exports.map
                       -Wl,--no-undefined -Wl,--exclude-libs,ALL)
-  if(NOT PNGZUX_SANITIZE)
+  if(NOT PNGZUX_SANITIZE AND NOT PNGZUX_TSAN)
     # The sanitizers bring their own shared runtimes; only plain builds ship.
     target_link_options(PNGZUX PRIVATE -static-libstdc++ -static-libgcc)
   endif()

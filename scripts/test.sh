@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then
 # every target of the package (scripts/targets.sh) with its own toolchain,
-# the cross-built ones under their emulator (qemu-user, wine); then writes
-# and checks the package, then (when the fuzz targets exist) a short fuzz run.
+# the cross-built ones under their emulator (qemu-user, wine); the writer
+# tests under ThreadSanitizer; then writes and checks the package, then
+# (when the fuzz targets exist) a short fuzz run.
 # PNGZUX_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,10 +33,30 @@ for entry in "${PNGZUX_TARGETS[@]}"; do
   stage "$name" "$dir" "${args[@]}"
 done
 
+# The writer compresses image data on threads: its tests once more under
+# ThreadSanitizer.
+start=$SECONDS
+echo "=== writer tests, ThreadSanitizer (build-tsan)"
+cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests --gtest_filter='*Writer*:*Save*'
+echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
+
 start=$SECONDS
 echo "=== package"
 bash scripts/package.sh
 echo "=== package passed in $((SECONDS - start)) s"
+
+# The writer compresses image data on threads: its tests once more under
+# ThreadSanitizer.
+start=$SECONDS
+echo "=== writer tests, ThreadSanitizer (build-tsan)"
+cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests --gtest_filter='*Writer*:*Save*'
+echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
 
 if [ -f fuzz/run.sh ]; then
   if command -v clang++ >/dev/null 2>&1; then
