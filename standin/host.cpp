@@ -761,6 +761,25 @@ void Host::ClearEvents(REALobject object) {
     static_cast<PluginObject*>(handle)->eventLog.clear();
 }
 
+void Host::OnProgress(REALobject object, ProgressReply reply) {
+  Handle* handle = state_->Find(object);
+  if (!handle || handle->kind != Kind::PluginObject) {
+    state_->Problem("OnProgress: not a plugin object");
+    return;
+  }
+  static_cast<PluginObject*>(handle)->progressReply = std::move(reply);
+}
+
+const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const {
+  static const std::vector<ProgressRecord> none;
+  Handle* handle = state_->Find(object);
+  if (!handle || handle->kind != Kind::PluginObject) {
+    state_->Problem("ProgressEvents: not a plugin object");
+    return none;
+  }
+  return static_cast<PluginObject*>(handle)->progressLog;
+}
+
 // ---- Fault injection
 
 void Host::FailAllocationAt(int n) {

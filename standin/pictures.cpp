@@ -313,6 +313,16 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return picture->raster || !FourthFirst(picture->alphaInfo) ? p[3] : p[0];
 }
 
+double Host::HorizontalResolution(REALpicture handle) const {
+  auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
+  return picture ? picture->horizontalResolution : 0;
+}
+
+double Host::VerticalResolution(REALpicture handle) const {
+  auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
+  return picture ? picture->verticalResolution : 0;
+}
+
 REALpicture Host::MaskOf(REALpicture handle, bool create) {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "MaskOf");
   if (!picture) return nullptr;

@@ -96,6 +96,16 @@ struct EventRecord {
   RBEncoding encoding = 0;
 };
 
+// One call of a Progress handler.
+struct ProgressRecord {
+  RBInteger done, total;
+  bool answer;  // what the handler returned
+};
+
+// What a "Progress(done as Integer, total as Integer) as Boolean" handler
+// answers; true cancels.
+typedef std::function<bool(RBInteger done, RBInteger total)> ProgressReply;
+
 struct Pixel {
   uint8_t red, green, blue;
 };
@@ -238,6 +248,9 @@ class Host {
   Pixel GetPixel(REALpicture picture, int x, int y) const;
   void SetPixel(REALpicture picture, int x, int y, Pixel value);
   uint8_t FourthByte(REALpicture picture, int x, int y) const;
+  // "HorizontalResolution" and "VerticalResolution" (72 until set).
+  double HorizontalResolution(REALpicture picture) const;
+  double VerticalResolution(REALpicture picture) const;
   // The picture's mask, made on request (no new reference), or null.
   REALpicture MaskOf(REALpicture picture, bool create = false);
   // Bitmap-context locks of this picture fail (drives the drawn copy).
@@ -254,6 +267,10 @@ class Host {
   // ---- Events raised on an object, in order.
   const std::vector<EventRecord>& Events(REALobject object) const;
   void ClearEvents(REALobject object);
+  // The Progress handler of this object answers with reply (false when none
+  // is set). Its calls are logged apart from Error and Warning.
+  void OnProgress(REALobject object, ProgressReply reply);
+  const std::vector<ProgressRecord>& ProgressEvents(REALobject object) const;
 
   // ---- Fault injection: the n-th host allocation from now (1-based),
   // counting "newPicture", "newMemoryBlock", "REALBuildString" and

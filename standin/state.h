@@ -46,6 +46,8 @@ struct PluginObject : Handle {
   size_t classIndex = 0;
   bool events = false;
   std::vector<EventRecord> eventLog;
+  ProgressReply progressReply;
+  std::vector<ProgressRecord> progressLog;
 };
 
 struct ExceptionObject : Handle {
@@ -76,6 +78,7 @@ struct PictureObject : Handle {
   int clearCache = 0;
   REALpicture mask = nullptr;  // also in holds
   bool isMask = false;
+  double horizontalResolution = 72, verticalResolution = 72;
 };
 
 struct GraphicsObject : Handle {

@@ -13,6 +13,9 @@ namespace pngzux {
 constexpr const char* kPNGLibVersion = "PNGLibVersion as string";
 constexpr const char* kErrorEvent = "Error(msg as string)";
 constexpr const char* kWarningEvent = "Warning(msg as string)";
+// Raised by the reader and the writer about every 1% of the rows; a handler
+// returning true cancels the running call.
+constexpr const char* kProgressEvent = "Progress(done as Integer, total as Integer) as Boolean";
 
 namespace writer {
 
@@ -44,18 +47,25 @@ constexpr const char* kSetRGBPicture = "SetRGBPicture(pict as picture, mask as p
 constexpr const char* kSetGrayPicture = "SetGrayPicture(pict as picture, mask as picture = nil) as boolean";
 constexpr const char* kSetRows = "SetRows(rows() as memoryblock) as boolean";
 constexpr const char* kSetPalettePicture = "SetPalettePicture(pict as picture) as boolean";
+constexpr const char* kAddText =
+    "AddText(key as string, value as string, compress as boolean = false) as boolean";
+constexpr const char* kSetExif = "SetExif(data as string) as boolean";
+constexpr const char* kSetTime = "SetTime(time as string) as boolean";
+constexpr const char* kSetTimeNow = "SetTimeNow as boolean";
+constexpr const char* kSetBackground = "SetBackground(c as color) as boolean";
 
 constexpr const char* kMethods[] = {
     kSetResolution, kSetsRGB,       kSetICCProfile,  kSetGamma,       kOpenWriteDestination,
     kWriteRow,      kFinish,        kCloseDestination, kWriteInfo,    kWriteRows,
     kWriteEnd,      kSetPalette,    kSetAlphas,      kSetHeader,      kSetPaletteData,
     kSetAlphaData,  kSetRGBPicture, kSetGrayPicture, kSetRows,        kSetPalettePicture,
+    kAddText,       kSetExif,       kSetTime,        kSetTimeNow,     kSetBackground,
 };
 constexpr const char* kSharedMethods[] = {kPNGLibVersion};
-constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent};
+constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent, kProgressEvent};
 
 // Integer properties.
-constexpr const char* kProperties[] = {"Width", "Height", "bpc", "Type", "Rowbytes"};
+constexpr const char* kProperties[] = {"Width", "Height", "bpc", "Type", "Rowbytes", "BitDepth"};
 
 // Constants, as declared and as values.
 constexpr const char* kConstants[] = {
@@ -95,17 +105,31 @@ constexpr const char* kReadICCProfile =
     "ReadICCProfile(byref name as string, byref compression as integer, byref profile as "
     "string) as boolean";
 constexpr const char* kReadsRGBTag = "ReadsRGBTag(byref file_srgb_intent as integer) as boolean";
+constexpr const char* kReadResolution =
+    "ReadResolution(byref horizontal as integer, byref vertical as integer, byref unit as "
+    "integer) as boolean";
+constexpr const char* kFileGamma = "FileGamma as double";
+constexpr const char* kTextCount = "TextCount as integer";
+constexpr const char* kTextKey = "TextKey(index as integer) as string";
+constexpr const char* kTextValue = "TextValue(index as integer) as string";
+constexpr const char* kTextLanguage = "TextLanguage(index as integer) as string";
+constexpr const char* kReadExif = "ReadExif as string";
+constexpr const char* kReadTime = "ReadTime as string";
+constexpr const char* kReadBackground = "ReadBackground(byref c as color) as boolean";
 
 constexpr const char* kMethods[] = {
     kOpenSpecialData, kCombine,    kApplyOptions,    kOpenFile,         kOpenData,
     kOpen,            kReadPicture, kRowBytes,       kReadRowNew,       kReadRow,
     kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
+    kReadResolution,  kFileGamma,  kTextCount,       kTextKey,          kTextValue,
+    kTextLanguage,    kReadExif,   kReadTime,        kReadBackground,
 };
 constexpr const char* kSharedMethods[] = {kPNGLibVersion};
-constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent};
+constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent, kProgressEvent};
 constexpr const char* kProperties[] = {
     "Width", "Height", "InterlaceType", "ColorType",  "BitDepth", "Interlacing",
     "Mask",  "Pict",   "SwapRB",        "SourceData", "SourceFile", "AllowDamaged",
+    "Keep16Bit", "MaxWidth", "MaxHeight", "MaxChunkBytes",
 };
 
 }  // namespace reader

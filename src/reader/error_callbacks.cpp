@@ -4,6 +4,7 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
+#include "reader/metadata.h"
 #include "reader/reader.h"
 
 namespace {
@@ -25,7 +26,7 @@ void RaiseEvent(REALeventHandler handler, REALobject owner, png_const_charp mess
 void user_error_fn_reader(png_structp png, png_const_charp message) {
   PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
   if (!r) return;
-  RaiseEvent(r->ErrorHandler, r->Owner, message);
+  RaiseEvent(r->ErrorHandler, r->Owner, LimitErrorText(*r, message));
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_read_struct gets here, with its own).
   if (!r->Armed || !r->JumpBuffer) return;
@@ -36,5 +37,6 @@ void user_error_fn_reader(png_structp png, png_const_charp message) {
 void user_warning_fn_reader(png_structp png, png_const_charp message) {
   PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
   if (!r) return;
+  NoteLimitWarning(*r, message);
   RaiseEvent(r->WarningHandler, r->Owner, message);
 }

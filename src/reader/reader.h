@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "host/progress.h"
 
 class REALGetStringContents;
 
@@ -48,6 +49,18 @@ struct PNGReader {
   uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
+
+  // Metadata, 16-bit rows, limits and progress (metadata_read.cpp,
+  // reader_limits.cpp, progress_read.cpp).
+  bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
+  bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
+  bool EndRead;          // png_read_end ran: the chunks after the image are in
+  bool Cancelled;        // a Progress handler stopped the running operation
+  uint8_t FileColorType; // the header's, before any transformation
+  uint8_t FileBitDepth;
+  const char* LimitWarning;  // libpng's text of a user limit it just hit
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
 };
 
 // The instance data of PNGReaderZUX.

@@ -3,6 +3,7 @@
 
 #include "host/declarations.h"
 #include "reader/reader.h"
+#include "reader/metadata_entries.h"
 #include "reader/reader_entries.h"
 
 namespace {
@@ -26,6 +27,15 @@ static_assert(sizeof(void*) != 4 || kSourceFile == 4, "layout");
 #define STANDARD(name, type, flags, offset) \
   REALproperty { 0, name, type, flags, kStandardAccess, kStandardAccess, offset, 0, 0, 0, 0, 0 }
 
+// A property read and written through its getter and setter.
+#define ACCESSED(name, type, flags, getter, setter)                                              \
+  REALproperty {                                                                                 \
+    0, name, type, flags,                                                                        \
+        reinterpret_cast<void*>(static_cast<RBInteger (*)(REALobject, RBInteger)>(getter)),     \
+        reinterpret_cast<void*>(static_cast<void (*)(REALobject, RBInteger, RBInteger)>(setter)), \
+        0, 0, 0, 0, 0, 0                                                                         \
+  }
+
 REALproperty gPNGReaderProperties[] = {
     STANDARD("Width", "Integer", 0x6, ReaderField(offsetof(PNGReader, Width))),
     STANDARD("Height", "Integer", 0x6, ReaderField(offsetof(PNGReader, Height))),
@@ -41,9 +51,14 @@ REALproperty gPNGReaderProperties[] = {
     REALproperty{0, "AllowDamaged", "Boolean", 0x6, reinterpret_cast<void*>(GetAllowDamaged),
                  reinterpret_cast<void*>(SetAllowDamaged),
                  ReaderField(offsetof(PNGReader, AllowDamaged)), 0, 0, 0, 0, 0},
+    STANDARD("Keep16Bit", "Boolean", 0x6, ReaderField(offsetof(PNGReader, Keep16Bit))),
+    ACCESSED("MaxWidth", "Integer", 0x6, GetMaxWidth, SetMaxWidth),
+    ACCESSED("MaxHeight", "Integer", 0x6, GetMaxHeight, SetMaxHeight),
+    ACCESSED("MaxChunkBytes", "Integer", 0x6, GetMaxChunkBytes, SetMaxChunkBytes),
 };
 
 #undef STANDARD
+#undef ACCESSED
 
 #define METHOD(function, declaration, flags) \
   REALmethodDefinition { reinterpret_cast<void*>(function), nullptr, declaration, flags, 0, 0 }
@@ -67,6 +82,18 @@ REALmethodDefinition gPNGReaderMethods[] = {
            "string) as boolean",
            0x4),
     METHOD(rbReadsRGBTag, "ReadsRGBTag(byref file_srgb_intent as integer) as boolean", 0x4),
+    METHOD(rbReadResolution,
+           "ReadResolution(byref horizontal as integer, byref vertical as integer, byref unit as "
+           "integer) as boolean",
+           0x4),
+    METHOD(rbFileGamma, "FileGamma as double", 0x4),
+    METHOD(rbTextCount, "TextCount as integer", 0x4),
+    METHOD(rbTextKey, "TextKey(index as integer) as string", 0x4),
+    METHOD(rbTextValue, "TextValue(index as integer) as string", 0x4),
+    METHOD(rbTextLanguage, "TextLanguage(index as integer) as string", 0x4),
+    METHOD(rbReadExif, "ReadExif as string", 0x4),
+    METHOD(rbReadTime, "ReadTime as string", 0x4),
+    METHOD(rbReadBackground, "ReadBackground(byref c as color) as boolean", 0x4),
 };
 
 REALmethodDefinition gPNGReaderSharedMethods[] = {
@@ -82,9 +109,10 @@ constexpr RBInteger Count(T (&)[N]) {
 
 }  // namespace
 
-REALevent gPNGReaderEvents[2] = {
+REALevent gPNGReaderEvents[3] = {
     {"Error(msg as string)", 0, 0, 0},
     {"Warning(msg as string)", 0, 0, 0},
+    {"Progress(done as Integer, total as Integer) as Boolean", 0, 0, 0},
 };
 
 REALclassDefinition gPNGReaderClass = {

@@ -4,6 +4,7 @@
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "picture/compose.h"
+#include "reader/metadata.h"
 #include "reader/reader.h"
 
 namespace {
@@ -36,7 +37,11 @@ void KeepSourceData(PNGReaderInstance* instance, REALstring data) {
 void PNGReaderConstructor(REALobject self) {
   REALeventHandler error = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[0]));
   REALeventHandler warning = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[1]));
-  Init(Record(self), self, error, warning);
+  REALeventHandler progress = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[2]));
+  PNGReader& r = Record(self);
+  if (Init(r, self, error, warning)) {
+    InstallReadProgress(r, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(progress)));
+  }
 }
 
 void PNGReaderDestructor(REALobject self) {

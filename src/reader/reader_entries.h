@@ -3,10 +3,11 @@
 
 #include "host/abi.h"
 
-// The static event table: "Error(msg as string)", "Warning(msg as string)".
+// The static event table: "Error(msg as string)", "Warning(msg as string)",
+// "Progress(done as Integer, total as Integer) as Boolean".
 // Event host slots are taken from here, never through gPNGReaderClass,
 // whose table pointer the older layout replaces.
-extern REALevent gPNGReaderEvents[2];
+extern REALevent gPNGReaderEvents[3];
 
 void PNGReaderConstructor(REALobject self);
 void PNGReaderDestructor(REALobject self);

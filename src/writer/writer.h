@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "host/progress.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
 // it is grown from inside libpng's write callback, which may leave by
@@ -67,6 +68,14 @@ struct PNGWriter {
   bool ImageDataFailed;
   // Bytes each held row has (SIZE_MAX when the host cannot tell).
   size_t RowLength;
+
+  // ---- 16-bit rows, metadata chunks and progress (chunks_*.cpp,
+  // text_chunks.cpp, progress_write.cpp).
+  // Host property: the bit depth SetHeader writes; 0 stands for 8.
+  RBInteger BitDepth;
+  uint32_t FrozenBitDepth;
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
 };
 
 // ---- Core (writer_core.cpp, destination.cpp, error_callbacks.cpp)
@@ -99,6 +108,26 @@ bool SetGamma(PNGWriter& w, double gamma);
 bool SetsRGB(PNGWriter& w, RBInteger intent);
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile);
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit);
+
+// ---- Text, EXIF, time and background (text_chunks.cpp, metadata_chunks.cpp)
+
+// A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt
+// chunk otherwise. Keywords the PNG standard refuses raise Error. Text
+// added after WriteInfo goes after the image data.
+bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress);
+bool SetExif(PNGWriter& w, REALstring data);
+// From "YYYY-MM-DDThh:mm:ssZ"; SetTimeNow takes the clock's UTC time.
+bool SetTime(PNGWriter& w, REALstring text);
+bool SetTimeNow(PNGWriter& w);
+// After SetHeader: the colour in the header's colour type and bit depth
+// (palette images: its index in the palette).
+bool SetBackground(PNGWriter& w, RBColor color);
+
+// ---- Progress (progress_write.cpp)
+void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler);
+
+// The bit depth SetHeader writes.
+inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
 
 // ---- Pictures and memory blocks into rows (picture_rows.cpp, memory_block_rows.cpp)
 

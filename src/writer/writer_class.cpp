@@ -18,7 +18,7 @@ namespace {
 
 REALproperty gPNGWriterProperties[] = {
     PROPERTY("Width", Width), PROPERTY("Height", Height), PROPERTY("bpc", bpc),
-    PROPERTY("Type", Type),   PROPERTY("Rowbytes", Rowbytes),
+    PROPERTY("Type", Type),   PROPERTY("Rowbytes", Rowbytes), PROPERTY("BitDepth", BitDepth),
 };
 
 REALmethodDefinition gPNGWriterMethods[] = {
@@ -50,6 +50,12 @@ REALmethodDefinition gPNGWriterMethods[] = {
     METHOD(rbLoadGrayPicture, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean", 0x40000),
     METHOD(rbLoadRows, "SetRows(rows() as memoryblock) as boolean", 0x40000),
     METHOD(rbLoadPalettePicture, "SetPalettePicture(pict as picture) as boolean", 0x40000),
+    METHOD(rbAddText, "AddText(key as string, value as string, compress as boolean = false) as boolean",
+           0x4),
+    METHOD(rbSetExif, "SetExif(data as string) as boolean", 0x4),
+    METHOD(rbSetTime, "SetTime(time as string) as boolean", 0x4),
+    METHOD(rbSetTimeNow, "SetTimeNow as boolean", 0x4),
+    METHOD(rbSetBackground, "SetBackground(c as color) as boolean", 0x4),
 };
 
 REALconstant gPNGWriterConstants[] = {
@@ -69,9 +75,10 @@ constexpr RBInteger Count(T (&)[N]) {
 
 }  // namespace
 
-REALevent gPNGWriterEvents[2] = {
+REALevent gPNGWriterEvents[3] = {
     {"Error(msg as string)", 0, 0, 0},
     {"Warning(msg as string)", 0, 0, 0},
+    {"Progress(done as Integer, total as Integer) as Boolean", 0, 0, 0},
 };
 
 REALclassDefinition gPNGWriterClass = {

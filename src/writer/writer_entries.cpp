@@ -17,6 +17,7 @@ PNGWriter& Record(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGW
 void PNGWriterConstructor(REALobject self) {
   REALeventHandler onError = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[0]));
   REALeventHandler onWarning = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[1]));
+  REALeventHandler onProgress = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[2]));
   PNGWriter& w = Record(self);
   memset(static_cast<void*>(&w), 0, sizeof w);
   w.Owner = self;
@@ -24,7 +25,9 @@ void PNGWriterConstructor(REALobject self) {
   w.WarningHandler = onWarning;
   // A writer whose states could not be made stays an object; every
   // operation that needs libpng then returns false.
-  CreateWriteStruct(w);
+  if (CreateWriteStruct(w)) {
+    InstallWriteProgress(w, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(onProgress)));
+  }
 }
 
 void PNGWriterDestructor(REALobject self) { Close(Record(self)); }

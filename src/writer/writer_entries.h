@@ -27,7 +27,12 @@ bool rbLoadRGBPicture(REALobject self, REALpicture picture, REALpicture mask);
 bool rbLoadGrayPicture(REALobject self, REALpicture picture, REALpicture mask);
 bool rbLoadRows(REALobject self, REALarrayMemoryBlock rows);
 bool rbLoadPalettePicture(REALobject self, REALpicture picture);
+bool rbAddText(REALobject self, REALstring key, REALstring value, bool compress);
+bool rbSetExif(REALobject self, REALstring data);
+bool rbSetTime(REALobject self, REALstring text);
+bool rbSetTimeNow(REALobject self);
+bool rbSetBackground(REALobject self, RBColor color);
 
 // The event table, read by the constructor for the handlers' host slots
 // (the class record may point at its older-layout copy instead).
-extern REALevent gPNGWriterEvents[2];
+extern REALevent gPNGWriterEvents[3];

@@ -49,7 +49,7 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(cls->dataSize % 16, 0);
   EXPECT_GE(cls->dataSize, static_cast<RBInteger>(sizeof(PNGReaderInstance)));
 
-  ASSERT_EQ(cls->properties.size(), 12u);
+  ASSERT_EQ(cls->properties.size(), 16u);
   for (size_t i = 0; i < 11; ++i) {
     SCOPED_TRACE(kProperties[i].name);
     const standin::PropertyInfo& p = cls->properties[i];
@@ -68,16 +68,31 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_NE(damaged.setter, kStandardAccess);
   EXPECT_NE(damaged.getter, nullptr);
   EXPECT_NE(damaged.setter, nullptr);
+  const standin::PropertyInfo& keep16 = cls->properties[12];
+  EXPECT_EQ(keep16.name, "Keep16Bit");
+  EXPECT_EQ(keep16.type, "Boolean");
+  EXPECT_EQ(keep16.getter, kStandardAccess);
+  EXPECT_EQ(keep16.param, ReaderOffset(offsetof(PNGReader, Keep16Bit)));
+  for (size_t i = 13; i < 16; ++i) {
+    const standin::PropertyInfo& limit = cls->properties[i];
+    EXPECT_EQ(limit.name, pngzux::reader::kProperties[i]);
+    EXPECT_EQ(limit.type, "Integer");
+    EXPECT_EQ(limit.flags, 0x6u);
+    EXPECT_NE(limit.getter, kStandardAccess);
+    EXPECT_NE(limit.getter, nullptr);
+    EXPECT_NE(limit.setter, nullptr);
+  }
 
-  ASSERT_EQ(cls->methods.size(), 14u);
-  for (size_t i = 0; i < 14; ++i) {
+  ASSERT_EQ(cls->methods.size(), 23u);
+  for (size_t i = 0; i < 23; ++i) {
     EXPECT_EQ(cls->methods[i].declaration, kMethods[i]);
     EXPECT_EQ(cls->methods[i].flags, 0x4u) << kMethods[i];
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
   }
-  ASSERT_EQ(cls->events.size(), 2u);
+  ASSERT_EQ(cls->events.size(), 3u);
   EXPECT_EQ(cls->events[0].declaration, "Error(msg as string)");
   EXPECT_EQ(cls->events[1].declaration, "Warning(msg as string)");
+  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
   EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion);
   EXPECT_EQ(cls->sharedMethods[0].flags, 0x4u);

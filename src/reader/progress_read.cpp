@@ -1,0 +1,33 @@
+#include <png.h>
+
+#include "reader/metadata.h"
+#include "reader/recovery.h"
+
+namespace {
+
+// Called by png_read_row after each row that has pixels. Its frame holds
+// only trivially destructible locals: png_error leaves it by longjmp.
+void ReadRowDone(png_structp png, png_uint_32, int) {
+  PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
+  if (!r || !r->Owner || !r->ProgressHandler) return;
+  ProgressCounter& progress = r->Progress;
+  if (progress.total == 0) {
+    png_infop info = InfoState(*r);
+    progress.total = RowsWithPixels(png_get_image_width(png, info), png_get_image_height(png, info),
+                                    png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  }
+  if (!ProgressDue(progress)) return;
+  if (r->ProgressHandler(r->Owner, static_cast<RBInteger>(progress.done),
+                         static_cast<RBInteger>(progress.total))) {
+    r->Cancelled = true;
+    png_error(png, kCancelledMessage);
+  }
+}
+
+}  // namespace
+
+void InstallReadProgress(PNGReader& r, REALprogressHandler handler) {
+  if (!r.PngRead || !handler) return;
+  r.ProgressHandler = handler;
+  png_set_read_status_fn(ReadState(r), ReadRowDone);
+}
