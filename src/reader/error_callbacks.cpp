@@ -37,6 +37,6 @@ void user_error_fn_reader(png_structp png, png_const_charp message) {
 void user_warning_fn_reader(png_structp png, png_const_charp message) {
   PNGReader* r = static_cast<PNGReader*>(png_get_error_ptr(png));
   if (!r) return;
-  NoteLimitWarning(*r, message);
+  NoteLimitWarning(*r, png, message);
   RaiseEvent(r->WarningHandler, r->Owner, message);
 }

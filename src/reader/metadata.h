@@ -2,6 +2,8 @@
 // EXIF, time and background; the user limits; the progress events.
 #pragma once
 
+#include <png.h>
+
 #include "host/abi.h"
 #include "reader/reader.h"
 
@@ -35,10 +37,12 @@ RBInteger GetMaxChunkBytes(PNGReader& r);
 void SetMaxWidth(PNGReader& r, RBInteger value);
 void SetMaxHeight(PNGReader& r, RBInteger value);
 void SetMaxChunkBytes(PNGReader& r, RBInteger value);
-// Warning callback: remembers a user limit libpng names. Error callback:
-// libpng's "Invalid IHDR data" after such a warning becomes the warning's
-// text, so the Error event names the limit.
-void NoteLimitWarning(PNGReader& r, const char* message);
+// Warning callback: remembers a user limit libpng names; a chunk past a
+// MaxChunkBytes the program set turns libpng's warning into the error that
+// ends the call (this does not return then). Error callback: libpng's
+// "Invalid IHDR data" after a size warning becomes the warning's text, so
+// the Error event names the limit.
+void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 
 // ---- Progress (progress_read.cpp)

@@ -59,6 +59,7 @@ struct PNGReader {
   uint8_t FileColorType; // the header's, before any transformation
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
+  bool ChunkLimitSet;        // MaxChunkBytes was set: a chunk past it fails the call
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
 };

@@ -16,6 +16,13 @@ constexpr const char* kLimitWarnings[] = {
     "Image height exceeds user limit in IHDR",
 };
 constexpr const char* kInvalidHeader = "Invalid IHDR data";
+// libpng's benign error for a chunk longer than the cap, after the chunk's name.
+constexpr const char* kChunkTooLarge = ": chunk data is too large";
+
+bool EndsWith(const char* text, const char* end) {
+  size_t n = strlen(text), m = strlen(end);
+  return n >= m && strcmp(text + n - m, end) == 0;
+}
 
 png_uint_32 ToLimit(RBInteger value) {
   // PNG's sizes end at 2^31 - 1 and libpng takes nothing above.
@@ -58,10 +65,14 @@ void SetMaxHeight(PNGReader& r, RBInteger value) {
 void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_set_chunk_malloc_max(ReadState(r), static_cast<png_alloc_size_t>(value));
+  r.ChunkLimitSet = true;
 }
 
-void NoteLimitWarning(PNGReader& r, const char* message) {
+void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   if (!message) return;
+  // libpng reads on past the chunk; a program that set the cap wants the
+  // read to stop. Only inside an operation is there a frame to return to.
+  if (r.ChunkLimitSet && r.Armed && EndsWith(message, kChunkTooLarge)) png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }
