@@ -223,7 +223,7 @@ TEST_F(ReaderMetadataTest, DamagedChunksWarnAndTheRestLoads) {
   std::string badCRC = Chunk("eXIf", "MM\0*\0\0\0\x08");
   badCRC[badCRC.size() - 1] ^= 0x55;
   const Case cases[] = {
-      {"text with an empty keyword", Chunk("tEXt", std::string("\0value", 6)), nullptr},
+      {"iTXt cut short", Chunk("iTXt", std::string("Key\0\0", 5)), ""},
       {"zTXt that does not inflate", Chunk("zTXt", std::string("Key\0\0garbage", 12)), ""},
       {"tIME in month 13", Chunk("tIME", std::string("\x07\xE6\x0D\x01\x00\x00\x00", 7)),
        "Ignoring invalid time value"},
