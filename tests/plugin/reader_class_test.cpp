@@ -40,7 +40,10 @@ const char* const kMethods[] = {
     kOpenSpecialData, kCombine,     kApplyOptions, kOpenFile,         kOpenData,
     kOpen,            kReadPicture, kRowBytes,     kReadRowNew,       kReadRow,
     kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
+    kReadResolution,  kFileGamma,   kTextCount,    kTextKey,          kTextValue,
+    kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,
 };
+static_assert(sizeof kMethods / sizeof kMethods[0] == 23, "every method");
 
 TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
