@@ -18,6 +18,7 @@
 #include "codecs.h"
 #include "images.h"
 #include "plugin.h"
+#include "pngzux/declarations.h"
 
 // ---- The counting allocator: glibc's own beneath it.
 extern "C" {
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
       REALstring data = host.NewString(cgbi, kEncodingNone);
       REALobject reader = host.NewObject("PNGReaderZUX");
       Measure m;
-      bool ok = host.Call<bool>(reader, "OpenSpecialData(data as string) as boolean", data);
+      bool ok = host.Call<bool>(reader, pngzux::reader::kOpenSpecialData, data);
       double peak = m.PeakMiB(), held = m.HeldMiB();
       if (!ok) throw std::runtime_error("OpenSpecialData failed");
       double converted = double(host.Bytes(host.GetString(reader, "SourceData")).size());

@@ -1,4 +1,5 @@
 #include "plugin.h"
+#include "pngzux/declarations.h"
 
 #include <stdexcept>
 
@@ -17,61 +18,57 @@ standin::HostOptions OptionsFor(standin::HostKind kind) {
 
 }  // namespace
 
-template <typename F>
-F Plugin::Method(REALobject object, const char* declaration) {
-  void* f = host_.FindMethod(object, declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Method(REALobject object, const pngzux::Method<Signature>& method) {
+  void* f = host_.FindMethod(object, method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
-template <typename F>
-F Plugin::Global(const char* declaration) {
-  void* f = host_.FindGlobal(declaration);
-  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + declaration);
-  return reinterpret_cast<F>(f);
+template <typename Signature>
+Signature* Plugin::Global(const pngzux::GlobalMethod<Signature>& method) {
+  void* f = host_.FindGlobal(method);
+  if (!f) throw std::runtime_error(std::string("the plugin has no global method ") + method.declaration);
+  return reinterpret_cast<Signature*>(f);
 }
 
 Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
-  loadPicture_ = Global<decltype(loadPicture_)>(
-      "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-      "false) as PNGPictureZUX");
-  pictureToString4_ = Global<decltype(pictureToString4_)>(
-      "PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
-      "integer) as string");
-  pictureToString5_ = Global<decltype(pictureToString5_)>(
-      "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
-      "Boolean, FilterType as integer) as string");
+  loadPicture_ = Global(
+      pngzux::global::kStringToPNGPicture);
+  pictureToString4_ = Global(
+      pngzux::global::kPictureToString4);
+  pictureToString5_ = Global(
+      pngzux::global::kPictureToString5);
 
   REALobject reader = host_.NewObject(kReader);
-  openData_ = Method<decltype(openData_)>(reader, "OpenData(data as string) as boolean");
-  openSpecialData_ = Method<decltype(openSpecialData_)>(reader, "OpenSpecialData(data as string) as boolean");
-  applyOptions_ = Method<decltype(applyOptions_)>(
-      reader, "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean");
-  readRow_ = Method<decltype(readRow_)>(reader, "ReadRow(mem as memoryblock) as boolean");
+  openData_ = Method(reader, pngzux::reader::kOpenData);
+  openSpecialData_ = Method(reader, pngzux::reader::kOpenSpecialData);
+  applyOptions_ = Method(
+      reader, pngzux::reader::kApplyOptions);
+  readRow_ = Method(reader, pngzux::reader::kReadRow);
   host_.Release(reader);
 
   REALobject writer = host_.NewObject(kWriter);
   openWriteDestination_ =
-      Method<decltype(openWriteDestination_)>(writer, "OpenWriteDestination(file as folderitem) as boolean");
-  setRGBPicture_ = Method<decltype(setRGBPicture_)>(
-      writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
-  setGrayPicture_ = Method<decltype(setGrayPicture_)>(
-      writer, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean");
+      Method(writer, pngzux::writer::kOpenWriteDestination);
+  setRGBPicture_ = Method(
+      writer, pngzux::writer::kSetRGBPicture);
+  setGrayPicture_ = Method(
+      writer, pngzux::writer::kSetGrayPicture);
   setPalettePicture_ =
-      Method<decltype(setPalettePicture_)>(writer, "SetPalettePicture(pict as picture) as boolean");
-  setPaletteData_ = Method<decltype(setPaletteData_)>(writer, "SetPaletteData(colors() as color) as boolean");
-  setPalette_ = Method<decltype(setPalette_)>(writer, "SetPalette as boolean");
-  setHeader_ = Method<decltype(setHeader_)>(
+      Method(writer, pngzux::writer::kSetPalettePicture);
+  setPaletteData_ = Method(writer, pngzux::writer::kSetPaletteData);
+  setPalette_ = Method(writer, pngzux::writer::kSetPalette);
+  setHeader_ = Method(
       writer,
-      "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
-      "boolean");
-  setGamma_ = Method<decltype(setGamma_)>(writer, "SetGamma(gamma as double = 0.0) as boolean");
-  writeInfo_ = Method<decltype(writeInfo_)>(writer, "WriteInfo as boolean");
-  writeRows_ = Method<decltype(writeRows_)>(writer, "WriteRows as boolean");
-  writeEnd_ = Method<decltype(writeEnd_)>(writer, "WriteEnd as boolean");
-  finish_ = Method<decltype(finish_)>(writer, "Finish as string");
+      pngzux::writer::kSetHeader);
+  setGamma_ = Method(writer, pngzux::writer::kSetGamma);
+  writeInfo_ = Method(writer, pngzux::writer::kWriteInfo);
+  writeRows_ = Method(writer, pngzux::writer::kWriteRows);
+  writeEnd_ = Method(writer, pngzux::writer::kWriteEnd);
+  finish_ = Method(writer, pngzux::writer::kFinish);
   host_.Release(writer);
 }
 

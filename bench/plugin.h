@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs.h"
+#include "pngzux/declarations.h"
 #include "standin.h"
 
 namespace bench {
@@ -46,10 +47,12 @@ class Plugin {
   std::vector<std::string> Finish() { return host_.Finish(); }
 
  private:
-  template <typename F>
-  F Method(REALobject object, const char* declaration);
-  template <typename F>
-  F Global(const char* declaration);
+  // The entry behind a handle, typed by it: each member below must have
+  // exactly the handle's signature.
+  template <typename Signature>
+  Signature* Method(REALobject object, const pngzux::Method<Signature>& method);
+  template <typename Signature>
+  Signature* Global(const pngzux::GlobalMethod<Signature>& method);
 
   standin::Host host_;
   REALobject (*loadPicture_)(REALstring, float, bool) = nullptr;

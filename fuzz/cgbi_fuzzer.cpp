@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "harness.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kOpenSpecialData[] = "OpenSpecialData(data as string) as boolean";
-const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
-const char kReadPicture[] = "ReadPicture as boolean";
-const char kReadRow[] = "ReadRow as memoryblock";
+constexpr auto& kOpenSpecialData = pngzux::reader::kOpenSpecialData;
+constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
+constexpr auto& kReadPicture = pngzux::reader::kReadPicture;
+constexpr auto& kReadRow = pngzux::reader::kReadRowNew;
 
 uint32_t U32(const std::string& s, size_t at) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;

@@ -59,17 +59,18 @@ class Input {
 };
 
 // Calls a method if the object's class has it on this host (console hosts
-// lack the desktop-only ones); fallback otherwise.
-template <typename R, typename... A>
-R CallIf(REALobject object, const char* declaration, R fallback, A... args) {
-  void* f = Host().FindMethod(object, declaration);
-  if (!f) return fallback;
-  return reinterpret_cast<R (*)(REALobject, A...)>(f)(object, args...);
+// lack the desktop-only ones); fallback otherwise. The arguments must fit the
+// handle's signature, as in the stand-in's own calls.
+template <typename R, typename Signature, typename... A>
+R CallIf(REALobject object, const pngzux::Method<Signature>& method, R fallback, A... args) {
+  static_assert(standin::CallFits<Signature, R, REALobject, A...>, "arguments do not fit");
+  if (!Host().FindMethod(object, method)) return fallback;
+  return Host().Call<R>(object, method, args...);
 }
-template <typename... A>
-void CallVoid(REALobject object, const char* declaration, A... args) {
-  if (void* f = Host().FindMethod(object, declaration))
-    reinterpret_cast<void (*)(REALobject, A...)>(f)(object, args...);
+template <typename Signature, typename... A>
+void CallVoid(REALobject object, const pngzux::Method<Signature>& method, A... args) {
+  static_assert(standin::CallFits<Signature, void, REALobject, A...>, "arguments do not fit");
+  if (Host().FindMethod(object, method)) Host().Call<void>(object, method, args...);
 }
 
 // Gamma values worth trying: defaults, ordinary, extreme and not a number.

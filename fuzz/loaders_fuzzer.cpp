@@ -4,16 +4,13 @@
 // choice loads the same bytes from a string and from a file: both must
 // give the same result.
 #include "harness.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kToPNGPicture[] =
-    "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as PNGPictureZUX";
-const char kToPicture[] =
-    "PNGStringToPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as picture";
-const char kOpenAsPNG[] = "OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX";
+constexpr auto& kToPNGPicture = pngzux::global::kStringToPNGPicture;
+constexpr auto& kToPicture = pngzux::global::kStringToPicture;
+constexpr auto& kOpenAsPNG = pngzux::folderitem::kOpenAsPNG;
 
 // Looks at what a PNGPictureZUX holds, as a program would, then drops it.
 void Inspect(REALobject result) {
@@ -23,7 +20,7 @@ void Inspect(REALobject result) {
   REALpicture pict = host.GetObject(result, "Pict");
   if (pict && (host.Width(pict) != width || host.Height(pict) != height))
     fuzz::Fail("PNGPictureZUX size differs from its picture");
-  REALpicture combined = fuzz::CallIf<REALpicture>(result, "CombinePictureWithMask as picture", nullptr);
+  REALpicture combined = fuzz::CallIf<REALpicture>(result, pngzux::reader::kCombine, nullptr);
   if (combined) host.Release(combined);
   host.Release(result);
 }

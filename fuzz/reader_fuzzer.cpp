@@ -3,23 +3,23 @@
 // blocks, and a program that overwrites the header properties in between.
 // Layout: flags, gamma, screen gamma, block size, property tamper, data.
 #include "harness.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kOpenData[] = "OpenData(data as string) as boolean";
-const char kOpenFile[] = "OpenFile(file as folderitem) as boolean";
-const char kOpen[] = "Open(file as folderitem, data as string) as boolean";
-const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
-const char kReadPicture[] = "ReadPicture as boolean";
-const char kCombine[] = "CombinePictureWithMask as picture";
-const char kRowBytes[] = "RowBytes as integer";
-const char kReadRow[] = "ReadRow as memoryblock";
-const char kReadRowMem[] = "ReadRow(mem as memoryblock) as boolean";
-const char kReadMaskOnly[] = "ReadRowMaskOnly(mem as memoryblock) as boolean";
-const char kReadAlphaOnly[] = "ReadRowAlphaOnly(mem as memoryblock) as boolean";
-const char kICC[] =
-    "ReadICCProfile(byref name as string, byref compression as integer, byref profile as string) as boolean";
-const char kSRGB[] = "ReadsRGBTag(byref file_srgb_intent as integer) as boolean";
+constexpr auto& kOpenData = pngzux::reader::kOpenData;
+constexpr auto& kOpenFile = pngzux::reader::kOpenFile;
+constexpr auto& kOpen = pngzux::reader::kOpen;
+constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
+constexpr auto& kReadPicture = pngzux::reader::kReadPicture;
+constexpr auto& kCombine = pngzux::reader::kCombine;
+constexpr auto& kRowBytes = pngzux::reader::kRowBytes;
+constexpr auto& kReadRow = pngzux::reader::kReadRowNew;
+constexpr auto& kReadRowMem = pngzux::reader::kReadRow;
+constexpr auto& kReadMaskOnly = pngzux::reader::kReadRowMaskOnly;
+constexpr auto& kReadAlphaOnly = pngzux::reader::kReadRowAlphaOnly;
+constexpr auto& kICC = pngzux::reader::kReadICCProfile;
+constexpr auto& kSRGB = pngzux::reader::kReadsRGBTag;
 
 // Enough calls for any image the rows of the corpus hold, bounded in time.
 constexpr RBInteger kMostRowCalls = 4096;

@@ -5,31 +5,30 @@
 #include <vector>
 
 #include "harness.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kOpen[] = "OpenWriteDestination(file as folderitem) as boolean";
-const char kSetHeader[] =
-    "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as boolean";
-const char kSetResolution[] =
-    "SetResolution(ResolutionHorizontal as integer, ResolutionVertical as integer, Unit as integer) as boolean";
-const char kSetsRGB[] = "SetsRGB(intent as integer) as boolean";
-const char kSetICC[] = "SetICCProfile(name as string, CompressionType as integer, Profile as string) as boolean";
-const char kSetGamma[] = "SetGamma(gamma as double = 0.0) as boolean";
-const char kWriteRow[] = "WriteRow(row as memoryblock)";
-const char kFinish[] = "Finish as string";
-const char kClose[] = "CloseDestination";
-const char kWriteInfo[] = "WriteInfo as boolean";
-const char kWriteRows[] = "WriteRows as boolean";
-const char kWriteEnd[] = "WriteEnd as boolean";
-const char kSetPalette[] = "SetPalette as boolean";
-const char kSetAlphas[] = "SetAlphas as boolean";
-const char kSetPaletteData[] = "SetPaletteData(colors() as color) as boolean";
-const char kSetAlphaData[] = "SetAlphaData(alphas() as integer, colors() as color) as boolean";
-const char kSetRGB[] = "SetRGBPicture(pict as picture, mask as picture = nil) as boolean";
-const char kSetGray[] = "SetGrayPicture(pict as picture, mask as picture = nil) as boolean";
-const char kSetRows[] = "SetRows(rows() as memoryblock) as boolean";
-const char kSetPalettePicture[] = "SetPalettePicture(pict as picture) as boolean";
+constexpr auto& kOpen = pngzux::writer::kOpenWriteDestination;
+constexpr auto& kSetHeader = pngzux::writer::kSetHeader;
+constexpr auto& kSetResolution = pngzux::writer::kSetResolution;
+constexpr auto& kSetsRGB = pngzux::writer::kSetsRGB;
+constexpr auto& kSetICC = pngzux::writer::kSetICCProfile;
+constexpr auto& kSetGamma = pngzux::writer::kSetGamma;
+constexpr auto& kWriteRow = pngzux::writer::kWriteRow;
+constexpr auto& kFinish = pngzux::writer::kFinish;
+constexpr auto& kClose = pngzux::writer::kCloseDestination;
+constexpr auto& kWriteInfo = pngzux::writer::kWriteInfo;
+constexpr auto& kWriteRows = pngzux::writer::kWriteRows;
+constexpr auto& kWriteEnd = pngzux::writer::kWriteEnd;
+constexpr auto& kSetPalette = pngzux::writer::kSetPalette;
+constexpr auto& kSetAlphas = pngzux::writer::kSetAlphas;
+constexpr auto& kSetPaletteData = pngzux::writer::kSetPaletteData;
+constexpr auto& kSetAlphaData = pngzux::writer::kSetAlphaData;
+constexpr auto& kSetRGB = pngzux::writer::kSetRGBPicture;
+constexpr auto& kSetGray = pngzux::writer::kSetGrayPicture;
+constexpr auto& kSetRows = pngzux::writer::kSetRows;
+constexpr auto& kSetPalettePicture = pngzux::writer::kSetPalettePicture;
 
 const char* const kProperties[] = {"Width", "Height", "Type", "bpc", "Rowbytes"};
 const RBInteger kValues[] = {0, 1, 2, 3, 4, 6, 7, 8, 16, 33, 255, 256, -1, -2, 1 << 16, RBInteger(1) << 30,

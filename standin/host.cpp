@@ -316,11 +316,19 @@ namespace {
 
 Host* gCurrent = nullptr;
 
+// Names a host's glue resolves only for 32-bit builds.
+bool Only32Bit(const std::string& name) {
+  return name == "RuntimeArrayDirectGetGetProc" || name == "RuntimeArrayDirectGetSetProc" ||
+         name == "RuntimeArrayDirectGetInsertProc" || name == "REALGetPropValueInt" ||
+         name == "REALSetPropValueInt";
+}
+
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
   std::string key = name;
   gState->queries.push_back(key);
   if (gState->disabled.count(key)) return nullptr;
+  if (sizeof(void*) != 4 && Only32Bit(key)) return nullptr;
   if (key == "REALGetRBVersion" && !gState->host->Options().hasVersion) return nullptr;
   auto it = Entries().find(key);
   return it == Entries().end() ? nullptr : it->second;

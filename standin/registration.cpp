@@ -66,6 +66,7 @@ std::vector<PropertyInfo> ReadProperties(const Entry* table, RBInteger count,
   for (RBInteger i = 0; i < count; ++i) {
     PropertyInfo info;
     info.name = Text(table[i].name, what + " name");
+    info.group = Text(table[i].group, what + " \"" + info.name + "\" group");
     info.type = Text(table[i].type, what + " type");
     info.flags = table[i].flags;
     info.getter = table[i].getter;

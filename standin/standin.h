@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "call_fits.h"
 #include "host/abi.h"
+#include "pngzux/handles.h"
 
 namespace standin {
 namespace detail {
@@ -44,6 +46,7 @@ struct MethodInfo {
   RBWord flags = 0;
 };
 struct PropertyInfo {
+  std::string group;  // a missing group is a problem: hosts expect "" at least
   std::string name, type;
   RBWord flags = 0;
   void* getter = nullptr;  // kStandardAccess for standard access
@@ -176,26 +179,57 @@ class Host {
   // A FolderItem extension method by its plain declaration (as in a class
   // extension); in a module it is found under its rewritten form.
   void* FindExtensionMethod(const std::string& declaration) const;
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindMethod(REALobject object, const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Instance, "not an instance method");
+    return FindMethod(object, std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindSharedMethod(const std::string& className,
+                         const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Shared, "not a shared method");
+    return FindSharedMethod(className, std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindGlobal(const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Global, "not a global method");
+    return FindGlobal(std::string(method.declaration));
+  }
+  template <pngzux::detail::MethodKind K, typename S>
+  void* FindExtensionMethod(const pngzux::detail::MethodHandle<K, S>& method) const {
+    static_assert(K == pngzux::detail::MethodKind::Extension, "not an extension method");
+    return FindExtensionMethod(std::string(method.declaration));
+  }
 
-  template <typename R, typename... A>
-  R Call(REALobject object, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(REALobject, A...)>(Require(FindMethod(object, declaration), declaration));
+  // Each takes a handle of pngzux/declarations.h, whose signature the
+  // arguments must fit (see CallFits); R, when given, must be its result.
+  // A call that does not fit is no candidate, so it fails to compile.
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, REALobject, A...>>>
+  auto Call(REALobject object, const pngzux::Method<Signature>& method, A... args) {
+    auto f = reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
     return f(object, args...);
   }
-  template <typename R, typename... A>
-  R CallShared(const std::string& className, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(A...)>(Require(FindSharedMethod(className, declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, A...>>>
+  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method,
+                  A... args) {
+    auto f = reinterpret_cast<Signature*>(
+        Require(FindSharedMethod(className, method.declaration), method.declaration));
     return f(args...);
   }
-  template <typename R, typename... A>
-  R CallGlobal(const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(A...)>(Require(FindGlobal(declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, A...>>>
+  auto CallGlobal(const pngzux::GlobalMethod<Signature>& method, A... args) {
+    auto f = reinterpret_cast<Signature*>(Require(FindGlobal(method.declaration), method.declaration));
     return f(args...);
   }
-  template <typename R, typename... A>
-  R CallExtension(REALfolderItem file, const std::string& declaration, A... args) {
-    auto f = reinterpret_cast<R (*)(REALfolderItem, A...)>(
-        Require(FindExtensionMethod(declaration), declaration));
+  template <typename R = FromHandle, typename Signature, typename... A,
+            typename = std::enable_if_t<CallFits<Signature, R, REALfolderItem, A...>>>
+  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method,
+                     A... args) {
+    auto f = reinterpret_cast<Signature*>(
+        Require(FindExtensionMethod(method.declaration), method.declaration));
     return f(file, args...);
   }
 
@@ -211,6 +245,23 @@ class Host {
   REALstring GetString(REALobject object, const std::string& property);
   void SetObject(REALobject object, const std::string& property, REALobject value);
   void SetString(REALobject object, const std::string& property, REALstring value);
+  // The same through a property handle, typed by it (a value must fit as a
+  // call's argument does).
+  template <typename T>
+  T Get(REALobject object, const pngzux::Property<T>& property) {
+    if constexpr (std::is_same_v<T, RBInteger>) return GetInteger(object, property.name);
+    else if constexpr (std::is_same_v<T, bool>) return GetBoolean(object, property.name);
+    else if constexpr (std::is_same_v<T, REALstring>) return GetString(object, property.name);
+    else return GetObject(object, property.name);
+  }
+  template <typename T, typename A,
+            typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
+  void Set(REALobject object, const pngzux::Property<T>& property, A value) {
+    if constexpr (std::is_same_v<T, RBInteger>) SetInteger(object, property.name, value);
+    else if constexpr (std::is_same_v<T, bool>) SetBoolean(object, property.name, value);
+    else if constexpr (std::is_same_v<T, REALstring>) SetString(object, property.name, value);
+    else SetObject(object, property.name, value);
+  }
 
   // ---- Strings (one reference for the test)
   REALstring NewString(const std::string& bytes, RBEncoding encoding = kEncodingUTF8);

@@ -67,7 +67,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
   output.Arm();
-  const char* load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
+  const auto& load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
   ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, interlace, filter, level);

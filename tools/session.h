@@ -22,22 +22,22 @@ class Session {
   void Check(REALobject object, bool ok, const std::string& what, const std::string& failText = "",
              bool damagedOk = false);
 
-  // Calls by declaration text; a declaration the plugin did not register is
-  // a Failure, not a crash.
-  template <typename R, typename... A>
-  R Call(REALobject object, const char* declaration, A... args) {
-    if (!host_.FindMethod(object, declaration)) Missing(declaration);
-    return host_.Call<R>(object, declaration, args...);
+  // Calls through the handles of pngzux/declarations.h; a declaration the
+  // plugin did not register is a Failure, not a crash.
+  template <typename R = standin::FromHandle, typename Handle, typename... A>
+  auto Call(REALobject object, const Handle& method, A... args) {
+    if (!host_.FindMethod(object, method.declaration)) Missing(method.declaration);
+    return host_.Call<R>(object, method, args...);
   }
-  template <typename R, typename... A>
-  R CallShared(const char* className, const char* declaration, A... args) {
-    if (!host_.FindSharedMethod(className, declaration)) Missing(declaration);
-    return host_.CallShared<R>(className, declaration, args...);
+  template <typename R = standin::FromHandle, typename Handle, typename... A>
+  auto CallShared(const char* className, const Handle& method, A... args) {
+    if (!host_.FindSharedMethod(className, method.declaration)) Missing(method.declaration);
+    return host_.CallShared<R>(className, method, args...);
   }
-  template <typename R, typename... A>
-  R CallExtension(REALfolderItem file, const char* declaration, A... args) {
-    if (!host_.FindExtensionMethod(declaration)) Missing(declaration);
-    return host_.CallExtension<R>(file, declaration, args...);
+  template <typename R = standin::FromHandle, typename Handle, typename... A>
+  auto CallExtension(REALfolderItem file, const Handle& method, A... args) {
+    if (!host_.FindExtensionMethod(method.declaration)) Missing(method.declaration);
+    return host_.CallExtension<R>(file, method, args...);
   }
   REALobject NewObject(const char* className);
 

@@ -1,85 +1,93 @@
-// The plugin's classes and methods as a host program sees them: class names,
-// the exact declaration texts the host looks methods up by, property names and
-// constants. The tool and the tests call the plugin through these, and
-// tests/unit/declarations_header_test.cpp checks them against the plugin's
-// own tables.
+// The plugin's classes, methods, properties, events and constants as a host
+// program sees them. Each text exists here only: the plugin builds its
+// declaration tables from these handles, and the tool, the tests, the
+// fuzzers and the benchmarks call the plugin through them. A method handle's
+// signature is its entry function's C type, object or file first.
 #pragma once
 
-#include <cstdint>
+#include "pngzux/handles.h"
 
 namespace pngzux {
 
-// "PNGLibVersion as string" is a shared method of all three classes.
-constexpr const char* kPNGLibVersion = "PNGLibVersion as string";
-constexpr const char* kErrorEvent = "Error(msg as string)";
-constexpr const char* kWarningEvent = "Warning(msg as string)";
+// A shared method of all three classes.
+constexpr SharedMethod<REALstring()> kPNGLibVersion{"PNGLibVersion as string"};
+constexpr Event kErrorEvent{"Error(msg as string)"};
+constexpr Event kWarningEvent{"Warning(msg as string)"};
 // Raised by the reader and the writer about every 1% of the rows; a handler
 // returning true cancels the running call.
-constexpr const char* kProgressEvent = "Progress(done as Integer, total as Integer) as Boolean";
+constexpr Event kProgressEvent{"Progress(done as Integer, total as Integer) as Boolean"};
 
 namespace writer {
 
 constexpr const char* kClass = "PNGWriterZUX";
 using pngzux::kPNGLibVersion;
 
-constexpr const char* kSetResolution =
+constexpr Method<bool(REALobject, RBInteger, RBInteger, RBInteger)> kSetResolution{
     "SetResolution(ResolutionHorizontal as integer, ResolutionVertical as integer, Unit as integer) "
-    "as boolean";
-constexpr const char* kSetsRGB = "SetsRGB(intent as integer) as boolean";
-constexpr const char* kSetICCProfile =
-    "SetICCProfile(name as string, CompressionType as integer, Profile as string) as boolean";
-constexpr const char* kSetGamma = "SetGamma(gamma as double = 0.0) as boolean";
-constexpr const char* kOpenWriteDestination = "OpenWriteDestination(file as folderitem) as boolean";
-constexpr const char* kWriteRow = "WriteRow(row as memoryblock)";
-constexpr const char* kFinish = "Finish as string";
-constexpr const char* kCloseDestination = "CloseDestination";
-constexpr const char* kWriteInfo = "WriteInfo as boolean";
-constexpr const char* kWriteRows = "WriteRows as boolean";
-constexpr const char* kWriteEnd = "WriteEnd as boolean";
-constexpr const char* kSetPalette = "SetPalette as boolean";
-constexpr const char* kSetAlphas = "SetAlphas as boolean";
-constexpr const char* kSetHeader =
+    "as boolean"};
+constexpr Method<bool(REALobject, RBInteger)> kSetsRGB{"SetsRGB(intent as integer) as boolean"};
+constexpr Method<bool(REALobject, REALstring, RBInteger, REALstring)> kSetICCProfile{
+    "SetICCProfile(name as string, CompressionType as integer, Profile as string) as boolean"};
+constexpr Method<bool(REALobject, double)> kSetGamma{"SetGamma(gamma as double = 0.0) as boolean"};
+constexpr Method<bool(REALobject, REALfolderItem)> kOpenWriteDestination{
+    "OpenWriteDestination(file as folderitem) as boolean"};
+constexpr Method<void(REALobject, REALmemoryBlock)> kWriteRow{"WriteRow(row as memoryblock)"};
+constexpr Method<REALstring(REALobject)> kFinish{"Finish as string"};
+constexpr Method<void(REALobject)> kCloseDestination{"CloseDestination"};
+constexpr Method<bool(REALobject)> kWriteInfo{"WriteInfo as boolean"};
+constexpr Method<bool(REALobject)> kWriteRows{"WriteRows as boolean"};
+constexpr Method<bool(REALobject)> kWriteEnd{"WriteEnd as boolean"};
+constexpr Method<bool(REALobject)> kSetPalette{"SetPalette as boolean"};
+constexpr Method<bool(REALobject)> kSetAlphas{"SetAlphas as boolean"};
+constexpr Method<bool(REALobject, bool, RBInteger, RBInteger)> kSetHeader{
     "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) as "
-    "boolean";
-constexpr const char* kSetPaletteData = "SetPaletteData(colors() as color) as boolean";
-constexpr const char* kSetAlphaData = "SetAlphaData(alphas() as integer, colors() as color) as boolean";
-constexpr const char* kSetRGBPicture = "SetRGBPicture(pict as picture, mask as picture = nil) as boolean";
-constexpr const char* kSetGrayPicture = "SetGrayPicture(pict as picture, mask as picture = nil) as boolean";
-constexpr const char* kSetRows = "SetRows(rows() as memoryblock) as boolean";
-constexpr const char* kSetPalettePicture = "SetPalettePicture(pict as picture) as boolean";
-constexpr const char* kAddText =
-    "AddText(key as string, value as string, compress as boolean = false) as boolean";
-constexpr const char* kSetExif = "SetExif(data as string) as boolean";
-constexpr const char* kSetTime = "SetTime(time as string) as boolean";
-constexpr const char* kSetTimeNow = "SetTimeNow as boolean";
-constexpr const char* kSetBackground = "SetBackground(c as color) as boolean";
+    "boolean"};
+constexpr Method<bool(REALobject, REALarrayColor)> kSetPaletteData{
+    "SetPaletteData(colors() as color) as boolean"};
+constexpr Method<bool(REALobject, REALarrayInteger, REALarrayColor)> kSetAlphaData{
+    "SetAlphaData(alphas() as integer, colors() as color) as boolean"};
+constexpr Method<bool(REALobject, REALpicture, REALpicture)> kSetRGBPicture{
+    "SetRGBPicture(pict as picture, mask as picture = nil) as boolean"};
+constexpr Method<bool(REALobject, REALpicture, REALpicture)> kSetGrayPicture{
+    "SetGrayPicture(pict as picture, mask as picture = nil) as boolean"};
+constexpr Method<bool(REALobject, REALarrayMemoryBlock)> kSetRows{
+    "SetRows(rows() as memoryblock) as boolean"};
+constexpr Method<bool(REALobject, REALpicture)> kSetPalettePicture{
+    "SetPalettePicture(pict as picture) as boolean"};
+constexpr Method<bool(REALobject, REALstring, REALstring, bool)> kAddText{
+    "AddText(key as string, value as string, compress as boolean = false) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kSetExif{"SetExif(data as string) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kSetTime{"SetTime(time as string) as boolean"};
+constexpr Method<bool(REALobject)> kSetTimeNow{"SetTimeNow as boolean"};
+constexpr Method<bool(REALobject, RBColor)> kSetBackground{"SetBackground(c as color) as boolean"};
 
-constexpr const char* kMethods[] = {
-    kSetResolution, kSetsRGB,       kSetICCProfile,  kSetGamma,       kOpenWriteDestination,
-    kWriteRow,      kFinish,        kCloseDestination, kWriteInfo,    kWriteRows,
-    kWriteEnd,      kSetPalette,    kSetAlphas,      kSetHeader,      kSetPaletteData,
-    kSetAlphaData,  kSetRGBPicture, kSetGrayPicture, kSetRows,        kSetPalettePicture,
-    kAddText,       kSetExif,       kSetTime,        kSetTimeNow,     kSetBackground,
-};
-constexpr const char* kSharedMethods[] = {kPNGLibVersion};
-constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent, kProgressEvent};
+constexpr Property<RBInteger> kWidth{"Width", "Integer"};
+constexpr Property<RBInteger> kHeight{"Height", "Integer"};
+constexpr Property<RBInteger> kBpc{"bpc", "Integer"};
+constexpr Property<RBInteger> kType{"Type", "Integer"};
+constexpr Property<RBInteger> kRowbytes{"Rowbytes", "Integer"};
+constexpr Property<RBInteger> kBitDepth{"BitDepth", "Integer"};
 
-// Integer properties.
-constexpr const char* kProperties[] = {"Width", "Height", "bpc", "Type", "Rowbytes", "BitDepth"};
+namespace constant {
+constexpr Constant kResolutionUnknown{"ResolutionUnknown = 0"};
+constexpr Constant kResolutionMeter{"ResolutionMeter = 1"};
+constexpr Constant kResolutionDPI{"ResolutionDPI = 2"};
+constexpr Constant kTypeGray{"TypeGray = 0"};
+constexpr Constant kTypePalette{"TypePalette = 3"};
+constexpr Constant kTypeRGB{"TypeRGB = 2"};
+constexpr Constant kTypeRGBA{"TypeRGBA = 6"};
+constexpr Constant kTypeGrayA{"TypeGrayA = 4"};
+}  // namespace constant
 
-// Constants, as declared and as values.
-constexpr const char* kConstants[] = {
-    "ResolutionUnknown = 0", "ResolutionMeter = 1", "ResolutionDPI = 2", "TypeGray = 0",
-    "TypePalette = 3",       "TypeRGB = 2",         "TypeRGBA = 6",      "TypeGrayA = 4",
-};
-constexpr std::intptr_t kResolutionUnknown = 0;
-constexpr std::intptr_t kResolutionMeter = 1;
-constexpr std::intptr_t kResolutionDPI = 2;
-constexpr std::intptr_t kTypeGray = 0;
-constexpr std::intptr_t kTypeRGB = 2;
-constexpr std::intptr_t kTypePalette = 3;
-constexpr std::intptr_t kTypeGrayA = 4;
-constexpr std::intptr_t kTypeRGBA = 6;
+// The constants' values.
+constexpr std::intptr_t kResolutionUnknown = constant::kResolutionUnknown.Value();
+constexpr std::intptr_t kResolutionMeter = constant::kResolutionMeter.Value();
+constexpr std::intptr_t kResolutionDPI = constant::kResolutionDPI.Value();
+constexpr std::intptr_t kTypeGray = constant::kTypeGray.Value();
+constexpr std::intptr_t kTypeRGB = constant::kTypeRGB.Value();
+constexpr std::intptr_t kTypePalette = constant::kTypePalette.Value();
+constexpr std::intptr_t kTypeGrayA = constant::kTypeGrayA.Value();
+constexpr std::intptr_t kTypeRGBA = constant::kTypeRGBA.Value();
 
 }  // namespace writer
 
@@ -88,49 +96,58 @@ namespace reader {
 constexpr const char* kClass = "PNGReaderZUX";
 using pngzux::kPNGLibVersion;
 
-constexpr const char* kOpenSpecialData = "OpenSpecialData(data as string) as boolean";
-constexpr const char* kCombine = "CombinePictureWithMask as picture";
-constexpr const char* kApplyOptions =
-    "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
-constexpr const char* kOpenFile = "OpenFile(file as folderitem) as boolean";
-constexpr const char* kOpenData = "OpenData(data as string) as boolean";
-constexpr const char* kOpen = "Open(file as folderitem, data as string) as boolean";
-constexpr const char* kReadPicture = "ReadPicture as boolean";
-constexpr const char* kRowBytes = "RowBytes as integer";
-constexpr const char* kReadRowNew = "ReadRow as memoryblock";
-constexpr const char* kReadRow = "ReadRow(mem as memoryblock) as boolean";
-constexpr const char* kReadRowMaskOnly = "ReadRowMaskOnly(mem as memoryblock) as boolean";
-constexpr const char* kReadRowAlphaOnly = "ReadRowAlphaOnly(mem as memoryblock) as boolean";
-constexpr const char* kReadICCProfile =
-    "ReadICCProfile(byref name as string, byref compression as integer, byref profile as "
-    "string) as boolean";
-constexpr const char* kReadsRGBTag = "ReadsRGBTag(byref file_srgb_intent as integer) as boolean";
-constexpr const char* kReadResolution =
+constexpr Method<bool(REALobject, REALstring)> kOpenSpecialData{
+    "OpenSpecialData(data as string) as boolean"};
+constexpr Method<REALpicture(REALobject)> kCombine{"CombinePictureWithMask as picture"};
+constexpr Method<bool(REALobject, double, double)> kApplyOptions{
+    "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean"};
+constexpr Method<bool(REALobject, REALfolderItem)> kOpenFile{"OpenFile(file as folderitem) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kOpenData{"OpenData(data as string) as boolean"};
+constexpr Method<bool(REALobject, REALfolderItem, REALstring)> kOpen{
+    "Open(file as folderitem, data as string) as boolean"};
+constexpr Method<bool(REALobject)> kReadPicture{"ReadPicture as boolean"};
+constexpr Method<RBInteger(REALobject)> kRowBytes{"RowBytes as integer"};
+constexpr Method<REALmemoryBlock(REALobject)> kReadRowNew{"ReadRow as memoryblock"};
+constexpr Method<bool(REALobject, REALmemoryBlock)> kReadRow{"ReadRow(mem as memoryblock) as boolean"};
+constexpr Method<bool(REALobject, REALmemoryBlock)> kReadRowMaskOnly{
+    "ReadRowMaskOnly(mem as memoryblock) as boolean"};
+constexpr Method<bool(REALobject, REALmemoryBlock)> kReadRowAlphaOnly{
+    "ReadRowAlphaOnly(mem as memoryblock) as boolean"};
+constexpr Method<bool(REALobject, REALstring*, RBInteger*, REALstring*)> kReadICCProfile{
+    "ReadICCProfile(byref name as string, byref compression as integer, byref profile as string) "
+    "as boolean"};
+constexpr Method<bool(REALobject, RBInteger*)> kReadsRGBTag{
+    "ReadsRGBTag(byref file_srgb_intent as integer) as boolean"};
+constexpr Method<bool(REALobject, RBInteger*, RBInteger*, RBInteger*)> kReadResolution{
     "ReadResolution(byref horizontal as integer, byref vertical as integer, byref unit as "
-    "integer) as boolean";
-constexpr const char* kFileGamma = "FileGamma as double";
-constexpr const char* kTextCount = "TextCount as integer";
-constexpr const char* kTextKey = "TextKey(index as integer) as string";
-constexpr const char* kTextValue = "TextValue(index as integer) as string";
-constexpr const char* kTextLanguage = "TextLanguage(index as integer) as string";
-constexpr const char* kReadExif = "ReadExif as string";
-constexpr const char* kReadTime = "ReadTime as string";
-constexpr const char* kReadBackground = "ReadBackground(byref c as color) as boolean";
+    "integer) as boolean"};
+constexpr Method<double(REALobject)> kFileGamma{"FileGamma as double"};
+constexpr Method<RBInteger(REALobject)> kTextCount{"TextCount as integer"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextKey{"TextKey(index as integer) as string"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextValue{"TextValue(index as integer) as string"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextLanguage{
+    "TextLanguage(index as integer) as string"};
+constexpr Method<REALstring(REALobject)> kReadExif{"ReadExif as string"};
+constexpr Method<REALstring(REALobject)> kReadTime{"ReadTime as string"};
+constexpr Method<bool(REALobject, RBColor*)> kReadBackground{
+    "ReadBackground(byref c as color) as boolean"};
 
-constexpr const char* kMethods[] = {
-    kOpenSpecialData, kCombine,    kApplyOptions,    kOpenFile,         kOpenData,
-    kOpen,            kReadPicture, kRowBytes,       kReadRowNew,       kReadRow,
-    kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
-    kReadResolution,  kFileGamma,  kTextCount,       kTextKey,          kTextValue,
-    kTextLanguage,    kReadExif,   kReadTime,        kReadBackground,
-};
-constexpr const char* kSharedMethods[] = {kPNGLibVersion};
-constexpr const char* kEvents[] = {kErrorEvent, kWarningEvent, kProgressEvent};
-constexpr const char* kProperties[] = {
-    "Width", "Height", "InterlaceType", "ColorType",  "BitDepth", "Interlacing",
-    "Mask",  "Pict",   "SwapRB",        "SourceData", "SourceFile", "AllowDamaged",
-    "Keep16Bit", "MaxWidth", "MaxHeight", "MaxChunkBytes",
-};
+constexpr Property<RBInteger> kWidth{"Width", "Integer"};
+constexpr Property<RBInteger> kHeight{"Height", "Integer"};
+constexpr Property<RBInteger> kInterlaceType{"InterlaceType", "Integer"};
+constexpr Property<RBInteger> kColorType{"ColorType", "Integer"};
+constexpr Property<RBInteger> kBitDepth{"BitDepth", "Integer"};
+constexpr Property<RBInteger> kInterlacing{"Interlacing", "Integer"};
+constexpr Property<REALpicture> kMask{"Mask", "Picture"};
+constexpr Property<REALpicture> kPict{"Pict", "Picture"};
+constexpr Property<bool> kSwapRB{"SwapRB", "Boolean"};
+constexpr Property<REALstring> kSourceData{"SourceData", "String"};
+constexpr Property<REALfolderItem> kSourceFile{"SourceFile", "FolderItem"};
+constexpr Property<bool> kAllowDamaged{"AllowDamaged", "Boolean"};
+constexpr Property<bool> kKeep16Bit{"Keep16Bit", "Boolean"};
+constexpr Property<RBInteger> kMaxWidth{"MaxWidth", "Integer"};
+constexpr Property<RBInteger> kMaxHeight{"MaxHeight", "Integer"};
+constexpr Property<RBInteger> kMaxChunkBytes{"MaxChunkBytes", "Integer"};
 
 }  // namespace reader
 
@@ -140,39 +157,38 @@ namespace picture {
 constexpr const char* kClass = "PNGPictureZUX";
 using pngzux::kPNGLibVersion;
 
-constexpr const char* kCombine = "CombinePictureWithMask as picture";
+constexpr Method<REALpicture(REALobject)> kCombine{"CombinePictureWithMask as picture"};
 
-constexpr const char* kMethods[] = {kCombine};
-constexpr const char* kSharedMethods[] = {kPNGLibVersion};
-constexpr const char* kProperties[] = {"Width", "Height", "Mask", "Pict"};
-constexpr const char* kConstants[] = {"kDefaultGamma = 0"};
+constexpr Property<RBInteger> kWidth{"Width", "Integer"};
+constexpr Property<RBInteger> kHeight{"Height", "Integer"};
+constexpr Property<REALpicture> kMask{"Mask", "Picture"};
+constexpr Property<REALpicture> kPict{"Pict", "Picture"};
+
+namespace constant {
+constexpr Constant kDefaultGamma{"kDefaultGamma = 0"};
+}  // namespace constant
 
 }  // namespace picture
 
 // Global methods, named after their argument counts where overloaded.
 namespace global {
 
-constexpr const char* kStringToPNGPicture =
+constexpr GlobalMethod<REALobject(REALstring, float, bool)> kStringToPNGPicture{
     "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as PNGPictureZUX";
-constexpr const char* kStringToPicture =
+    "false) as PNGPictureZUX"};
+constexpr GlobalMethod<REALpicture(REALstring, float, bool)> kStringToPicture{
     "PNGStringToPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as picture";
-constexpr const char* kPictureToString2 =
-    "PictureToPNGStringZUX(pic as picture, gamma as single = 0.0) as string";
-constexpr const char* kPictureToString3 =
-    "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single = 0.0) as string";
-constexpr const char* kPictureToString4 =
+    "false) as picture"};
+constexpr GlobalMethod<REALstring(REALpicture, float)> kPictureToString2{
+    "PictureToPNGStringZUX(pic as picture, gamma as single = 0.0) as string"};
+constexpr GlobalMethod<REALstring(REALpicture, REALpicture, float)> kPictureToString3{
+    "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single = 0.0) as string"};
+constexpr GlobalMethod<REALstring(REALpicture, float, bool, RBInteger)> kPictureToString4{
     "PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
-    "integer) as string";
-constexpr const char* kPictureToString5 =
+    "integer) as string"};
+constexpr GlobalMethod<REALstring(REALpicture, REALpicture, float, bool, RBInteger)> kPictureToString5{
     "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
-    "Boolean, FilterType as integer) as string";
-
-constexpr const char* kMethods[] = {
-    kStringToPNGPicture, kStringToPicture,  kPictureToString2,
-    kPictureToString3,   kPictureToString4, kPictureToString5,
-};
+    "Boolean, FilterType as integer) as string"};
 
 }  // namespace global
 
@@ -182,33 +198,34 @@ namespace folderitem {
 
 constexpr const char* kClass = "Folderitem";
 
-constexpr const char* kOpenAsPNG =
-    "OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX";
-constexpr const char* kSaveAsPNG3 = "SaveAsPNGZUX(pic as picture, gamma as single = 0.0) as boolean";
-constexpr const char* kSaveAsPNG4 =
-    "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean";
-constexpr const char* kSaveAsPNG5 =
+constexpr ExtensionMethod<REALobject(REALfolderItem, float, bool)> kOpenAsPNG{
+    "OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, float)> kSaveAsPNG3{
+    "SaveAsPNGZUX(pic as picture, gamma as single = 0.0) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALpicture, float)> kSaveAsPNG4{
+    "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, float, bool, RBInteger)> kSaveAsPNG5{
     "SaveAsPNGZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as integer) "
-    "as boolean";
-constexpr const char* kSaveAsPNG6 =
-    "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single, Interlace as Boolean, "
-    "FilterType as integer) as boolean";
-constexpr const char* kSave8Bit4 =
-    "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single = 0.0) as boolean";
-constexpr const char* kSave8BitAlpha5 =
-    "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
-    "single = 0.0) as boolean";
-constexpr const char* kSave8Bit6 =
-    "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single, Interlace as Boolean, "
-    "FilterType as integer) as boolean";
-constexpr const char* kSave8BitAlpha7 =
-    "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
-    "single, Interlace as Boolean, FilterType as integer) as boolean";
-
-constexpr const char* kMethods[] = {
-    kOpenAsPNG,  kSaveAsPNG3,     kSaveAsPNG4, kSaveAsPNG5,     kSaveAsPNG6,
-    kSave8Bit4,  kSave8BitAlpha5, kSave8Bit6,  kSave8BitAlpha7,
-};
+    "as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALpicture, float, bool, RBInteger)>
+    kSaveAsPNG6{
+        "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single, Interlace as Boolean, "
+        "FilterType as integer) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, float)> kSave8Bit4{
+    "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single = 0.0) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, REALarrayInteger, float)>
+    kSave8BitAlpha5{
+        "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
+        "single = 0.0) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, float, bool, RBInteger)>
+    kSave8Bit6{
+        "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single, Interlace as Boolean, "
+        "FilterType as integer) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, REALarrayInteger, float,
+                               bool, RBInteger)>
+    kSave8BitAlpha7{
+        "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
+        "single, Interlace as Boolean, FilterType as integer) as boolean"};
 
 }  // namespace folderitem
 }  // namespace pngzux

@@ -8,30 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// RBInteger and the opaque, reference-counted host handles.
+#include "pngzux/host_types.h"
+
 extern "C" {
 
-// Host-native Integer: 32 bits on a 32-bit host, 64 bits on a 64-bit host.
-typedef intptr_t RBInteger;
 // A declaration-record word.
 typedef uintptr_t RBWord;
-// Host colour value: red in bits 16-23, green 8-15, blue 0-7.
-typedef uint32_t RBColor;
 // Text-encoding tag of a host string.
 typedef uint32_t RBEncoding;
 
-// Opaque, reference-counted host handles.
-struct REALobjectStruct;
-struct REALstringStruct;
-typedef REALobjectStruct* REALobject;
-typedef REALstringStruct* REALstring;
-typedef REALobject REALpicture;
-typedef REALobject REALfolderItem;
-typedef REALobject REALmemoryBlock;
-typedef REALobject REALgraphics;
-typedef REALobject REALarray;
-typedef REALarray REALarrayInteger;
-typedef REALarray REALarrayColor;
-typedef REALarray REALarrayMemoryBlock;
 // A class as "pluginObjectType" answers it.
 typedef void* REALobjectType;
 
@@ -54,7 +40,7 @@ struct REALmethodDefinition {  // 6 words
 };
 
 struct REALproperty {  // 12 words
-  RBWord reserved0;
+  const char* group;  // "" at least: hosts expect a string
   const char* name;
   const char* type;
   RBWord flags;
@@ -133,7 +119,7 @@ struct REALmethodDefinition9 {  // 4 words
 };
 
 struct REALproperty9 {  // 10 words
-  RBWord reserved0;
+  const char* group;
   const char* name;
   const char* type;
   RBWord flags;
@@ -187,14 +173,20 @@ struct REALclassDefinition9 {  // 25 words
 
 #define kStandardAccess ((void*)(intptr_t)-1)
 
-// Declaration flags.
+// Declaration flags. A standard property is marked by kStandardAccess as
+// getter and setter, not by a flag.
 enum : RBWord {
-  kFlagStandard = 0x2,    // property: the host reads/writes the field
-  kFlagConsole = 0x4,     // usable in console (and web) applications
-  kFlagWeb = 0x8,
-  kFlagModuleMember = 0x10,
-  kFlagConsoleDeferred = 0x40000,  // folded into kFlagConsole on new hosts
-  kFlagWebDeferred = 0x80000,
+  kFlagRuntimeOnly = 0x2,  // property (or target) only at run time
+  kFlagConsole = 0x4,      // console safe: usable in every kind of application
+  kFlagConsoleOnly = 0x8,
+  kFlagGlobalScope = 0x10,  // what every module member carries
+  kFlagWebOnly = 0x100,
+  kFlagDesktop = 0x200,
+  kFlagIOS = 0x400,
+  // Deferred forms of kFlagConsole and kFlagConsoleOnly: folded into them
+  // on hosts that know them, dropped on older ones.
+  kFlagConsoleDeferred = 0x40000,
+  kFlagConsoleOnlyDeferred = 0x80000,
 };
 
 // ---- Records the host fills in

@@ -21,7 +21,7 @@ Getter FindGetter(EntrySlot& provider, REALarray array) {
 }  // namespace
 
 bool REALGetArrayValueColor(REALarrayColor array, RBInteger index, RBColor* color) {
-  static EntrySlot provider{"PluginColorArrayGetProc", "RuntimeArrayDirectGetGetProc", nullptr};
+  static EntrySlot provider{"PluginColorArrayGetProc", Only32Bit("RuntimeArrayDirectGetGetProc"), nullptr};
   if (!array || !color) return false;
   if (const RBColor* elements = DirectElements<RBColor>(array)) {
     *color = elements[index];
@@ -34,7 +34,7 @@ bool REALGetArrayValueColor(REALarrayColor array, RBInteger index, RBColor* colo
 }
 
 RBInteger REALGetArrayValueInteger(REALarrayInteger array, RBInteger index) {
-  static EntrySlot provider{"PluginIntegerArrayGetProc", "RuntimeArrayDirectGetGetProc", nullptr};
+  static EntrySlot provider{"PluginIntegerArrayGetProc", Only32Bit("RuntimeArrayDirectGetGetProc"), nullptr};
   if (!array) return 0;
   if (const RBInteger* elements = DirectElements<RBInteger>(array)) return elements[index];
   auto getter = FindGetter<IntegerArrayGetter>(provider, array);
@@ -42,7 +42,7 @@ RBInteger REALGetArrayValueInteger(REALarrayInteger array, RBInteger index) {
 }
 
 REALobject REALGetArrayValueObject(REALarray array, RBInteger index) {
-  static EntrySlot provider{"PluginObjectArrayGetProc", "RuntimeArrayDirectGetGetProc", nullptr};
+  static EntrySlot provider{"PluginObjectArrayGetProc", Only32Bit("RuntimeArrayDirectGetGetProc"), nullptr};
   if (!array) return nullptr;
   if (const REALobject* elements = DirectElements<REALobject>(array)) {
     REALobject element = elements[index];

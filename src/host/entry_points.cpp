@@ -115,7 +115,7 @@ void REALSetPropValueString(REALobject object, const char* name, REALstring valu
 }
 
 void REALSetPropValueInteger(REALobject object, const char* name, RBInteger value) {
-  ENTRY2(slot, "REALSetPropValueInteger", "REALSetPropValueInt");
+  ENTRY2(slot, "REALSetPropValueInteger", Only32Bit("REALSetPropValueInt"));
   if (auto f = Find<REALSetPropValueIntegerProc>(slot)) f(object, name, value);
 }
 
@@ -126,7 +126,7 @@ bool REALGetPropValueBool(REALobject object, const char* name, bool* value) {
 }
 
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value) {
-  ENTRY2(slot, "REALGetPropValueInteger", "REALGetPropValueInt");
+  ENTRY2(slot, "REALGetPropValueInteger", Only32Bit("REALGetPropValueInt"));
   auto f = Find<REALGetPropValueIntegerProc>(slot);
   return f ? f(object, name, value) : false;
 }

@@ -8,6 +8,9 @@
 
 extern REALResolver gResolver;
 
+// A fallback name that only 32-bit hosts resolve: 64-bit builds never ask for it.
+constexpr const char* Only32Bit(const char* name) { return sizeof(void*) == 4 ? name : nullptr; }
+
 // Finds an entry point by name (then by its fallback name); keeps it once found.
 struct EntrySlot {
   const char* name;
@@ -35,10 +38,12 @@ REALobject PluginNewInstance(const char* className);
 REALeventHandler GetEventInstance(REALobject object, RBWord hostSlot);
 void RuntimeRaiseException(REALobject exception);
 void REALSetPropValueString(REALobject object, const char* name, REALstring value);
-// Looked up under "REALSetPropValueInt" when the first name is missing.
+// Looked up under "REALSetPropValueInt" (32-bit builds only) when the first
+// name is missing.
 void REALSetPropValueInteger(REALobject object, const char* name, RBInteger value);
 bool REALGetPropValueBool(REALobject object, const char* name, bool* value);
-// Looked up under "REALGetPropValueInt" when the first name is missing.
+// Looked up under "REALGetPropValueInt" (32-bit builds only) when the first
+// name is missing.
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value);
 bool REALGetPropValueString(REALobject object, const char* name, REALstring* value);
 void REALSetPropValueDouble(REALobject object, const char* name, double value);

@@ -4,6 +4,14 @@
 
 #include "host/abi.h"
 
+// The class record of PNGPictureZUX, defined with the plugin's tables; the
+// host writes the instance offset into it.
+extern REALclassDefinition gPNGPictureClass;
+
+// PNGPictureZUX: no constructor (a new object is all nil and 0).
+void PNGPictureDestructor(REALobject self);
+REALpicture CombinePictureWithMask(REALobject self);
+
 // Loading.
 REALobject PNGStringToPNGPictureZUX(REALstring data, float gamma, bool allowDamaged);
 REALpicture PNGStringToPictureZUX(REALstring data, float gamma, bool allowDamaged);

@@ -1,6 +1,5 @@
 // One-call loading: a PNG string or file into a PNGPictureZUX or a picture,
 // through a reader record of its own that raises no events.
-#include "host/declarations.h"
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "oneshot/functions.h"

@@ -1,5 +1,4 @@
 // "OpenSpecialData(data as string) as boolean" of PNGReaderZUX.
-#include "host/declarations.h"
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "reader/reader.h"

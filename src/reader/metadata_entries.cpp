@@ -1,6 +1,6 @@
 #include "reader/metadata_entries.h"
 
-#include "host/declarations.h"
+#include "reader/reader_entries.h"
 #include "host/instance.h"
 #include "reader/metadata.h"
 #include "reader/reader.h"

@@ -1,6 +1,5 @@
 #include "reader/reader_entries.h"
 
-#include "host/declarations.h"
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "picture/compose.h"

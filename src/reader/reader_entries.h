@@ -3,10 +3,11 @@
 
 #include "host/abi.h"
 
-// The static event table: "Error(msg as string)", "Warning(msg as string)",
-// "Progress(done as Integer, total as Integer) as Boolean".
-// Event host slots are taken from here, never through gPNGReaderClass,
-// whose table pointer the older layout replaces.
+// The class record and its event table (Error, Warning, Progress), defined with
+// the plugin's tables (src/plugin). Event host slots are taken from the
+// table, never through gPNGReaderClass, whose table pointer the older
+// layout replaces.
+extern REALclassDefinition gPNGReaderClass;
 extern REALevent gPNGReaderEvents[3];
 
 void PNGReaderConstructor(REALobject self);

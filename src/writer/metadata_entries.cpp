@@ -1,5 +1,4 @@
 // Method entries of PNGWriterZUX for text, EXIF, time and background.
-#include "host/declarations.h"
 #include "host/instance.h"
 #include "writer/writer.h"
 #include "writer/writer_entries.h"

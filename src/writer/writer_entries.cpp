@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/declarations.h"
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "host/services.h"

@@ -33,6 +33,9 @@ bool rbSetTime(REALobject self, REALstring text);
 bool rbSetTimeNow(REALobject self);
 bool rbSetBackground(REALobject self, RBColor color);
 
-// The event table, read by the constructor for the handlers' host slots
-// (the class record may point at its older-layout copy instead).
+// The class record and its event table, defined with the plugin's tables
+// (src/plugin). The host writes the instance offset into the record; the
+// constructor reads the handlers' host slots from the event table (the
+// record may point at its older-layout copy instead).
+extern REALclassDefinition gPNGWriterClass;
 extern REALevent gPNGWriterEvents[3];

@@ -5,13 +5,14 @@
 
 #include "cgbi_fixture.h"
 #include "plugin_test.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kOpenSpecialData[] = "OpenSpecialData(data as string) as boolean";
-const char kOpenData[] = "OpenData(data as string) as boolean";
-const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
-const char kReadPicture[] = "ReadPicture as boolean";
+constexpr auto& kOpenSpecialData = pngzux::reader::kOpenSpecialData;
+constexpr auto& kOpenData = pngzux::reader::kOpenData;
+constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
+constexpr auto& kReadPicture = pngzux::reader::kReadPicture;
 
 class CgBIOpenSpecialData : public PluginTest {
  protected:

@@ -12,23 +12,17 @@
 #include "file_util.h"
 #include "plugin_test.h"
 #include "png_encode.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kToPNGPicture[] =
-    "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as PNGPictureZUX";
-const char kToPicture[] =
-    "PNGStringToPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as picture";
-const char kToPNGString[] =
-    "PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single = 0.0) as string";
-const char kSaveAsPNG[] = "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean";
-const char kSaveAs8Bit[] =
-    "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
-    "single = 0.0) as boolean";
-const char kOpenAsPNG[] = "OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX";
-const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
+constexpr auto& kToPNGPicture = pngzux::global::kStringToPNGPicture;
+constexpr auto& kToPicture = pngzux::global::kStringToPicture;
+constexpr auto& kToPNGString = pngzux::global::kPictureToString3;
+constexpr auto& kSaveAsPNG = pngzux::folderitem::kSaveAsPNG4;
+constexpr auto& kSaveAs8Bit = pngzux::folderitem::kSave8BitAlpha5;
+constexpr auto& kOpenAsPNG = pngzux::folderitem::kOpenAsPNG;
+constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
 
 // A small RGBA image with every kind of alpha.
 std::string SmallRGBA() {
@@ -142,10 +136,10 @@ TEST_P(FaultSweep, WriterObjectToMemory) {
     REALobject writer = host().NewObject("PNGWriterZUX");
     REALpicture pic = Picture(7, 3), mask = Mask(7, 3);
     REALstring png = nullptr;
-    bool ok = host().Call<bool>(writer, "OpenWriteDestination(file as folderitem) as boolean", REALfolderItem(nullptr));
-    void* setRGB = host().FindMethod(writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean");
+    bool ok = host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, REALfolderItem(nullptr));
+    void* setRGB = host().FindMethod(writer, pngzux::writer::kSetRGBPicture);
     if (ok && setRGB) {
-      ok = host().Call<bool>(writer, "SetRGBPicture(pict as picture, mask as picture = nil) as boolean", pic, mask);
+      ok = host().Call<bool>(writer, pngzux::writer::kSetRGBPicture, pic, mask);
     } else if (ok) {  // hosts without pictures in the writer: rows from memory blocks
       host().SetInteger(writer, "Width", 7);
       host().SetInteger(writer, "Height", 3);
@@ -154,18 +148,17 @@ TEST_P(FaultSweep, WriterObjectToMemory) {
       for (int y = 0; y < 3; ++y) rows.push_back(host().NewMemoryBlock(28));
       REALarray array = host().NewObjectArray(rows);
       for (REALobject row : rows) host().Release(row);
-      ok = host().Call<bool>(writer, "SetRows(rows() as memoryblock) as boolean", array);
+      ok = host().Call<bool>(writer, pngzux::writer::kSetRows, array);
       host().Release(array);
     }
     ok = ok && host().Call<bool>(writer,
-                                 "SetHeader(Interlace as boolean = false, Filter as integer = -1, "
-                                 "Compression as Integer = -1) as boolean",
+                                 pngzux::writer::kSetHeader,
                                  true, RBInteger(-1), RBInteger(-1));
-    ok = ok && host().Call<bool>(writer, "SetGamma(gamma as double = 0.0) as boolean", 2.2);
-    ok = ok && host().Call<bool>(writer, "WriteInfo as boolean");
-    ok = ok && host().Call<bool>(writer, "WriteRows as boolean");
-    ok = ok && host().Call<bool>(writer, "WriteEnd as boolean");
-    if (ok) png = host().Call<REALstring>(writer, "Finish as string");
+    ok = ok && host().Call<bool>(writer, pngzux::writer::kSetGamma, 2.2);
+    ok = ok && host().Call<bool>(writer, pngzux::writer::kWriteInfo);
+    ok = ok && host().Call<bool>(writer, pngzux::writer::kWriteRows);
+    ok = ok && host().Call<bool>(writer, pngzux::writer::kWriteEnd);
+    if (ok) png = host().Call<REALstring>(writer, pngzux::writer::kFinish);
     host().Release(writer);
     host().Release(pic);
     host().Release(mask);
@@ -216,11 +209,11 @@ TEST_P(FaultSweep, ReaderPictureAndCombinedPicture) {
   Sweep([&] {
     REALobject reader = host().NewObject("PNGReaderZUX");
     REALstring data = host().NewString(png, kEncodingNone);
-    bool ok = host().Call<bool>(reader, "OpenData(data as string) as boolean", data) &&
+    bool ok = host().Call<bool>(reader, pngzux::reader::kOpenData, data) &&
               host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
-    if (ok && host().FindMethod(reader, "ReadPicture as boolean")) {
-      ok = host().Call<bool>(reader, "ReadPicture as boolean");
-      REALpicture combined = ok ? host().Call<REALpicture>(reader, "CombinePictureWithMask as picture") : nullptr;
+    if (ok && host().FindMethod(reader, pngzux::reader::kReadPicture)) {
+      ok = host().Call<bool>(reader, pngzux::reader::kReadPicture);
+      REALpicture combined = ok ? host().Call<REALpicture>(reader, pngzux::reader::kCombine) : nullptr;
       ok = combined != nullptr;
       if (combined) host().Release(combined);
     }
@@ -235,10 +228,10 @@ TEST_P(FaultSweep, ReaderRowsInNewBlocks) {
   Sweep([&] {
     REALobject reader = host().NewObject("PNGReaderZUX");
     REALstring data = host().NewString(png, kEncodingNone);
-    bool ok = host().Call<bool>(reader, "OpenData(data as string) as boolean", data) &&
+    bool ok = host().Call<bool>(reader, pngzux::reader::kOpenData, data) &&
               host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
     for (int y = 0; ok && y < 4; ++y) {
-      REALmemoryBlock row = host().Call<REALmemoryBlock>(reader, "ReadRow as memoryblock");
+      REALmemoryBlock row = host().Call<REALmemoryBlock>(reader, pngzux::reader::kReadRowNew);
       ok = row != nullptr;
       if (row) host().Release(row);
     }
@@ -257,9 +250,9 @@ TEST_P(FaultSweep, OpenSpecialDataAndDecode) {
   Sweep([&] {
     REALobject reader = host().NewObject("PNGReaderZUX");
     REALstring data = host().NewString(file, kEncodingNone);
-    bool ok = host().Call<bool>(reader, "OpenSpecialData(data as string) as boolean", data) &&
+    bool ok = host().Call<bool>(reader, pngzux::reader::kOpenSpecialData, data) &&
               host().Call<bool>(reader, kApplyOptions, -1.0, -1.0);
-    if (ok && host().FindMethod(reader, "ReadPicture as boolean")) ok = host().Call<bool>(reader, "ReadPicture as boolean");
+    if (ok && host().FindMethod(reader, pngzux::reader::kReadPicture)) ok = host().Call<bool>(reader, pngzux::reader::kReadPicture);
     host().Release(data);
     host().Release(reader);
     return ok;

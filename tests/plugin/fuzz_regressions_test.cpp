@@ -3,6 +3,7 @@
 
 #include "plugin_test.h"
 #include "png_chunks.h"
+#include "pngzux/declarations.h"
 
 // Under LeakSanitizer: memory nothing points at, reported, as a count.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -21,16 +22,15 @@ TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   REALobject writer = host().NewObject("PNGWriterZUX");
   REALfolderItem file = host().NewFolderItem(::testing::TempDir() + "pngzux_fuzz_regression.png");
   REALpicture grey = host().NewPicture(21, 3);
-  EXPECT_TRUE(host().Call<bool>(writer, "OpenWriteDestination(file as folderitem) as boolean", file));
-  EXPECT_TRUE(host().Call<bool>(writer, "SetGrayPicture(pict as picture, mask as picture = nil) as boolean", grey,
+  EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file));
+  EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetGrayPicture, grey,
                                 REALpicture(nullptr)));
   host().Call<bool>(writer,
-                    "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = "
-                    "-1) as boolean",
+                    pngzux::writer::kSetHeader,
                     true, RBInteger(-100), RBInteger(10));
-  host().Call<bool>(writer, "WriteInfo as boolean");
-  EXPECT_FALSE(host().Call<bool>(writer, "WriteRows as boolean"));
-  EXPECT_FALSE(host().Call<bool>(writer, "WriteRows as boolean"));
+  host().Call<bool>(writer, pngzux::writer::kWriteInfo);
+  EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
+  EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
   host().Release(writer);
   host().Release(grey);
   host().Release(file);
@@ -46,9 +46,9 @@ TEST_F(FuzzRegression, HugeChunkPastTheEndOfAStringStopsAtOnce) {
                     std::string("\x7f\xff\xff\xff" "abCd", 8);
   REALobject reader = host().NewObject("PNGReaderZUX");
   REALstring data = host().NewString(png, kEncodingNone);
-  EXPECT_TRUE(host().Call<bool>(reader, "OpenData(data as string) as boolean", data));
+  EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kOpenData, data));
   EXPECT_FALSE(host().Call<bool>(reader,
-                                 "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean",
+                                 pngzux::reader::kApplyOptions,
                                  -1.0, -1.0));
   std::vector<std::string> events;
   for (const standin::EventRecord& e : host().Events(reader)) events.push_back(e.event + ": " + e.message);

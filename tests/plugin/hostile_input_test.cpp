@@ -10,13 +10,12 @@
 #include "cgbi_fixture.h"
 #include "plugin_test.h"
 #include "png_encode.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
-const char kToPNGPicture[] =
-    "PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-    "false) as PNGPictureZUX";
-const char kApplyOptions[] = "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean";
+constexpr auto& kToPNGPicture = pngzux::global::kStringToPNGPicture;
+constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
 
 std::string U32(uint32_t v) { return std::string({char(v >> 24), char(v >> 16), char(v >> 8), char(v)}); }
 
@@ -88,16 +87,16 @@ class HostileInput : public PluginTest {
   bool Read(const std::string& png, bool rows) {
     REALobject reader = host().NewObject("PNGReaderZUX");
     REALstring data = host().NewString(png, kEncodingNone);
-    bool ok = host().Call<bool>(reader, "OpenData(data as string) as boolean", data) &&
+    bool ok = host().Call<bool>(reader, pngzux::reader::kOpenData, data) &&
               host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
     if (ok && rows) {
       RBInteger count = host().GetInteger(reader, "Height") * host().GetInteger(reader, "Interlacing");
-      REALmemoryBlock block = host().NewMemoryBlock(host().Call<RBInteger>(reader, "RowBytes as integer"));
+      REALmemoryBlock block = host().NewMemoryBlock(host().Call<RBInteger>(reader, pngzux::reader::kRowBytes));
       for (RBInteger y = 0; ok && y < count && y < 100000; ++y)
-        ok = host().Call<bool>(reader, "ReadRow(mem as memoryblock) as boolean", block);
+        ok = host().Call<bool>(reader, pngzux::reader::kReadRow, block);
       host().Release(block);
     } else if (ok) {
-      ok = host().Call<bool>(reader, "ReadPicture as boolean");
+      ok = host().Call<bool>(reader, pngzux::reader::kReadPicture);
     }
     host().Release(data);
     host().Release(reader);

@@ -9,6 +9,7 @@
 #include "oneshot/picture_data.h"
 #include "oneshot_fixture.h"
 #include "png_encode.h"
+#include "pngzux/declarations.h"
 
 namespace oneshot {
 namespace {
@@ -368,21 +369,21 @@ TEST_F(LoadTest, PNGPictureZUXDeclaresItsFieldsAtTheirOffsets) {
     const standin::PropertyInfo& p = cls->properties[i];
     EXPECT_EQ(p.name, properties[i].name);
     EXPECT_EQ(p.type, properties[i].type);
-    EXPECT_EQ(p.flags, kFlagStandard | kFlagConsole) << p.name;
+    EXPECT_EQ(p.flags, kFlagRuntimeOnly | kFlagConsole) << p.name;
     EXPECT_EQ(p.getter, kStandardAccess);
     EXPECT_EQ(p.param, static_cast<RBInteger>(properties[i].offset)) << p.name;
   }
   EXPECT_EQ(properties[2].offset, 0u);
   EXPECT_EQ(properties[0].offset, 2 * sizeof(void*));
   ASSERT_EQ(cls->methods.size(), 1u);
-  EXPECT_EQ(cls->methods[0].declaration, kCombine);
+  EXPECT_EQ(cls->methods[0].declaration, kCombine.declaration);
   EXPECT_EQ(cls->methods[0].flags, kFlagConsole);
   ASSERT_EQ(cls->constants.size(), 1u);
-  EXPECT_EQ(cls->constants[0].declaration, "kDefaultGamma = 0");
+  EXPECT_EQ(cls->constants[0].declaration, pngzux::picture::constant::kDefaultGamma.declaration);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
-  EXPECT_EQ(cls->sharedMethods[0].declaration, "PNGLibVersion as string");
+  EXPECT_EQ(cls->sharedMethods[0].declaration, pngzux::kPNGLibVersion.declaration);
   REALstring version =
-      host().Adopt(host().CallShared<REALstring>("PNGPictureZUX", "PNGLibVersion as string"));
+      host().Adopt(host().CallShared<REALstring>("PNGPictureZUX", pngzux::kPNGLibVersion));
   EXPECT_NE(host().Bytes(version).find(PNG_LIBPNG_VER_STRING), std::string::npos);
 }
 

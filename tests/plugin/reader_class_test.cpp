@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "pngzux/declarations.h"
 #include "reader/reader.h"
 #include "reader_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(keep16.param, ReaderOffset(offsetof(PNGReader, Keep16Bit)));
   for (size_t i = 13; i < 16; ++i) {
     const standin::PropertyInfo& limit = cls->properties[i];
-    EXPECT_EQ(limit.name, pngzux::reader::kProperties[i]);
+    EXPECT_EQ(limit.name, std::string((i == 13 ? pngzux::reader::kMaxWidth : i == 14 ? pngzux::reader::kMaxHeight : pngzux::reader::kMaxChunkBytes).name));
     EXPECT_EQ(limit.type, "Integer");
     EXPECT_EQ(limit.flags, 0x6u);
     EXPECT_NE(limit.getter, kStandardAccess);
@@ -93,11 +94,11 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
   }
   ASSERT_EQ(cls->events.size(), 3u);
-  EXPECT_EQ(cls->events[0].declaration, "Error(msg as string)");
-  EXPECT_EQ(cls->events[1].declaration, "Warning(msg as string)");
-  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent);
+  EXPECT_EQ(cls->events[0].declaration, pngzux::kErrorEvent.declaration);
+  EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
+  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent.declaration);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
-  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion);
+  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion.declaration);
   EXPECT_EQ(cls->sharedMethods[0].flags, 0x4u);
   EXPECT_TRUE(cls->constants.empty());
   EXPECT_TRUE(cls->sharedProperties.empty());

@@ -159,7 +159,8 @@ class ReaderTest : public PluginTest {
   }
 
   // One row through ReadRow(mem) into a block of size bytes; empty on false.
-  std::vector<uint8_t> ReadRowInto(REALobject reader, const char* declaration, RBInteger size) {
+  std::vector<uint8_t> ReadRowInto(REALobject reader, const decltype(pngzux::reader::kReadRow)& declaration,
+                                   RBInteger size) {
     REALmemoryBlock block = host().NewMemoryBlock(size);
     std::vector<uint8_t> bytes;
     if (host().Call<bool>(reader, declaration, block)) {

@@ -33,7 +33,7 @@ std::string Text(const std::string& key, const std::string& value) {
 
 class ReaderMetadataTest : public ReaderTest {
  protected:
-  std::string Get(REALobject reader, const char* declaration, RBInteger index, RBEncoding* encoding = nullptr) {
+  std::string Get(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration, RBInteger index, RBEncoding* encoding = nullptr) {
     REALstring s = host().Call<REALstring>(reader, declaration, index);
     if (!s) return "";
     host().Adopt(s);
@@ -92,10 +92,10 @@ TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
   const std::string png = Insert(PatternPNG(3, 3, true), "IDAT", phys);
   REALobject reader = Applied(png);
   ASSERT_TRUE(ReadPicture(reader));
-  REALpicture pict = host().GetObject(reader, "Pict");
+  REALpicture pict = host().Get(reader, kPict);
   EXPECT_NEAR(host().HorizontalResolution(pict), 300.0, 0.01);
   EXPECT_NEAR(host().VerticalResolution(pict), 72.0, 0.01);
-  EXPECT_NEAR(host().HorizontalResolution(host().GetObject(reader, "Mask")), 300.0, 0.01);
+  EXPECT_NEAR(host().HorizontalResolution(host().Get(reader, kMask)), 300.0, 0.01);
 
   // The one-call loaders as well; the combined picture carries it too.
   REALstring data = host().NewString(png, kEncodingNone);
@@ -153,7 +153,7 @@ TEST_F(ReaderMetadataTest, Keep16BitWidensEightBitRows) {
   const std::string png = PatternPNG(3, 2, true);
   REALobject reader = NewReader();
   ASSERT_TRUE(OpenData(reader, png));
-  host().SetBoolean(reader, "Keep16Bit", true);
+  host().Set(reader, kKeep16Bit, true);
   ASSERT_TRUE(Apply(reader, -1.0));
   ASSERT_EQ(RowBytes(reader), 24);
   std::vector<uint8_t> row = ReadRowInto(reader, kReadRow, 24);
@@ -172,9 +172,9 @@ TEST_F(ReaderMetadataTest, Keep16BitWidensEightBitRows) {
 
 TEST_F(ReaderMetadataTest, LimitsJustBelowAndJustAbove) {
   REALobject defaults = NewReader();
-  EXPECT_EQ(host().GetInteger(defaults, "MaxWidth"), 1000000);
-  EXPECT_EQ(host().GetInteger(defaults, "MaxHeight"), 1000000);
-  EXPECT_EQ(host().GetInteger(defaults, "MaxChunkBytes"), 8000000);
+  EXPECT_EQ(host().Get(defaults, kMaxWidth), 1000000);
+  EXPECT_EQ(host().Get(defaults, kMaxHeight), 1000000);
+  EXPECT_EQ(host().Get(defaults, kMaxChunkBytes), 8000000);
 
   const std::string png = Insert(PatternPNG(20, 10, false), "IDAT", Text("Comment", std::string(92, 'x')));
   struct Case {
@@ -209,7 +209,7 @@ TEST_F(ReaderMetadataTest, LimitsJustBelowAndJustAbove) {
   }
   // Negative values leave the limit alone.
   host().SetInteger(defaults, "MaxWidth", -5);
-  EXPECT_EQ(host().GetInteger(defaults, "MaxWidth"), 1000000);
+  EXPECT_EQ(host().Get(defaults, kMaxWidth), 1000000);
 }
 
 // Damaged ancillary chunks: libpng's warning, the chunk dropped, the rest

@@ -41,12 +41,12 @@ class SuiteMetadataTest : public ReaderTest {
   REALobject OpenSuite(const std::string& dir, const std::string& name, bool keep16 = false) {
     REALobject reader = NewReader();
     EXPECT_TRUE(OpenFile(reader, dir + "/png/" + name + ".png")) << name;
-    if (keep16) host().SetBoolean(reader, "Keep16Bit", true);
+    if (keep16) host().Set(reader, kKeep16Bit, true);
     EXPECT_TRUE(Apply(reader, -1.0)) << name;
     return reader;
   }
 
-  std::string Text(REALobject reader, const char* declaration, RBInteger index, RBEncoding* encoding = nullptr) {
+  std::string Text(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration, RBInteger index, RBEncoding* encoding = nullptr) {
     REALstring s = host().Call<REALstring>(reader, declaration, index);
     if (!s) return "";
     host().Adopt(s);
@@ -100,7 +100,7 @@ TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
     ASSERT_TRUE(ReadPicture(reader));
     // Only a resolution in metres says anything about dots per inch.
     const double dpi = c.unit == 1 ? c.x * 0.0254 : 72.0;
-    REALpicture pict = host().GetObject(reader, "Pict");
+    REALpicture pict = host().Get(reader, kPict);
     EXPECT_DOUBLE_EQ(host().HorizontalResolution(pict), dpi);
     EXPECT_DOUBLE_EQ(host().VerticalResolution(pict), dpi);
   }
@@ -165,9 +165,9 @@ TEST_F(SuiteMetadataTest, SixteenBitRowsMatchTheReferenceSamples) {
     SCOPED_TRACE(name);
     const std::string reference = pngtest::ReadFile(entry.path().string());
     REALobject reader = OpenSuite(dir, name, true);
-    const RBInteger width = host().GetInteger(reader, "Width");
-    const RBInteger height = host().GetInteger(reader, "Height");
-    const RBInteger passes = host().GetInteger(reader, "Interlacing");
+    const RBInteger width = host().Get(reader, kWidth);
+    const RBInteger height = host().Get(reader, kHeight);
+    const RBInteger passes = host().Get(reader, kInterlacing);
     ASSERT_EQ(RowBytes(reader), width * 8);
     ASSERT_EQ(reference.size(), static_cast<size_t>(width * height * 8));
     std::vector<REALmemoryBlock> blocks;

@@ -92,8 +92,9 @@ TEST_F(ReaderTest, InterlacedRowsComeInSevenPasses) {
 
 TEST_F(ReaderTest, RefusedBlocksConsumeNoRow) {
   REALobject reader = Applied(PatternPNG(4, 2, true));
-  for (const char* declaration : {kReadRow, kReadRowMaskOnly, kReadRowAlphaOnly}) {
-    SCOPED_TRACE(declaration);
+  for (const auto* read : {&kReadRow, &kReadRowMaskOnly, &kReadRowAlphaOnly}) {
+    const auto& declaration = *read;
+    SCOPED_TRACE(declaration.declaration);
     EXPECT_FALSE(host().Call<bool>(reader, declaration, static_cast<REALmemoryBlock>(nullptr)));
     EXPECT_TRUE(host().TakeExceptions().empty());
     // One byte short of RowBytes: refused, and not written.

@@ -38,69 +38,58 @@ const HostCase kHosts[] = {
 
 // The FolderItem methods and their flags in the tables, in table order.
 const std::pair<const char*, RBWord> kFolderItemMethods[] = {
-    {"OpenAsPNGZUX(gamma as single = 0.0, AllowDamaged as Boolean = false) as PNGPictureZUX", 0x4},
-    {"SaveAsPNGZUX(pic as picture, gamma as single = 0.0) as boolean", 0x40000},
-    {"SaveAsPNGZUX(pic as picture, mask as picture, gamma as single = 0.0) as boolean", 0x40000},
-    {"SaveAsPNGZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as integer) "
-     "as boolean",
+    {pngzux::folderitem::kOpenAsPNG, 0x4},
+    {pngzux::folderitem::kSaveAsPNG3, 0x40000},
+    {pngzux::folderitem::kSaveAsPNG4, 0x40000},
+    {pngzux::folderitem::kSaveAsPNG5,
      0x40000},
-    {"SaveAsPNGZUX(pic as picture, mask as picture, gamma as single, Interlace as Boolean, "
-     "FilterType as integer) as boolean",
+    {pngzux::folderitem::kSaveAsPNG6,
      0x40000},
-    {"SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single = 0.0) as boolean",
+    {pngzux::folderitem::kSave8Bit4,
      0x40000},
-    {"SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
-     "single = 0.0) as boolean",
+    {pngzux::folderitem::kSave8BitAlpha5,
      0x40000},
-    {"SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single, Interlace as Boolean, "
-     "FilterType as integer) as boolean",
+    {pngzux::folderitem::kSave8Bit6,
      0x40000},
-    {"SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
-     "single, Interlace as Boolean, FilterType as integer) as boolean",
+    {pngzux::folderitem::kSave8BitAlpha7,
      0x40000},
 };
 
 const std::pair<const char*, RBWord> kGlobalMethods[] = {
-    {"PNGStringToPNGPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-     "false) as PNGPictureZUX",
+    {pngzux::global::kStringToPNGPicture,
      0x4},
-    {"PNGStringToPictureZUX(data as string, gamma as single = 0.0, AllowDamaged as boolean = "
-     "false) as picture",
+    {pngzux::global::kStringToPicture,
      0x40000},
-    {"PictureToPNGStringZUX(pic as picture, gamma as single = 0.0) as string", 0x40000},
-    {"PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single = 0.0) as string",
+    {pngzux::global::kPictureToString2, 0x40000},
+    {pngzux::global::kPictureToString3,
      0x40000},
-    {"PictureToPNGStringZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as "
-     "integer) as string",
+    {pngzux::global::kPictureToString4,
      0x40000},
-    {"PictureToPNGStringZUX(pic as picture, mask as picture, gamma as single, Interlace as "
-     "Boolean, FilterType as integer) as string",
+    {pngzux::global::kPictureToString5,
      0x40000},
 };
 
 const char* const kWriterMethods[] = {
-    "SetResolution(ResolutionHorizontal as integer, ResolutionVertical as integer, Unit as "
-    "integer) as boolean",
-    "SetsRGB(intent as integer) as boolean",
-    "SetICCProfile(name as string, CompressionType as integer, Profile as string) as boolean",
-    "SetGamma(gamma as double = 0.0) as boolean",
-    "OpenWriteDestination(file as folderitem) as boolean",
-    "WriteRow(row as memoryblock)",
-    "Finish as string",
-    "CloseDestination",
-    "WriteInfo as boolean",
-    "WriteRows as boolean",
-    "WriteEnd as boolean",
-    "SetPalette as boolean",
-    "SetAlphas as boolean",
-    "SetHeader(Interlace as boolean = false, Filter as integer = -1, Compression as Integer = -1) "
-    "as boolean",
-    "SetPaletteData(colors() as color) as boolean",
-    "SetAlphaData(alphas() as integer, colors() as color) as boolean",
-    "SetRGBPicture(pict as picture, mask as picture = nil) as boolean",
-    "SetGrayPicture(pict as picture, mask as picture = nil) as boolean",
-    "SetRows(rows() as memoryblock) as boolean",
-    "SetPalettePicture(pict as picture) as boolean",
+    pngzux::writer::kSetResolution,
+    pngzux::writer::kSetsRGB,
+    pngzux::writer::kSetICCProfile,
+    pngzux::writer::kSetGamma,
+    pngzux::writer::kOpenWriteDestination,
+    pngzux::writer::kWriteRow,
+    pngzux::writer::kFinish,
+    pngzux::writer::kCloseDestination,
+    pngzux::writer::kWriteInfo,
+    pngzux::writer::kWriteRows,
+    pngzux::writer::kWriteEnd,
+    pngzux::writer::kSetPalette,
+    pngzux::writer::kSetAlphas,
+    pngzux::writer::kSetHeader,
+    pngzux::writer::kSetPaletteData,
+    pngzux::writer::kSetAlphaData,
+    pngzux::writer::kSetRGBPicture,
+    pngzux::writer::kSetGrayPicture,
+    pngzux::writer::kSetRows,
+    pngzux::writer::kSetPalettePicture,
     pngzux::writer::kAddText,
     pngzux::writer::kSetExif,
     pngzux::writer::kSetTime,
@@ -116,7 +105,7 @@ std::string WithFileParameter(const std::string& declaration) {
   return declaration.substr(0, open) + "(extends ref as Folderitem, " + declaration.substr(open + 1);
 }
 
-const standin::MethodInfo* Method(const standin::ClassInfo& cls, const std::string& declaration) {
+const standin::MethodInfo* Method(const standin::ClassInfo& cls, const char* declaration) {
   for (const standin::MethodInfo& method : cls.methods)
     if (method.declaration == declaration) return &method;
   return nullptr;
@@ -204,15 +193,15 @@ TEST_P(RegistrationTest, DeferredFlagsFoldedOrDropped) {
   EXPECT_EQ(Property(reader, "Mask")->flags, Folded(0x40002));
   EXPECT_EQ(Property(reader, "Pict")->flags, Folded(0x40002));
   EXPECT_EQ(Property(reader, "Width")->flags, 0x6u);
-  ASSERT_NE(Method(reader, "ReadPicture as boolean"), nullptr);
-  EXPECT_EQ(Method(reader, "ReadPicture as boolean")->flags, Deferred());
-  EXPECT_EQ(Method(reader, "OpenFile(file as folderitem) as boolean")->flags, 0x4u);
+  ASSERT_NE(Method(reader, pngzux::reader::kReadPicture), nullptr);
+  EXPECT_EQ(Method(reader, pngzux::reader::kReadPicture)->flags, Deferred());
+  EXPECT_EQ(Method(reader, pngzux::reader::kOpenFile)->flags, 0x4u);
 
   const standin::ClassInfo& picture = Class("PNGPictureZUX");
   EXPECT_EQ(Property(picture, "Pict")->flags, Folded(0x40002));
   EXPECT_EQ(Property(picture, "Height")->flags, 0x6u);
-  ASSERT_NE(Method(picture, "CombinePictureWithMask as picture"), nullptr);
-  EXPECT_EQ(Method(picture, "CombinePictureWithMask as picture")->flags, Deferred());
+  ASSERT_NE(Method(picture, pngzux::reader::kCombine), nullptr);
+  EXPECT_EQ(Method(picture, pngzux::reader::kCombine)->flags, Deferred());
 }
 
 TEST_P(RegistrationTest, FolderItemMethods) {
@@ -273,6 +262,58 @@ TEST_P(RegistrationTest, GlobalMethods) {
   }
 }
 
+// Each class's properties, in table order, with the host type their handle
+// names.
+TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
+  namespace w = pngzux::writer;
+  namespace r = pngzux::reader;
+  namespace p = pngzux::picture;
+  struct Named {
+    const char* name;
+    const char* type;
+  };
+  auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
+  const std::pair<const char*, std::vector<Named>> classes[] = {
+      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kBitDepth)},
+      {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
+                        r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
+                        r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit, r::kMaxWidth,
+                        r::kMaxHeight, r::kMaxChunkBytes)},
+      {p::kClass, named(p::kWidth, p::kHeight, p::kMask, p::kPict)},
+  };
+  for (const auto& [className, expected] : classes) {
+    const standin::ClassInfo& cls = Class(className);
+    ASSERT_EQ(cls.properties.size(), expected.size()) << className;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(cls.properties[i].name, expected[i].name) << className << " " << i;
+      EXPECT_EQ(cls.properties[i].type, expected[i].type) << className << " " << i;
+    }
+  }
+}
+
+// Hosts expect every property to name a group; "" is the plugin's.
+TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
+  size_t properties = 0;
+  for (const standin::ClassInfo& cls : host().Classes()) {
+    for (const standin::PropertyInfo& property : cls.properties) {
+      EXPECT_EQ(property.group, "") << cls.name << "." << property.name;
+      ++properties;
+    }
+    EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
+  }
+  EXPECT_EQ(properties, 6u + 16u + 4u);
+  const standin::ClassInfo& writer = Class("PNGWriterZUX");
+  if (GetParam().classVersion == 9) {
+    const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
+    ASSERT_GT(record->propertyCount, 0);
+    EXPECT_STREQ(record->properties[0].group, "");
+  } else {
+    const auto* record = static_cast<const REALclassDefinition*>(writer.record);
+    ASSERT_GT(record->propertyCount, 0);
+    EXPECT_STREQ(record->properties[0].group, "");
+  }
+}
+
 // The records exactly as the host reads them: the older layout for version
 // 9, the current one otherwise.
 TEST_P(RegistrationTest, RecordLayout) {
@@ -304,16 +345,16 @@ TEST_P(RegistrationTest, RecordLayout) {
   EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, BitDepth)));
   // Three-word constant entries.
   ASSERT_EQ(record->constantCount, 8);
-  EXPECT_STREQ(record->constants[7].declaration, "TypeGrayA = 4");
+  EXPECT_STREQ(record->constants[7].declaration, pngzux::writer::constant::kTypeGrayA);
   // Two-word event entries, filled in by the host.
   ASSERT_EQ(record->eventCount, 3);
-  EXPECT_STREQ(record->events[1].declaration, "Warning(msg as string)");
+  EXPECT_STREQ(record->events[1].declaration, pngzux::kWarningEvent);
   EXPECT_STREQ(record->events[2].declaration, pngzux::kProgressEvent);
   ASSERT_EQ(writer.events.size(), 3u);
   EXPECT_EQ(record->events[1].hostSlot, writer.events[1].hostSlot);
   EXPECT_EQ(record->events[2].hostSlot, writer.events[2].hostSlot);
   ASSERT_EQ(record->sharedMethodCount, 1);
-  EXPECT_STREQ(record->sharedMethods[0].declaration, "PNGLibVersion as string");
+  EXPECT_STREQ(record->sharedMethods[0].declaration, pngzux::kPNGLibVersion);
 
   // A class without properties or events: null tables, counts 0.
   const auto* picture = static_cast<const REALclassDefinition9*>(Class("PNGPictureZUX").record);
@@ -373,10 +414,10 @@ TEST_P(MissingRegisterEntryTest, SkipsOnlyTheRecordsThatNeedIt) {
 TEST_P(RegistrationTest, WriterEventsReachTheProgram) {
   REALobject writer = host().NewObject("PNGWriterZUX");
   ASSERT_NE(writer, nullptr);
-  ASSERT_TRUE(host().Call<bool>(writer, "OpenWriteDestination(file as folderitem) as boolean",
+  ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination,
                                 static_cast<REALfolderItem>(nullptr)));
   // A header of width and height 0: libpng warns about each, then fails.
-  EXPECT_FALSE(host().Call<bool>(writer, kWriterMethods[13], false, RBInteger{-1}, RBInteger{-1}));
+  EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kSetHeader, false, RBInteger{-1}, RBInteger{-1}));
   std::vector<std::string> kinds;
   for (const standin::EventRecord& event : host().Events(writer)) kinds.push_back(event.event);
   ASSERT_FALSE(kinds.empty());

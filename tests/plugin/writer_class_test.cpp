@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pngzux/declarations.h"
 #include "writer/writer.h"
 #include "writer_fixture.h"
 
@@ -61,13 +62,13 @@ TEST_F(WriterTest, ClassDeclaration) {
   }
 
   ASSERT_EQ(cls->events.size(), 3u);
-  EXPECT_EQ(cls->events[0].declaration, "Error(msg as string)");
-  EXPECT_EQ(cls->events[1].declaration, "Warning(msg as string)");
-  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent);
+  EXPECT_EQ(cls->events[0].declaration, pngzux::kErrorEvent.declaration);
+  EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
+  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent.declaration);
 
-  const char* constants[] = {"ResolutionUnknown = 0", "ResolutionMeter = 1", "ResolutionDPI = 2",
-                             "TypeGray = 0",          "TypePalette = 3",     "TypeRGB = 2",
-                             "TypeRGBA = 6",          "TypeGrayA = 4"};
+  const char* constants[] = {pngzux::writer::constant::kResolutionUnknown, pngzux::writer::constant::kResolutionMeter, pngzux::writer::constant::kResolutionDPI,
+                             pngzux::writer::constant::kTypeGray,          pngzux::writer::constant::kTypePalette,     pngzux::writer::constant::kTypeRGB,
+                             pngzux::writer::constant::kTypeRGBA,          pngzux::writer::constant::kTypeGrayA};
   ASSERT_EQ(cls->constants.size(), std::size(constants));
   for (size_t i = 0; i < std::size(constants); i++) {
     EXPECT_EQ(cls->constants[i].declaration, constants[i]);
@@ -75,7 +76,7 @@ TEST_F(WriterTest, ClassDeclaration) {
   }
 
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
-  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion);
+  EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion.declaration);
   EXPECT_EQ(cls->sharedMethods[0].flags, RBWord(0x4));
   EXPECT_TRUE(cls->sharedProperties.empty());
 }

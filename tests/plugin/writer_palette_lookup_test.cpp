@@ -3,12 +3,13 @@
 // palette gives it; repeated colours keep their lowest index, entries with
 // bits 24-31 set match nothing, and colours in no entry get 0.
 #include "png_decode.h"
+#include "pngzux/declarations.h"
 #include "writer_fixture.h"
 
 namespace writertest {
 namespace {
 
-constexpr const char* kSetPalettePictureDeclaration = "SetPalettePicture(pict as picture) as boolean";
+constexpr auto& kSetPalettePictureDeclaration = pngzux::writer::kSetPalettePicture;
 
 TEST_F(WriterTest, PaletteIndexesOfAFullPalette) {
   std::vector<RBColor> palette(256);

@@ -43,9 +43,10 @@ void SetCounter(REALobject, RBInteger param, RBInteger value) { gLastSet = value
 template <typename P>
 P Property(const char* name, const char* type, void* getter, void* setter, RBInteger param) {
   P p{};
+  p.group = "";
   p.name = name;
   p.type = type;
-  p.flags = getter == kStandardAccess ? RBWord(kFlagStandard) : RBWord(0);
+  p.flags = getter == kStandardAccess ? RBWord(kFlagRuntimeOnly) : RBWord(0);
   p.getter = getter;
   p.setter = setter;
   p.param = param;
@@ -61,7 +62,7 @@ std::vector<P> Properties() {
                       reinterpret_cast<void*>(&SetCounter), 7)};
 }
 
-const char* const kTwice = "Twice(value as Integer) as Integer";
+constexpr pngzux::Method<RBInteger(REALobject, RBInteger)> kTwice{"Twice(value as Integer) as Integer"};
 
 // Tables of one layout and the class record that points at them.
 template <typename Record, typename P, typename M, typename E, typename C>
@@ -116,7 +117,7 @@ void CheckRegistered(Host& host, T& tables, RBWord version) {
   EXPECT_EQ(info->properties[1].param, static_cast<RBInteger>(offsetof(TestData, flag)));
   EXPECT_EQ(info->properties[3].getter, reinterpret_cast<void*>(&GetCounter));
   ASSERT_EQ(info->methods.size(), 1u);
-  EXPECT_EQ(info->methods[0].declaration, kTwice);
+  EXPECT_EQ(info->methods[0].declaration, kTwice.declaration);
   EXPECT_EQ(info->methods[0].flags, kFlagConsole);
   ASSERT_EQ(info->constants.size(), 1u);
   EXPECT_EQ(info->constants[0].declaration, "kAnswer = 42");
@@ -221,6 +222,11 @@ TEST(Registration, WrongVersionsAndBrokenTables) {
   broken.Register();
   EXPECT_TRUE(Mentions(host.TakeProblems(), "method of BrokenZUX table is null"));
 
+  Current nilGroup(13, "NilGroupZUX");
+  nilGroup.properties[2].group = nullptr;
+  nilGroup.Register();
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "property of NilGroupZUX \"Text\" group"));
+
   Entry<RegisterPluginVersionProc>("RegisterPluginVersion")(13);
   EXPECT_EQ(host.RegisteredPluginVersion(), 13);
   EXPECT_TRUE(Mentions(host.TakeProblems(), "RegisterPluginVersion"));
@@ -253,7 +259,7 @@ TEST(Registration, ModulesGlobalsAndExtensionLookUp) {
   EXPECT_EQ(host.FindExtensionMethod("OpenZUX(gamma as single = 0.0) as boolean"),
             reinterpret_cast<void*>(&GetCounter));
   EXPECT_EQ(host.FindExtensionMethod("Count as Integer"), reinterpret_cast<void*>(&SetCounter));
-  EXPECT_THROW(host.CallGlobal<void>("Missing"), std::runtime_error);
+  EXPECT_THROW(host.CallGlobal<void>(pngzux::GlobalMethod<void()>{"Missing"}), std::runtime_error);
   EXPECT_TRUE(Mentions(host.TakeProblems(), "no registered method: Missing"));
   EXPECT_TRUE(host.Finish().empty());
 }
@@ -268,7 +274,7 @@ TEST(Loading, LoadsCallsAndUnloads) {
   const auto& queries = host.ResolverQueries();
   EXPECT_NE(std::find(queries.begin(), queries.end(), "PluginRegisterClass"), queries.end());
   REALobject object = host.NewObject("FakeZUX");
-  EXPECT_EQ(host.Call<RBInteger>(object, "Answer as Integer"), 42);
+  EXPECT_EQ(host.Call<RBInteger>(object, pngzux::Method<RBInteger(REALobject)>{"Answer as Integer"}), 42);
   host.Release(object);
   host.Unload();
   EXPECT_FALSE(host.Loaded());
@@ -292,7 +298,8 @@ TEST(Loading, ResolverSwitchesAndVersion) {
   EXPECT_EQ(reinterpret_cast<REALGetRBVersionProc>(resolve("REALGetRBVersion"))(), 2013.04);
   host.DisableEntry("REALSetPropValueInteger");
   EXPECT_EQ(resolve("REALSetPropValueInteger"), nullptr);
-  EXPECT_NE(resolve("REALSetPropValueInt"), nullptr);
+  // The int32 name, as a real host's glue, only for 32-bit builds.
+  EXPECT_EQ(resolve("REALSetPropValueInt") != nullptr, sizeof(void*) == 4);
   host.EnableEntry("REALSetPropValueInteger");
   EXPECT_NE(resolve("REALSetPropValueInteger"), nullptr);
   EXPECT_EQ(resolve("NoSuchEntry"), nullptr);
@@ -344,7 +351,7 @@ TEST(Exceptions, RaisedWithMessageAndNumber) {
   Host host;
   auto newInstance = Entry<PluginNewInstanceProc>("PluginNewInstance");
   auto setString = Entry<REALSetPropValueStringProc>("REALSetPropValueString");
-  auto setInteger = Entry<REALSetPropValueIntegerProc>("REALSetPropValueInt");
+  auto setInteger = Entry<REALSetPropValueIntegerProc>("REALSetPropValueInteger");
   auto raise = Entry<RuntimeRaiseExceptionProc>("RuntimeRaiseException");
   auto unlock = Entry<REALLockObjectProc>("REALUnlockObject");
   for (const char* name : {"NilObjectException", "OutOfMemoryException", "OutOfBoundsException",

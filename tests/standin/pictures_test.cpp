@@ -76,7 +76,7 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
 
   RBInteger width = 0;
   bool alpha = true;
-  EXPECT_TRUE(Entry<REALGetPropValueIntegerProc>("REALGetPropValueInt")(picture, "Width", &width));
+  EXPECT_TRUE(Entry<REALGetPropValueIntegerProc>("REALGetPropValueInteger")(picture, "Width", &width));
   EXPECT_EQ(width, 3);
   EXPECT_TRUE(Entry<REALGetPropValueBoolProc>("REALGetPropValueBool")(picture, "HasAlphaChannel", &alpha));
   EXPECT_FALSE(alpha);

@@ -133,12 +133,14 @@ TEST_P(Arrays, StorageAndGetters) {
   auto colorProc = Entry<ArrayGetProcProc>("PluginColorArrayGetProc");
   auto integerProc = Entry<ArrayGetProcProc>("PluginIntegerArrayGetProc");
   auto objectProc = Entry<ArrayGetProcProc>("PluginObjectArrayGetProc");
-  auto anyProc = Entry<ArrayGetProcProc>("RuntimeArrayDirectGetGetProc");
+  // Only 32-bit builds get the shared provider.
+  auto anyProc = reinterpret_cast<ArrayGetProcProc>(Host::Resolver()("RuntimeArrayDirectGetGetProc"));
+  EXPECT_EQ(anyProc != nullptr, sizeof(void*) == 4);
   auto color = reinterpret_cast<ColorArrayGetter>(colorProc(colors));
   auto integer = reinterpret_cast<IntegerArrayGetter>(integerProc(integers));
   auto object = reinterpret_cast<ObjectArrayGetter>(objectProc(objects));
   ASSERT_TRUE(color && integer && object);
-  EXPECT_EQ(reinterpret_cast<void*>(integer), anyProc(integers));
+  if (anyProc) EXPECT_EQ(reinterpret_cast<void*>(integer), anyProc(integers));
   EXPECT_EQ(color(colors, 0), 0xFF0000u);
   EXPECT_EQ(integer(integers, 0), -1);
   REALobject element = object(objects, 0);

@@ -88,21 +88,25 @@ TEST_P(ArrayTest, ColorValueCheckedAgainstTheBounds) {
   host().Release(empty);
 }
 
-TEST(ArrayProviders, FallBackToTheDirectGetterProvider) {
+// "RuntimeArrayDirectGetGetProc" exists only for 32-bit builds: a 64-bit
+// build never asks for it and goes without the element.
+TEST(ArrayProviders, FallBackToTheDirectGetterProviderOnlyOn32Bit) {
   RunInFreshProcess([] {
+    const bool narrow = sizeof(void*) == 4;
     standin::Host host;
     gResolver = standin::Host::Resolver();
     rbversion_rbversion = 2019.1;
     host.DisableEntry("PluginColorArrayGetProc");
     REALarray colors = host.NewColorArray({0x010203});
     REALarray integers = host.NewIntegerArray({42});
-    RBColor color = 0;
-    EXPECT_TRUE(REALGetArrayValueColor(colors, 0, &color));
-    EXPECT_EQ(color, 0x010203u);
+    RBColor color = 7;
+    EXPECT_EQ(REALGetArrayValueColor(colors, 0, &color), narrow);
+    EXPECT_EQ(color, narrow ? 0x010203u : 7u);
     // The integer getter keeps a provider of its own: it asks for its own name.
     EXPECT_EQ(REALGetArrayValueInteger(integers, 0), 42);
     const std::vector<std::string>& asked = host.ResolverQueries();
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "RuntimeArrayDirectGetGetProc"), asked.end());
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), "RuntimeArrayDirectGetGetProc") != asked.end(),
+              narrow);
     EXPECT_NE(std::find(asked.begin(), asked.end(), "PluginIntegerArrayGetProc"), asked.end());
     host.Release(colors);
     host.Release(integers);

@@ -1,4 +1,4 @@
-#include "host/fix_class.h"
+#include "plugin/fix_class.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +20,7 @@ T* NewTable(const void* source, RBInteger count, bool* failed) {
 
 void CopyProperties(REALproperty9* to, const REALproperty* from, RBInteger count) {
   for (RBInteger i = 0; to && i < count; ++i) {
-    to[i].reserved0 = from[i].reserved0;
+    to[i].group = from[i].group;
     to[i].name = from[i].name;
     to[i].type = from[i].type;
     to[i].flags = from[i].flags;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/fix_class.h"
+#include "plugin/fix_class.h"
 #include "host/instance.h"
-#include "host/module_builder.h"
+#include "plugin/module_builder.h"
 #include "host/permanent.h"
-#include "host/plugin_main.h"
+#include "plugin/plugin_main.h"
 #include "host/services.h"
 #include "host_fixture.h"
 

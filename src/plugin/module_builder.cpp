@@ -1,4 +1,4 @@
-#include "host/module_builder.h"
+#include "plugin/module_builder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,7 +54,7 @@ REALmethodDefinition ModuleEntry(const REALmethodDefinition& from, void* functio
   entry.function = function;
   entry.setterFunction = nullptr;
   entry.declaration = declaration;
-  entry.flags = from.flags | kFlagModuleMember;
+  entry.flags = from.flags | kFlagGlobalScope;
   entry.reserved4 = from.reserved4;
   entry.reserved5 = from.reserved5;
   return entry;
@@ -120,7 +120,7 @@ REALmoduleDefinition* BuildGlobalsModule(const REALmethodDefinition* methods, RB
   if (!table || !name) return nullptr;
   for (RBInteger i = 0; i < count; ++i) {
     table[i] = methods[i];
-    table[i].flags |= kFlagModuleMember;
+    table[i].flags |= kFlagGlobalScope;
   }
   return NewModule(name, table, count);
 }

@@ -1,20 +1,16 @@
 // The library's only exported function: learns the host, adapts the static
 // declaration tables to it and hands them over.
-#include "host/plugin_main.h"
+#include "plugin/plugin_main.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/declarations.h"
 #include "host/entry_points.h"
-#include "host/fix_class.h"
 #include "host/host_version.h"
-#include "host/module_builder.h"
 #include "host/services.h"
-
-double rbversion_rbversion = 0.0;
-int32_t CurrentREALControlVersion = 13;
-const char* gpartname = nullptr;
+#include "plugin/fix_class.h"
+#include "plugin/module_builder.h"
+#include "plugin/registry.h"
 
 static_assert(sizeof(REALclassDefinition9) == offsetof(REALclassDefinition, reserved25),
               "the older record is words 0-24 of the current one");
@@ -28,10 +24,10 @@ int32_t ChooseControlVersion(double v) {
 }
 
 RBWord FoldConsoleFlags(RBWord flags, double v) {
-  const RBWord deferred = kFlagConsoleDeferred | kFlagWebDeferred;
+  const RBWord deferred = kFlagConsoleDeferred | kFlagConsoleOnlyDeferred;
   if ((flags & deferred) && v >= kHostDeferredFlags) {
     if (flags & kFlagConsoleDeferred) flags |= kFlagConsole;
-    if (flags & kFlagWebDeferred) flags |= kFlagWeb;
+    if (flags & kFlagConsoleOnlyDeferred) flags |= kFlagConsoleOnly;
   }
   return flags & ~deferred;
 }

@@ -1,0 +1,27 @@
+// The host's handle types as a plugin call sees them: opaque, reference-
+// counted pointers, and the host-native Integer (32 bits on a 32-bit host,
+// 64 bits on a 64-bit host).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+typedef intptr_t RBInteger;
+// Host colour value: red in bits 16-23, green 8-15, blue 0-7.
+typedef uint32_t RBColor;
+
+struct REALobjectStruct;
+struct REALstringStruct;
+typedef REALobjectStruct* REALobject;
+typedef REALstringStruct* REALstring;
+typedef REALobject REALpicture;
+typedef REALobject REALfolderItem;
+typedef REALobject REALmemoryBlock;
+typedef REALobject REALgraphics;
+typedef REALobject REALarray;
+typedef REALarray REALarrayInteger;
+typedef REALarray REALarrayColor;
+typedef REALarray REALarrayMemoryBlock;
+
+}  // extern "C"

@@ -1,0 +1,16 @@
+// The declaration tables that REALPluginMain hands to the host, one per
+// class and module, built in src/plugin from the handles of
+// pngzux/declarations.h.
+#pragma once
+
+#include "host/abi.h"
+
+extern REALclassDefinition gPNGReaderClass;
+extern REALclassDefinition gPNGWriterClass;
+extern REALclassDefinition gPNGPictureClass;
+extern REALclassDefinition gFolderItemExtension;
+constexpr int kGlobalMethodCount = 6;
+extern REALmethodDefinition gGlobalMethods[kGlobalMethodCount];
+
+// Shared method "PNGLibVersion as string" of all three classes.
+REALstring GetPNGVersion();
