@@ -58,6 +58,11 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     std::string error;
     if (!ReadFileBytes(parsed.Values("--icc")[1], profile, error)) throw Failure(error);
   }
+  std::vector<uint8_t> exif;
+  if (parsed.Has("--exif")) {
+    std::string error;
+    if (!ReadFileBytes(parsed.Value("--exif"), exif, error)) throw Failure(error);
+  }
 
   Pictures pictures = MakePictures(session, image);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
@@ -94,6 +99,22 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     ok = session.Call<bool>(writer, pngzux::writer::kSetResolution,
                             dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
     session.Check(writer, ok, "SetResolution");
+  }
+  for (const std::string& text : parsed.Each("--text")) {
+    const size_t equals = text.find('=');
+    Held<REALstring> key(session, host.NewString(text.substr(0, equals), kEncodingUTF8));
+    Held<REALstring> value(session, host.NewString(text.substr(equals + 1), kEncodingUTF8));
+    ok = session.Call<bool>(writer, pngzux::writer::kAddText, key.get(), value.get(), false);
+    session.Check(writer, ok, "AddText");
+  }
+  if (parsed.Has("--exif")) {
+    Held<REALstring> bytes(session, host.NewString(std::string(exif.begin(), exif.end()), kEncodingNone));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetExif, bytes.get());
+    session.Check(writer, ok, "SetExif", "--exif: the file is empty");
+  }
+  if (parsed.Has("--time")) {
+    ok = session.Call<bool>(writer, pngzux::writer::kSetTimeNow);
+    session.Check(writer, ok, "SetTimeNow");
   }
   ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
   session.Check(writer, ok, "WriteInfo");
@@ -175,7 +196,8 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
 void RunEncode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
                    {{"--interlace", 0}, {"--filter", 1}, {"--level", 1}, {"--gamma", 1}, {"--gray", 0},
-                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}},
+                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}, {"--text", 1},
+                    {"--exif", 1}, {"--time", 0}},
                    2);
   // Check every value before any work is done.
   parsed.Integer("--filter", -1, 255, -1);
@@ -183,8 +205,10 @@ void RunEncode(CommandContext& context, const Args& args) {
   parsed.Number("--gamma", 0.0);
   parsed.Integer("--dpi", 1, 1000000, 0);
   if (parsed.Has("--srgb")) SrgbIntent(parsed.Value("--srgb"));
+  for (const std::string& text : parsed.Each("--text"))
+    if (text.find('=') == std::string::npos) throw UsageError("--text takes KEY=VALUE");
   if (parsed.Has("--palette")) {
-    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi"})
+    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi", "--text", "--exif", "--time"})
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
 

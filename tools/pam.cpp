@@ -175,8 +175,8 @@ bool WritePam(const std::string& path, const PamImage& image, std::string& error
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width,
-               image.height, image.depth, image.tupleType.c_str());
+  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", image.width,
+               image.height, image.depth, image.maxval, image.tupleType.c_str());
   std::fwrite(image.pixels.data(), 1, image.pixels.size(), file);
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
