@@ -119,32 +119,23 @@ std::vector<uint8_t> Plugin::PicturePixels(REALobject loaded) {
   int w = host_.Width(picture), h = host_.Height(picture);
   std::vector<uint8_t> out(size_t(w) * h * 4);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      standin::Pixel p = host_.GetPixel(picture, x, y);
-      uint8_t* o = &out[(size_t(y) * w + x) * 4];
-      o[0] = p.red, o[1] = p.green, o[2] = p.blue;
-      o[3] = mask ? uint8_t(255 - host_.GetPixel(mask, x, y).red) : 255;
-    }
+    uint8_t* row = &out[size_t(y) * w * 4];
+    host_.ReadRow(picture, y, row, 4);
+    if (mask) host_.ReadMaskRow(mask, y, row, 4);
   }
   return out;
 }
 
 REALpicture Plugin::NewPicture(uint32_t width, uint32_t height, const uint8_t* rgb) {
   REALpicture picture = host_.NewPicture(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x, rgb += 3)
-      host_.SetPixel(picture, int(x), int(y), {rgb[0], rgb[1], rgb[2]});
+  for (uint32_t y = 0; y < height; ++y) host_.WriteRow(picture, int(y), rgb + size_t(y) * width * 3, 3);
   return picture;
 }
 
 REALpicture Plugin::NewMask(uint32_t width, uint32_t height, const uint8_t* alpha) {
   REALpicture mask = host_.NewPicture(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x, ++alpha) {
-      uint8_t v = uint8_t(255 - *alpha);
-      host_.SetPixel(mask, int(x), int(y), {v, v, v});
-    }
-  }
+  // One byte a pixel: the alpha is the last (only) channel.
+  for (uint32_t y = 0; y < height; ++y) host_.WriteMaskRow(mask, int(y), alpha + size_t(y) * width, 1);
   return mask;
 }
 

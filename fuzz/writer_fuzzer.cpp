@@ -62,14 +62,20 @@ class Made {
 REALpicture NewPicture(fuzz::Input& in, Made& made, bool grey) {
   standin::Host& host = fuzz::Host();
   int w = 1 + in.Byte() % 40, h = 1 + in.Byte() % 40;
-  REALpicture p = made.Keep(host.NewPicture(w, h));
+  // Some pictures carry an alpha channel of their own.
+  bool alpha = !grey && in.Byte() % 4 == 0;
+  REALpicture p = made.Keep(host.NewPicture(w, h, 0, alpha));
   if (!p) return nullptr;
   uint8_t seed = in.Byte(), step = in.Byte();
-  for (int y = 0; y < h; ++y)
+  std::vector<uint8_t> row(size_t(w) * 4);
+  for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint8_t v = uint8_t(seed + x * step + y * 3);
-      host.SetPixel(p, x, y, grey ? standin::Pixel{v, v, v} : standin::Pixel{v, uint8_t(v ^ y), uint8_t(x)});
+      uint8_t* o = &row[size_t(x) * 4];
+      o[0] = v, o[1] = grey ? v : uint8_t(v ^ y), o[2] = grey ? v : uint8_t(x), o[3] = uint8_t(v * 7);
     }
+    host.WriteRow(p, y, row.data(), 4);
+  }
   return p;
 }
 

@@ -8,11 +8,13 @@ packages=(
   libpng-dev zlib1g-dev
   googletest
   pngcheck
+  # The stand-in host's pictures: libgd images and cairo surfaces.
+  libgd-dev libcairo2-dev
   clang
   # Debian 12's clang is clang-14; its libFuzzer runtime is only recommended.
   libclang-rt-14-dev
   # The 32-bit (i386) build.
-  g++-multilib libpng-dev:i386 zlib1g-dev:i386
+  g++-multilib libpng-dev:i386 zlib1g-dev:i386 libgd-dev:i386 libcairo2-dev:i386
 )
 
 # The benchmarks (scripts/bench.sh) also need Google Benchmark, the libraries

@@ -788,6 +788,14 @@ const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const
   return static_cast<PluginObject*>(handle)->progressLog;
 }
 
+void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {
+  Handle* handle = state_->Find(object);
+  if (handle && handle->kind == Kind::PluginObject)
+    static_cast<PluginObject*>(handle)->onEvent = std::move(action);
+  else
+    Problem("OnEvent: not a plugin object");
+}
+
 // ---- Fault injection
 
 void Host::FailAllocationAt(int n) {

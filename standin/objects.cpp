@@ -48,6 +48,11 @@ void RaiseEvent(size_t index, REALobject object, REALstring message) {
     }
   }
   target->eventLog.push_back(record);
+  if (target->onEvent) {
+    // A copy: the action may end the object, and its handle with it.
+    std::function<void(const EventRecord&)> action = target->onEvent;
+    action(record);
+  }
 }
 
 template <size_t I>
@@ -268,7 +273,7 @@ bool GetPropValueBool(REALobject object, const char* name, bool* out) {
     s.Problem("REALGetPropValueBool: null output");
     return false;
   }
-  *out = static_cast<PictureObject*>(handle)->hasAlpha;
+  *out = static_cast<PictureObject*>(handle)->style.hasAlpha;
   return true;
 }
 

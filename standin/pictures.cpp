@@ -1,9 +1,11 @@
-// Pictures: bitmap contexts on desktop hosts, host rasters with separately
-// allocated rows on console and web hosts; masks, locks, Graphics and
-// DrawPicture.
+// Pictures: libgd images on console and web hosts; on desktop hosts cairo
+// image surfaces, premultiplied BGRA buffers or the CoreGraphics-style
+// record; masks, locks, Graphics and DrawPicture.
 #include <cstdlib>
 #include <cstring>
 
+#include "cairo_surface.h"
+#include "gd_raster.h"
 #include "state.h"
 
 namespace standin {
@@ -14,36 +16,98 @@ namespace {
 // Larger pictures answer null, like a host out of memory.
 constexpr uint64_t kLargestPicture = uint64_t(1) << 28;
 
-// Alpha infos 2, 4 and 6 put the fourth byte first.
-bool FourthFirst(uint32_t alphaInfo) { return alphaInfo == 2 || alphaInfo == 4 || alphaInfo == 6; }
+constexpr bool kBigEndian =
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    true;
+#else
+    false;
+#endif
+
+// Byte positions of a native-endian 32-bit word 0xAARRGGBB.
+Channels NativeWord(bool premultiplied, bool hasAlphaByte, bool gd) {
+  Channels c = kBigEndian ? Channels{1, 2, 3, 0, premultiplied, gd}
+                          : Channels{2, 1, 0, 3, premultiplied, gd};
+  if (!hasAlphaByte) c.alpha = -1;
+  return c;
+}
+
+Channels ChannelsOf(const PictureStyle& style) {
+  switch (style.store) {
+    case PictureStore::Gd: return NativeWord(false, true, true);
+    case PictureStore::Cairo: return NativeWord(true, style.cairoFormat == kCairoARGB32, false);
+    case PictureStore::Direct2D: return {2, 1, 0, 3, true, false};  // B G R A bytes
+    case PictureStore::Bitmap: break;
+  }
+  // CoreGraphics' alpha info: 1 premultiplied last, 2 premultiplied first,
+  // 3 last, 4 first, 5 none (skip last), 6 none (skip first).
+  switch (style.alphaInfo) {
+    case 1: return {0, 1, 2, 3, true, false};
+    case 2: return {1, 2, 3, 0, true, false};
+    case 3: return {0, 1, 2, 3, false, false};
+    case 4: return {1, 2, 3, 0, false, false};
+    case 6: return {1, 2, 3, -1, false, false};
+    default: return {0, 1, 2, -1, false, false};
+  }
+}
+
+// The byte that is neither red, green nor blue.
+int FourthOf(const Channels& c) { return 6 - c.red - c.green - c.blue; }
 
 }  // namespace
 
 uint8_t* PixelAddress(const PictureObject* picture, int x, int y) {
-  if (picture->raster) return picture->rowTable[y] + size_t(x) * 4;
+  if (picture->rowTable) return picture->rowTable[y] + size_t(x) * 4;
   return picture->data + size_t(y) * picture->bytesPerRow + size_t(x) * 4;
 }
 
 Pixel ReadPixel(const PictureObject* picture, int x, int y) {
   const uint8_t* p = PixelAddress(picture, x, y);
-  if (picture->raster) return {p[2], p[1], p[0]};
-  if (FourthFirst(picture->alphaInfo)) return {p[1], p[2], p[3]};
-  return {p[0], p[1], p[2]};
+  const Channels& c = picture->channels;
+  return {p[c.red], p[c.green], p[c.blue]};
 }
 
 void WritePixel(PictureObject* picture, int x, int y, Pixel value) {
   uint8_t* p = PixelAddress(picture, x, y);
-  if (picture->raster) {
-    p[0] = value.blue, p[1] = value.green, p[2] = value.red;
-  } else if (FourthFirst(picture->alphaInfo)) {
-    p[1] = value.red, p[2] = value.green, p[3] = value.blue;
-  } else {
-    p[0] = value.red, p[1] = value.green, p[2] = value.blue;
-  }
+  const Channels& c = picture->channels;
+  p[c.red] = value.red, p[c.green] = value.green, p[c.blue] = value.blue;
 }
 
-PictureObject* State::MakePicture(int width, int height, bool raster, uint32_t alphaInfo,
-                                  bool hasAlpha) {
+PictureStyle State::NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const {
+  const HostOptions& options = host->Options();
+  PictureStyle style;
+  style.hasAlpha = hasAlpha;
+  if (options.kind != HostKind::Desktop) {
+    style.store = PictureStore::Gd;
+  } else if (options.desktopPictures == DesktopPictures::Cairo) {
+    style.store = PictureStore::Cairo;
+    style.cairoFormat = options.cairoFormat >= 0 ? options.cairoFormat
+                        : hasAlpha               ? kCairoARGB32
+                                                 : kCairoRGB24;
+  } else if (options.desktopPictures == DesktopPictures::Direct2D) {
+    style.store = PictureStore::Direct2D;
+  } else {
+    style.store = PictureStore::Bitmap;
+    style.alphaInfo = alphaInfo;
+  }
+  return style;
+}
+
+namespace {
+
+// One block of rows, white and opaque (every byte 255, the fourth too),
+// with the canary after it.
+uint8_t* NewBlock(size_t rowBytes, int height) {
+  size_t size = rowBytes * size_t(height);
+  auto* data = static_cast<uint8_t*>(malloc(size + kCanarySize));
+  if (!data) return nullptr;
+  memset(data, 255, size);
+  memset(data + size, kCanaryByte, kCanarySize);
+  return data;
+}
+
+}  // namespace
+
+PictureObject* State::MakePicture(int width, int height, const PictureStyle& style) {
   if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture)
     return nullptr;
   void* block = calloc(1, 16);
@@ -51,46 +115,44 @@ PictureObject* State::MakePicture(int width, int height, bool raster, uint32_t a
   auto picture = std::make_unique<PictureObject>();
   picture->width = width;
   picture->height = height;
-  picture->raster = raster;
-  picture->alphaInfo = alphaInfo;
-  picture->hasAlpha = hasAlpha;
-  bool made = true;
+  picture->style = style;
+  picture->channels = ChannelsOf(style);
   size_t rowBytes = size_t(width) * 4;
-  if (raster) {
-    picture->hostRaster = static_cast<REALhostRaster*>(calloc(1, sizeof(REALhostRaster)));
-    picture->rowTable = static_cast<uint8_t**>(calloc(size_t(height), sizeof(uint8_t*)));
-    made = picture->hostRaster && picture->rowTable;
-    // Each row its own allocation: rows are found through the table only.
-    for (int y = 0; made && y < height; ++y) {
-      uint8_t* row = static_cast<uint8_t*>(malloc(rowBytes + kCanarySize));
-      if (!row) {
-        made = false;
-        break;
+  bool made = false;
+  switch (style.store) {
+    case PictureStore::Gd:
+      picture->gd = NewGdImage(width, height, kCanarySize, kCanaryByte);
+      if (picture->gd) picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
+      made = picture->gd != nullptr;
+      break;
+    case PictureStore::Cairo: {
+      // Rows padded past what cairo needs, as surfaces may be.
+      int stride = CairoStride(style.cairoFormat, width);
+      if (stride < 0) break;
+      picture->bytesPerRow = size_t(stride) + 16;
+      picture->data = NewBlock(picture->bytesPerRow, height);
+      if (!picture->data) break;
+      picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
+                                       static_cast<int>(picture->bytesPerRow));
+      made = picture->cairo != nullptr;
+      break;
+    }
+    case PictureStore::Direct2D:
+      picture->bytesPerRow = rowBytes;
+      picture->data = NewBlock(rowBytes, height);
+      made = picture->data != nullptr;
+      break;
+    case PictureStore::Bitmap:
+      // Rows padded past their pixels, as bitmap contexts often are.
+      picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
+      picture->data = NewBlock(picture->bytesPerRow, height);
+      picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
+      made = picture->data && picture->context;
+      if (made) {
+        *picture->context = {records::kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
+                             size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo};
       }
-      for (size_t i = 0; i < rowBytes; i += 4) row[i] = row[i + 1] = row[i + 2] = 255, row[i + 3] = 0;
-      memset(row + rowBytes, kCanaryByte, kCanarySize);
-      picture->rowTable[y] = row;
-    }
-    if (made) {
-      picture->hostRaster->zero = 0;
-      picture->hostRaster->width = width;
-      picture->hostRaster->height = height;
-      picture->hostRaster->valid = 1;
-      picture->hostRaster->rowTable = picture->rowTable;
-    }
-  } else {
-    // Rows padded past their pixels, as bitmap contexts often are.
-    picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-    size_t size = picture->bytesPerRow * size_t(height);
-    picture->data = static_cast<uint8_t*>(malloc(size + kCanarySize));
-    picture->context = static_cast<BitmapContextRecord*>(calloc(1, sizeof(BitmapContextRecord)));
-    made = picture->data && picture->context;
-    if (made) {
-      memset(picture->data, 255, size);
-      memset(picture->data + size, kCanaryByte, kCanarySize);
-      *picture->context = {kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
-                           size_t(width), size_t(height), picture->bytesPerRow, alphaInfo};
-    }
+      break;
   }
   if (!made) {
     FreePictureMemory(picture.get());
@@ -101,16 +163,15 @@ PictureObject* State::MakePicture(int width, int height, bool raster, uint32_t a
 }
 
 void State::FreePictureMemory(PictureObject* picture) {
+  FreeCairoContext(picture->cairo);
+  FreeGdImage(picture->gd);
   free(picture->data);
   free(picture->context);
-  if (picture->rowTable)
-    for (int y = 0; y < picture->height; ++y) free(picture->rowTable[y]);
-  free(picture->rowTable);
-  free(picture->hostRaster);
+  picture->cairo = nullptr;
+  picture->gd = nullptr;
   picture->data = nullptr;
   picture->context = nullptr;
   picture->rowTable = nullptr;
-  picture->hostRaster = nullptr;
 }
 
 GraphicsObject* State::MakeGraphics(PictureObject* picture) {
@@ -158,16 +219,17 @@ REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
   if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return nullptr;
   if (!s.Allocate()) return nullptr;
   const HostOptions& options = s.host->Options();
-  PictureObject* picture =
-      s.MakePicture(int(width), int(height), options.kind != HostKind::Desktop,
-                    options.newPictureAlphaInfo, options.newPictureHasAlpha);
+  PictureObject* picture = s.MakePicture(
+      int(width), int(height), s.NewPictureStyle(options.newPictureAlphaInfo, options.newPictureHasAlpha));
   return picture ? static_cast<REALpicture>(picture->address) : nullptr;
 }
 
 PictureObject* Mask(State& s, PictureObject* picture, bool create) {
   if (picture->mask || !create) return picture->mask ? static_cast<PictureObject*>(s.Find(picture->mask)) : nullptr;
-  PictureObject* mask = s.MakePicture(picture->width, picture->height, picture->raster,
-                                      picture->alphaInfo, false);
+  PictureStyle style = picture->style;
+  style.hasAlpha = false;
+  if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
+  PictureObject* mask = s.MakePicture(picture->width, picture->height, style);
   if (!mask) return nullptr;
   mask->isMask = true;
   for (int y = 0; y < mask->height; ++y)
@@ -197,30 +259,50 @@ REALgraphics GraphicsGetter(REALpicture handle) {
   return graphics ? static_cast<REALgraphics>(graphics->address) : nullptr;
 }
 
-bool LockPictureDescription(REALpicture handle, REALpictureDescription* description,
-                            uint32_t kind) {
+uint32_t KindOf(const PictureObject* picture) {
+  switch (picture->style.store) {
+    case PictureStore::Gd: return records::kKindGdImage;
+    case PictureStore::Cairo: return records::kKindCairo;
+    case PictureStore::Direct2D: return records::kKindDirect2D;
+    case PictureStore::Bitmap: break;
+  }
+  return records::kKindCGBitmapContext;
+}
+
+void* LockedData(const PictureObject* picture) {
+  switch (picture->style.store) {
+    case PictureStore::Gd: return picture->gd;
+    case PictureStore::Cairo: return picture->cairo;
+    case PictureStore::Direct2D: return picture->data;
+    case PictureStore::Bitmap: break;
+  }
+  return picture->context;
+}
+
+// The description is the host's record, filled through the stand-in's own
+// declaration of it (the parameter type is only the entry point's signature).
+bool LockPictureDescription(REALpicture handle, REALpictureDescription* record, uint32_t kind) {
   if (!gState) return false;
   State& s = *gState;
   auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, "REALLockPictureDescription");
   if (!picture) return false;
-  if (!description) {
+  if (!record) {
     s.Problem("REALLockPictureDescription: null description");
     return false;
   }
+  auto* description = reinterpret_cast<records::PictureDescription*>(record);
   picture->unlockAllowance = 0;
-  uint32_t offered = picture->raster ? kPictureDescHostRaster : kPictureDescBitmapContext;
-  if (kind != offered || picture->refuseLock) {
+  if (kind != KindOf(picture) || picture->refuseLock) {
     // Hosts before 2012.0 want the unlock even after a failed lock.
     if (s.host->Options().version < 2012.0) picture->unlockAllowance = 1;
     return false;
   }
   description->kind = kind;
-  description->data = picture->raster ? static_cast<void*>(picture->hostRaster)
-                                      : static_cast<void*>(picture->context);
+  description->data = LockedData(picture);
   description->width = picture->width;
   description->height = picture->height;
-  description->reserved16 = 0;
-  description->reserved20 = false;
+  description->depth = 32;
+  description->transparent = picture->style.hasAlpha;
   ++picture->locks;
   return true;
 }
@@ -264,12 +346,11 @@ REALpicture Host::NewPicture(int width, int height, uint32_t alphaInfo, bool has
     Problem("NewPicture: size " + std::to_string(width) + "x" + std::to_string(height));
     return nullptr;
   }
-  bool raster = options_.kind != HostKind::Desktop;
   if (alphaInfo == 0) {
     alphaInfo = options_.newPictureAlphaInfo;
     hasAlpha = hasAlpha || options_.newPictureHasAlpha;
   }
-  PictureObject* picture = state_->MakePicture(width, height, raster, alphaInfo, hasAlpha);
+  PictureObject* picture = state_->MakePicture(width, height, state_->NewPictureStyle(alphaInfo, hasAlpha));
   return picture ? static_cast<REALpicture>(picture->address) : nullptr;
 }
 
@@ -310,7 +391,7 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   PictureObject* picture = At(*state_, handle, x, y, "FourthByte");
   if (!picture) return 0;
   const uint8_t* p = PixelAddress(picture, x, y);
-  return picture->raster || !FourthFirst(picture->alphaInfo) ? p[3] : p[0];
+  return p[FourthOf(picture->channels)];
 }
 
 double Host::HorizontalResolution(REALpicture handle) const {
@@ -343,6 +424,102 @@ int Host::ClearCacheCount(REALpicture handle) const {
 bool Host::IsLocked(REALpicture handle) const {
   auto* picture = static_cast<PictureObject*>(state_->Find(handle));
   return picture && picture->kind == Kind::Picture && picture->alive && picture->locks > 0;
+}
+
+namespace {
+
+// The live picture and row y of it, or null after reporting why not.
+uint8_t* Row(State& s, REALpicture handle, int y, int channels, const char* who, PictureObject** out) {
+  auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, who);
+  if (!picture) return nullptr;
+  if (y < 0 || y >= picture->height || channels < 1 || channels > 4) {
+    s.Problem(std::string(who) + ": row " + std::to_string(y) + " of " + std::to_string(channels) +
+              "-byte pixels in " + s.Describe(picture));
+    return nullptr;
+  }
+  *out = picture;
+  return PixelAddress(picture, 0, y);
+}
+
+// 8-bit alpha in and out of the picture's alpha byte.
+inline uint8_t StoredAlpha(const Channels& c, uint8_t a) {
+  return c.gd ? static_cast<uint8_t>((255 - a) >> 1) : a;
+}
+inline uint8_t AlphaFrom(const Channels& c, uint8_t stored) {
+  if (!c.gd) return stored;
+  unsigned a = stored > 127 ? 127 : stored;
+  return static_cast<uint8_t>(255 - ((a << 1) + (a >> 6)));
+}
+
+}  // namespace
+
+void Host::WriteRow(REALpicture handle, int y, const uint8_t* in, int channels) {
+  PictureObject* picture = nullptr;
+  uint8_t* p = Row(*state_, handle, y, channels, "WriteRow", &picture);
+  if (!p) return;
+  const Channels c = picture->channels;
+  const bool alpha = picture->style.hasAlpha && c.alpha >= 0 && (channels == 2 || channels == 4);
+  const bool gray = channels < 3;
+  for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
+    uint8_t r = in[0], g = gray ? in[0] : in[1], b = gray ? in[0] : in[2];
+    if (!alpha) {
+      p[c.red] = r, p[c.green] = g, p[c.blue] = b;
+      continue;
+    }
+    uint8_t a = in[channels - 1];
+    if (c.premultiplied) {
+      r = static_cast<uint8_t>((r * a + 127) / 255);
+      g = static_cast<uint8_t>((g * a + 127) / 255);
+      b = static_cast<uint8_t>((b * a + 127) / 255);
+    }
+    p[c.red] = r, p[c.green] = g, p[c.blue] = b, p[c.alpha] = StoredAlpha(c, a);
+  }
+}
+
+void Host::ReadRow(REALpicture handle, int y, uint8_t* out, int channels) const {
+  PictureObject* picture = nullptr;
+  const uint8_t* p = Row(*state_, handle, y, channels < 3 ? 0 : channels, "ReadRow", &picture);
+  if (!p) return;
+  const Channels c = picture->channels;
+  const bool alpha = picture->style.hasAlpha && c.alpha >= 0;
+  if (!alpha && channels == 4) {
+    for (int x = 0; x < picture->width; ++x, p += 4, out += 4)
+      out[0] = p[c.red], out[1] = p[c.green], out[2] = p[c.blue], out[3] = 255;
+    return;
+  }
+  for (int x = 0; x < picture->width; ++x, p += 4, out += channels) {
+    uint8_t r = p[c.red], g = p[c.green], b = p[c.blue], a = alpha ? AlphaFrom(c, p[c.alpha]) : 255;
+    if (alpha && c.premultiplied) {
+      auto un = [a](uint8_t v) {
+        unsigned w = a ? (v * 255u + a / 2) / a : 0;
+        return static_cast<uint8_t>(w > 255 ? 255 : w);
+      };
+      r = un(r), g = un(g), b = un(b);
+    }
+    out[0] = r, out[1] = g, out[2] = b;
+    if (channels == 4) out[3] = a;
+  }
+}
+
+void Host::WriteMaskRow(REALpicture handle, int y, const uint8_t* in, int channels) {
+  PictureObject* picture = nullptr;
+  uint8_t* p = Row(*state_, handle, y, channels, "WriteMaskRow", &picture);
+  if (!p) return;
+  const Channels c = picture->channels;
+  in += channels - 1;
+  for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
+    uint8_t v = static_cast<uint8_t>(255 - *in);
+    p[c.red] = p[c.green] = p[c.blue] = v;
+  }
+}
+
+void Host::ReadMaskRow(REALpicture handle, int y, uint8_t* out, int channels) const {
+  PictureObject* picture = nullptr;
+  const uint8_t* p = Row(*state_, handle, y, channels, "ReadMaskRow", &picture);
+  if (!p) return;
+  const int red = picture->channels.red;
+  out += channels - 1;
+  for (int x = 0; x < picture->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
 }
 
 }  // namespace standin

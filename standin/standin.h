@@ -23,19 +23,27 @@ struct State;
 }
 
 enum class HostKind { Desktop, Console, Web };
+// What a desktop host's pictures are: Linux's cairo image surfaces (kind 12),
+// Windows' premultiplied BGRA buffers (kind 14), or the stand-in's record
+// for macOS' bitmap contexts (kind 8).
+enum class DesktopPictures { Cairo, Direct2D, CoreGraphics };
 
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing
   HostKind kind = HostKind::Desktop;
-  // Pixel layout of desktop pictures made by "newPicture": bitmap-context
-  // alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be set to see
-  // them refused), and HasAlphaChannel.
+  DesktopPictures desktopPictures = DesktopPictures::Cairo;
+  // Pixel layout of CoreGraphics-style pictures made by "newPicture":
+  // bitmap-context alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be
+  // set to see them refused), and HasAlphaChannel (of every kind).
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
   // What desktop bitmap contexts report as bits per pixel (the pixels are
   // always 4 bytes): set it to see a context of another depth refused.
   size_t bitsPerPixel = 32;
+  // cairo_format_t of cairo pictures; -1: ARGB32 with an alpha channel,
+  // RGB24 without.
+  int cairoFormat = -1;
 };
 
 // A registered declaration entry as the host read it.
@@ -290,10 +298,22 @@ class Host {
   REALfolderItem NewFolderItemAsGiven(const std::string& nativePath);
 
   // ---- Pictures (one reference for the test)
-  // Desktop pictures are bitmap contexts in the given alpha-info layout;
-  // console and web pictures are host rasters whose rows are separate
-  // allocations. alphaInfo 0 takes the host's default.
+  // Desktop pictures are of the options' desktopPictures (CoreGraphics-style
+  // ones in the given alpha-info layout; alphaInfo 0 takes the host's
+  // default); console and web pictures are libgd images whose rows are
+  // separate allocations. New pictures are white and opaque.
   REALpicture NewPicture(int width, int height, uint32_t alphaInfo = 0, bool hasAlpha = false);
+  // Rows in bulk, left to right, width pixels of channels bytes each (1
+  // grey, 2 grey and alpha, 3 RGB, 4 RGBA). Alpha goes into and comes out of
+  // the picture's own alpha channel, straight (premultiplied and libgd's
+  // 7 bits are the host's business); without one, alpha is dropped on the
+  // way in and reads 255.
+  void WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels);
+  void ReadRow(REALpicture picture, int y, uint8_t* out, int channels) const;  // 3 or 4
+  // Mask rows: the mask value 255 - alpha to and from the last of channels
+  // bytes (ReadMaskRow writes only that byte of each pixel).
+  void WriteMaskRow(REALpicture mask, int y, const uint8_t* pixels, int channels);
+  void ReadMaskRow(REALpicture mask, int y, uint8_t* out, int channels) const;
   int Width(REALpicture picture) const;
   int Height(REALpicture picture) const;
   Pixel GetPixel(REALpicture picture, int x, int y) const;
@@ -322,6 +342,10 @@ class Host {
   // is set). Its calls are logged apart from Error and Warning.
   void OnProgress(REALobject object, ProgressReply reply);
   const std::vector<ProgressRecord>& ProgressEvents(REALobject object) const;
+  // Runs action inside the handler of every event raised on the object from
+  // now on, after it is logged: what a program's handler would do there
+  // (drop its last reference, say). An empty action removes it.
+  void OnEvent(REALobject object, std::function<void(const EventRecord&)> action);
 
   // ---- Fault injection: the n-th host allocation from now (1-based),
   // counting "newPicture", "newMemoryBlock", "REALBuildString" and

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "picture/bitmap_context.h"
+#include "records.h"
 #include "standin.h"
 
 namespace standin {
@@ -48,6 +48,7 @@ struct PluginObject : Handle {
   std::vector<EventRecord> eventLog;
   ProgressReply progressReply;
   std::vector<ProgressRecord> progressLog;
+  std::function<void(const EventRecord&)> onEvent;
 };
 
 struct ExceptionObject : Handle {
@@ -60,17 +61,35 @@ struct FolderItemObject : Handle {
   std::string path;
 };
 
+// How a picture keeps its pixels: what its lock hands out.
+enum class PictureStore { Bitmap, Cairo, Direct2D, Gd };
+
+// Byte positions of a pixel's channels (alpha -1: no alpha byte) and what
+// its alpha means.
+struct Channels {
+  int red, green, blue, alpha;
+  bool premultiplied;
+  bool gd;  // libgd's 7 bits, 0 opaque to 127 clear
+};
+
+struct PictureStyle {
+  PictureStore store = PictureStore::Bitmap;
+  uint32_t alphaInfo = 5;  // Bitmap
+  int cairoFormat = 1;     // Cairo
+  bool hasAlpha = false;
+};
+
 struct PictureObject : Handle {
   int width = 0, height = 0;
-  bool raster = false;  // console/web host raster; else bitmap context
-  uint32_t alphaInfo = 5;
-  bool hasAlpha = false;
-  // Bitmap context: one block of bytesPerRow * height (+ canary).
+  PictureStyle style;
+  Channels channels{};
+  // Bitmap, Cairo, Direct2D: one block of bytesPerRow * height (+ canary).
   uint8_t* data = nullptr;
   size_t bytesPerRow = 0;
-  BitmapContextRecord* context = nullptr;
-  // Host raster: the record, its row table, one allocation per row.
-  REALhostRaster* hostRaster = nullptr;
+  records::BitmapContext* context = nullptr;  // Bitmap
+  void* cairo = nullptr;                      // Cairo: the cairo_t
+  // Gd: libgd's image and its row table, one allocation per row.
+  void* gd = nullptr;
   uint8_t** rowTable = nullptr;
   int locks = 0;
   int unlockAllowance = 0;  // a failed lock on a host before 2012.0
@@ -188,8 +207,9 @@ struct State {
   PluginObject* MakePluginObject(size_t classIndex, bool events);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
-  PictureObject* MakePicture(int width, int height, bool raster, uint32_t alphaInfo,
-                             bool hasAlpha);
+  PictureObject* MakePicture(int width, int height, const PictureStyle& style);
+  // What "newPicture" makes on this host.
+  PictureStyle NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const;
   GraphicsObject* MakeGraphics(PictureObject* picture);
   MemoryBlockObject* MakeMemoryBlock(RBInteger size);
   FolderItemObject* MakeFolderItem(const std::string& path);
@@ -218,7 +238,7 @@ void AddMemoryEntries(EntryTable& table);
 void AddPictureEntries(EntryTable& table);
 const EntryTable& Entries();
 
-// Pixels of a picture in its own layout.
+// Pixels of a picture in its own layout: colours as stored.
 Pixel ReadPixel(const PictureObject* picture, int x, int y);
 void WritePixel(PictureObject* picture, int x, int y, Pixel value);
 uint8_t* PixelAddress(const PictureObject* picture, int x, int y);

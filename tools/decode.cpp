@@ -8,7 +8,10 @@
 
 namespace {
 
-PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBInteger height) {
+// Writes the picture and its mask to out a row at a time: the colours, then
+// the mask's alpha over the fourth bytes.
+void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteger height,
+                   const std::string& out) {
   standin::Host& host = session.host();
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
@@ -17,20 +20,17 @@ PamImage FromPictures(Session& session, REALobject reader, RBInteger width, RBIn
     throw Failure("ReadPicture: the picture is not " + std::to_string(width) + " x " + std::to_string(height));
   if (mask && (host.Width(mask) != width || host.Height(mask) != height))
     throw Failure("ReadPicture: the mask is not the picture's size");
-  PamImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.depth = 4;
-  image.tupleType = "RGB_ALPHA";
-  image.pixels.reserve(static_cast<size_t>(width) * height * 4);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      standin::Pixel colour = host.GetPixel(picture, x, y);
-      uint8_t alpha = mask ? static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red) : 255;
-      image.pixels.insert(image.pixels.end(), {colour.red, colour.green, colour.blue, alpha});
-    }
-  }
-  return image;
+  PamImage header;
+  header.width = static_cast<int>(width);
+  header.height = static_cast<int>(height);
+  header.depth = 4;
+  header.tupleType = "RGB_ALPHA";
+  std::string error;
+  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
+    host.ReadRow(picture, y, row, 4);
+    if (mask) host.ReadMaskRow(mask, y, row, 4);
+  }, error);
+  if (!written) throw Failure(error);
 }
 
 // bytesPerPixel 8 for rows kept at 16 bits.
@@ -87,10 +87,9 @@ void RunDecode(CommandContext& context, const Args& args) {
   const long long maxChunk = parsed.Integer("--max-chunk", 0, 0x7FFFFFFF, -1);
   const bool allowDamaged = parsed.Has("--allow-damaged");
   // The row reads always deliver red, green, blue; SwapRB is for pictures.
-  if (rows && parsed.Has("--swap-rb"))
-    throw UsageError(std::string("--swap-rb cannot be combined with ") + (keep16 ? "--16" : "--rows"));
-  if (rows && allowDamaged)
-    throw UsageError(std::string("--allow-damaged cannot be combined with ") + (keep16 ? "--16" : "--rows"));
+  const std::string rowOption = keep16 ? "--16" : "--rows";
+  if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with " + rowOption);
+  if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with " + rowOption);
 
   Session& session = context.Open();
   standin::Host& host = session.host();
@@ -114,14 +113,13 @@ void RunDecode(CommandContext& context, const Args& args) {
     throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) +
                   " is too large for the tool");
 
-  PamImage image;
-  if (rows) {
-    image = FromRows(session, reader, width, height, keep16 ? 8 : 4);
-  } else {
+  if (!rows) {
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
-    image = FromPictures(session, reader, width, height);
+    WritePictures(session, reader, width, height, out);
+    return;
   }
+  PamImage image = FromRows(session, reader, width, height, keep16 ? 8 : 4);
   std::string error;
   if (!WritePam(out, image, error)) throw Failure(error);
 }

@@ -22,17 +22,12 @@ Pictures MakePictures(Session& session, const PamImage& image) {
   REALpicture mask = image.HasAlpha() ? host.NewPicture(image.width, image.height) : nullptr;
   Pictures pictures{Held<REALpicture>(session, picture), Held<REALpicture>(session, mask)};
   if (!picture || (image.HasAlpha() && !mask)) throw Failure("the host could not make the pictures");
-  const uint8_t* p = image.pixels.data();
+  // Whole rows: the colours into the picture, the alpha into the mask.
+  const size_t rowBytes = static_cast<size_t>(image.width) * image.depth;
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x, p += image.depth) {
-      standin::Pixel colour = image.IsGray() ? standin::Pixel{p[0], p[0], p[0]}
-                                             : standin::Pixel{p[0], p[1], p[2]};
-      host.SetPixel(pictures.picture, x, y, colour);
-      if (image.HasAlpha()) {
-        uint8_t value = static_cast<uint8_t>(255 - p[image.depth - 1]);
-        host.SetPixel(pictures.mask, x, y, standin::Pixel{value, value, value});
-      }
-    }
+    const uint8_t* row = image.pixels.data() + rowBytes * y;
+    host.WriteRow(pictures.picture, y, row, image.depth);
+    if (image.HasAlpha()) host.WriteMaskRow(pictures.mask, y, row, image.depth);
   }
   return pictures;
 }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -34,7 +36,7 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-bool ParsePam(const std::vector<uint8_t>& bytes, PamImage& image, std::string& error) {
+bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
   image = PamImage();
   size_t pos = 0;
   auto nextLine = [&](std::string& line) {
@@ -139,7 +141,10 @@ bool ParsePam(const std::vector<uint8_t>& bytes, PamImage& image, std::string& e
   image.height = static_cast<int>(height);
   image.depth = static_cast<int>(depth);
   image.tupleType = type->name;
-  image.pixels.assign(bytes.begin() + pos, bytes.begin() + pos + static_cast<size_t>(size));
+  // The file's own buffer becomes the pixels: no second copy of the image.
+  bytes.resize(pos + static_cast<size_t>(size));
+  bytes.erase(bytes.begin(), bytes.begin() + pos);
+  image.pixels = std::move(bytes);
   return true;
 }
 
@@ -149,6 +154,12 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
+  }
+  // One allocation of the file's size where it has one; pipes grow as read.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(file);
   }
   uint8_t buffer[65536];
   size_t count;
@@ -162,7 +173,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
 bool ReadPam(const std::string& path, PamImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, error)) return false;
-  if (!ParsePam(bytes, image, error)) {
+  if (!ParsePam(std::move(bytes), image, error)) {
     error = path + ": " + error;
     return false;
   }
@@ -170,14 +181,27 @@ bool ReadPam(const std::string& path, PamImage& image, std::string& error) {
 }
 
 bool WritePam(const std::string& path, const PamImage& image, std::string& error) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * image.depth * (image.maxval > 255 ? 2 : 1);
+  return WritePamRows(path, image, [&](int y, uint8_t* row) {
+    std::memcpy(row, image.pixels.data() + rowBytes * y, rowBytes);
+  }, error);
+}
+
+bool WritePamRows(const std::string& path, const PamImage& header,
+                  const std::function<void(int y, uint8_t* row)>& fill, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", image.width,
-               image.height, image.depth, image.maxval, image.tupleType.c_str());
-  std::fwrite(image.pixels.data(), 1, image.pixels.size(), file);
+  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", header.width,
+               header.height, header.depth, header.maxval, header.tupleType.c_str());
+  // MAXVAL above 255: two bytes a sample, most significant first.
+  std::vector<uint8_t> row(static_cast<size_t>(header.width) * header.depth * (header.maxval > 255 ? 2 : 1));
+  for (int y = 0; y < header.height && !std::ferror(file); ++y) {
+    fill(y, row.data());
+    std::fwrite(row.data(), 1, row.size(), file);
+  }
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
   if (failed) {

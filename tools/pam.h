@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,14 @@ constexpr long long kPamMaxSide = 1000000;
 constexpr long long kPamMaxBytes = 1LL << 30;
 
 // Parses a PAM held in memory. False with error saying what is wrong.
-bool ParsePam(const std::vector<uint8_t>& bytes, PamImage& image, std::string& error);
+bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error);
 bool ReadPam(const std::string& path, PamImage& image, std::string& error);
 // Writes image as it is (its tuple type and depth).
 bool WritePam(const std::string& path, const PamImage& image, std::string& error);
+// The header of image (its pixels unused), then each row as fill(y, row)
+// makes it: no whole image in memory.
+bool WritePamRows(const std::string& path, const PamImage& header,
+                  const std::function<void(int y, uint8_t* row)>& fill, std::string& error);
 
 // The whole file; false with error when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

@@ -218,8 +218,10 @@ struct REALstringData {
 };
 
 enum : uint32_t {
-  kPictureDescBitmapContext = 8,  // data is a bitmap context
-  kPictureDescHostRaster = 10,    // data is a REALhostRaster
+  kPictureDescBitmapContext = 8,  // data is a CGBitmapContext (macOS)
+  kPictureDescHostRaster = 10,    // data is libgd's gdImageStruct
+  kPictureDescCairo = 12,         // data is a cairo_t* (Linux desktop)
+  kPictureDescDirect2D = 14,      // data is premultiplied BGRA bytes (Windows)
 };
 
 struct REALpictureDescription {  // 24 bytes on a 32-bit host
@@ -229,16 +231,6 @@ struct REALpictureDescription {  // 24 bytes on a 32-bit host
   int32_t height;
   int32_t reserved16;
   bool reserved20;
-};
-
-// The console/web host's own raster: one pointer per row.
-struct REALhostRaster {
-  int32_t zero;  // must be 0
-  int32_t width;
-  int32_t height;
-  uint8_t reserved[7224 - 12];
-  int32_t valid;  // must be non-zero
-  uint8_t** rowTable;
 };
 
 // Handler instance of an event: handler(object, message).

@@ -21,6 +21,17 @@ inline bool CheckedBufferSize(size_t a, size_t b, size_t* out) {
   return CheckedMultiply(a, b, out) && *out <= kMaxBufferSize;
 }
 
+// Sizes that may only be compared with a bound: an overflow is the largest
+// value, never a small wrapped one.
+inline uint64_t SaturatingMultiply(uint64_t a, uint64_t b) {
+  uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+  uint64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
 // count * size when the product lies in 1 to kMaxBufferSize: a buffer that
 // must hold something.
 inline bool BufferSize(size_t count, size_t size, size_t* out) {

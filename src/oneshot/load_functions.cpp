@@ -10,11 +10,6 @@
 
 namespace {
 
-bool OpenSource(PNGReader& reader, REALfolderItem file, REALstring data) {
-  if (data && OpenReadString(reader, data)) return true;
-  return file && OpenReadFile(reader, file);
-}
-
 // A new PNGPictureZUX holding the image, or nil.
 REALobject LoadPictureObject(REALfolderItem file, REALstring data, float gamma,
                              bool allowDamaged) {
@@ -34,12 +29,9 @@ bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float
   if (Init(reader, nullptr, nullptr, nullptr)) {
     // A caller who did not ask for damaged images must not get one.
     reader.AllowDamaged = allowDamaged;
-    if (OpenSource(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
+    if (OpenRead(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
         ReadPicture(reader)) {
-      result.Pict = reader.Pict;
-      result.Mask = reader.Mask;
-      reader.Pict = nullptr;
-      reader.Mask = nullptr;
+      TakePictures(reader, &result.Pict, &result.Mask);
       result.Width = reader.Width;
       result.Height = reader.Height;
       if (resolution) *resolution = ResolutionInDPI(reader);

@@ -1,7 +1,5 @@
 // One-call saving: a picture into a PNG string or file, through a writer
 // record of its own that raises no events.
-#include <cstdio>
-
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "oneshot/functions.h"
@@ -9,24 +7,14 @@
 
 namespace {
 
-// A save that cannot be written out completely must not report success, and
-// a file stream's last buffer only reaches the disk here (a full device
-// shows up at this point). The stream is gone afterwards either way; the
-// record is closed right after, so libpng never writes through it again.
-bool CloseFile(PNGWriter& w) {
-  if (!w.FileStream) return true;
-  FILE* stream = w.FileStream;
-  w.FileStream = nullptr;
-  bool written = ferror(stream) == 0;
-  return fclose(stream) == 0 && written;
-}
-
 // The image chunks after the rows, palette and header settings are in the
 // record. The destination is opened only now, so that a save refused
-// earlier leaves an existing file as it was.
+// earlier leaves an existing file as it was. A save that cannot be written
+// out completely must not report success: a file's last buffer only reaches
+// the disk when it is closed.
 bool WritePNG(PNGWriter& w, REALfolderItem file) {
   return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w) &&
-         CloseFile(w);
+         (!file || CloseDestination(w));
 }
 
 REALstring SaveToString(REALpicture pic, REALpicture mask, float gamma, bool interlace,
@@ -66,7 +54,7 @@ bool SaveToFileWithOwnMask(REALfolderItem file, REALpicture pic, float gamma, bo
 bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfolderItem file,
               float gamma, bool interlace, RBInteger filter) {
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w) && LoadRGBPictureToRowPointers(w, picture, mask) &&
+  bool saved = Init(w, nullptr, nullptr, nullptr) && LoadRGBPictureToRowPointers(w, picture, mask) &&
                SetHeader(w, interlace, filter, -1) && SetGamma(w, gamma) && WritePNG(w, file);
   if (saved && result) {
     *result = TakeMemoryData(w);
@@ -83,7 +71,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
     return false;
   }
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w);
+  bool saved = Init(w, nullptr, nullptr, nullptr);
   if (saved) {
     FillPalette(w, colors);
     saved = LoadPalettePictureToRowPointers(w, picture) && SetHeader(w, interlace, filter, -1) &&
@@ -96,7 +84,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
 bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarrayInteger alphas,
                            REALfolderItem file, float gamma, bool interlace, RBInteger filter) {
   PNGWriter w{};
-  bool saved = CreateWriteStruct(w) && SetAlphaData(w, alphas, colors) &&
+  bool saved = Init(w, nullptr, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
                LoadPalettePictureToRowPointers(w, picture) &&
                SetHeader(w, interlace, filter, -1) && SetAlphas(w) && SetPalette(w) &&
                SetGamma(w, gamma) && WritePNG(w, file);

@@ -4,23 +4,27 @@
 #include <cstdint>
 
 #include "host/entry_points.h"
-#include "picture/bitmap_context.h"
+#include "picture/desktop_pixels.h"
 #include "picture/description_lock.h"
+#include "picture/gd_image.h"
 #include "picture/host_kind.h"
 
 // The host's records as a 32-bit host lays them out.
 static_assert(sizeof(void*) != 4 || sizeof(REALpictureDescription) == 24, "description record");
-static_assert(sizeof(void*) != 4 || (offsetof(REALhostRaster, valid) == 7224 &&
-                                     offsetof(REALhostRaster, rowTable) == 7228),
-              "host raster record");
 
 signed char IsDesktop = 0;
 signed char IsConsole = 0;
+
+namespace {
+uint32_t gDesktopKindForTesting = 0;  // 0: the platform's
+}
 
 void ResetHostKindForTesting() {
   IsDesktop = 0;
   IsConsole = 0;
 }
+
+void SetDesktopKindForTesting(uint32_t kind) { gDesktopKindForTesting = kind; }
 
 namespace {
 
@@ -54,6 +58,12 @@ PictureReader::~PictureReader() = default;
 PictureWriter::~PictureWriter() = default;
 
 void PictureEditor::Release() {
+  // cairo keeps caches of its surfaces: it must learn of the new pixels
+  // while they are still locked.
+  if (descriptionLocked && forWriting && desktopKind_ == kPictureDescCairo) {
+    CairoWritten(description.data);
+  }
+  desktopKind_ = 0;
   if (descriptionLocked) {
     if (picture) unlockPictureDescription(picture);
     descriptionLocked = false;
@@ -69,6 +79,13 @@ void PictureEditor::Release() {
   base = nullptr;
   rowTable = nullptr;
   forWriting = false;
+  SetFormat(0, false);
+}
+
+void PictureEditor::SetFormat(int32_t format, bool alphaChannel) {
+  pixelFormat = format;
+  layout_ = LayoutOfFormat(format);
+  hasAlphaChannel = alphaChannel && layout_.alpha != AlphaKind::None;
 }
 
 bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
@@ -80,9 +97,10 @@ bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
   bool hasAlpha = HasAlphaChannel(source);
 
   if (!IsConsole) {
-    if (LockDescription(source, &description, kPictureDescBitmapContext)) {
+    const uint32_t kind = gDesktopKindForTesting ? gDesktopKindForTesting : DesktopPictureKind();
+    if (LockDescription(source, &description, kind)) {
       IsDesktop = 1;
-      return TakeBitmapContext(source, hasAlpha);
+      return TakeDesktop(source, kind, hasAlpha);
     }
     if (!hasAlpha && forReading && !forWriting && !copying_) {
       bool locked = false;
@@ -93,30 +111,27 @@ bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
 
   if (!LockDescription(source, &description, kPictureDescHostRaster)) return false;
   IsConsole = 1;
-  return TakeHostRaster(source);
+  return TakeHostRaster(source, hasAlpha);
 }
 
-bool PictureEditor::TakeBitmapContext(REALpicture source, bool hasAlpha) {
-  CGContextRef context = static_cast<CGContextRef>(description.data);
-  bool ok = description.kind == kPictureDescBitmapContext && context != nullptr;
-  void* pixels = nullptr;
-  size_t bitsPerPixel = 0, contextWidth = 0, contextHeight = 0, bytesPerRow = 0;
-  uint32_t alphaInfo = 0;
+bool PictureEditor::TakeDesktop(REALpicture source, uint32_t kind, bool hasAlpha) {
+  DesktopPixels pixels;
+  bool ok = description.kind == kind && description.data != nullptr;
   if (ok) {
-    pixels = CGBitmapContextGetData(context);
-    bitsPerPixel = CGBitmapContextGetBitsPerPixel(context);
-    contextWidth = CGBitmapContextGetWidth(context);
-    contextHeight = CGBitmapContextGetHeight(context);
-    bytesPerRow = CGBitmapContextGetBytesPerRow(context);
-    alphaInfo = static_cast<uint32_t>(CGBitmapContextGetAlphaInfo(context)) & 7;
-    ok = hasAlpha ? (alphaInfo == 1 || alphaInfo == 2) : (alphaInfo >= 1 && alphaInfo <= 6);
+    switch (kind) {
+      case kPictureDescBitmapContext: ok = CoreGraphicsPixels(description.data, hasAlpha, &pixels); break;
+      case kPictureDescCairo: ok = CairoPixels(description.data, hasAlpha, &pixels); break;
+      case kPictureDescDirect2D:
+        ok = Direct2DPixels(description.data, description.width, description.height, hasAlpha, &pixels);
+        break;
+      default: ok = false;
+    }
   }
-  ok = ok && bitsPerPixel == 32;
   // The cursor walks width pixels of 4 bytes on each of height rows, all in
-  // int32 fields: a context that cannot hold that is refused.
-  ok = ok && contextWidth <= INT32_MAX / 4 && contextHeight <= INT32_MAX &&
-       bytesPerRow <= INT32_MAX && bytesPerRow >= contextWidth * 4 &&
-       (pixels != nullptr || contextWidth == 0 || contextHeight == 0);
+  // int32 fields: pixels that cannot hold that are refused.
+  ok = ok && pixels.width <= INT32_MAX / 4 && pixels.height <= INT32_MAX &&
+       pixels.bytesPerRow <= INT32_MAX && pixels.bytesPerRow >= pixels.width * 4 &&
+       (pixels.data != nullptr || pixels.width == 0 || pixels.height == 0);
   if (!ok) {
     unlockPictureDescription(source);
     return false;
@@ -124,25 +139,27 @@ bool PictureEditor::TakeBitmapContext(REALpicture source, bool hasAlpha) {
   REALLockObject(source);
   picture = source;
   descriptionLocked = true;
-  pixelFormat = static_cast<int32_t>(alphaInfo);
-  rowBytes = static_cast<int32_t>(bytesPerRow);
-  base = pixels;
-  cursor = static_cast<uint8_t*>(pixels);
+  desktopKind_ = kind;
+  SetFormat(pixels.format, pixels.alpha);
+  rowBytes = static_cast<int32_t>(pixels.bytesPerRow);
+  base = pixels.data;
+  cursor = pixels.data;
   bytesPerPixel = 4;
-  width = static_cast<int32_t>(contextWidth);
-  height = static_cast<int32_t>(contextHeight);
+  width = static_cast<int32_t>(pixels.width);
+  height = static_cast<int32_t>(pixels.height);
   row = 0;
   return true;
 }
 
-bool PictureEditor::TakeHostRaster(REALpicture source) {
-  const REALhostRaster* raster = static_cast<const REALhostRaster*>(description.data);
-  bool ok = description.kind == kPictureDescHostRaster && raster != nullptr && raster->zero == 0 &&
-            raster->rowTable != nullptr && raster->valid != 0;
-  // The row table has the record's rows of the record's width; the
+bool PictureEditor::TakeHostRaster(REALpicture source, bool hasAlpha) {
+  const GdImage* image = static_cast<const GdImage*>(description.data);
+  // A true-colour image: no palette rows, a row table, the flag set.
+  bool ok = description.kind == kPictureDescHostRaster && image != nullptr &&
+            image->pixels == nullptr && image->tpixels != nullptr && image->trueColor != 0;
+  // The row table has the image's rows of the image's width; the
   // description may not promise more.
   ok = ok && description.width >= 0 && description.height >= 0 &&
-       description.width <= raster->width && description.height <= raster->height &&
+       description.width <= image->sx && description.height <= image->sy &&
        description.width <= INT32_MAX / 4;
   if (!ok) {
     unlockPictureDescription(source);
@@ -151,13 +168,13 @@ bool PictureEditor::TakeHostRaster(REALpicture source) {
   REALLockObject(source);
   picture = source;
   descriptionLocked = true;
-  pixelFormat = kPixelHostRaster;
+  SetFormat(kPixelHostRaster, hasAlpha);
   width = description.width;
   rowBytes = width * 4;
   bytesPerPixel = 4;
   height = description.height;
-  rowTable = raster->rowTable;
-  base = raster->height > 0 ? rowTable[0] : nullptr;
+  rowTable = reinterpret_cast<uint8_t**>(image->tpixels);
+  base = image->sy > 0 ? rowTable[0] : nullptr;
   cursor = static_cast<uint8_t*>(base);
   row = 0;
   return true;

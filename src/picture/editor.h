@@ -6,17 +6,7 @@
 #include <cstdint>
 
 #include "host/abi.h"
-
-// Pixel format codes: bitmap-context alpha info 1-6, or the host raster.
-enum : int32_t {
-  kPixelPremultipliedLast = 1,   // R G B x
-  kPixelPremultipliedFirst = 2,  // x R G B
-  kPixelLast = 3,                // R G B x
-  kPixelFirst = 4,               // x R G B
-  kPixelNoneSkipLast = 5,        // R G B x
-  kPixelNoneSkipFirst = 6,       // x R G B
-  kPixelHostRaster = 8,          // B G R x
-};
+#include "picture/pixel_format.h"
 
 // Process-wide: what kind of host is running. Only ever set to true.
 extern signed char IsDesktop;
@@ -34,48 +24,46 @@ class PictureEditor {
 
   void SetRow(int32_t y) {
     row = y;
-    if (y < 0 || y >= height) {
-      cursor = static_cast<uint8_t*>(base);
-    } else if (pixelFormat == kPixelHostRaster) {
-      cursor = rowTable[y];
-    } else {
-      cursor = static_cast<uint8_t*>(base) + static_cast<intptr_t>(y) * rowBytes;
-    }
+    cursor = RowAddress(y);
   }
   void NextRow() { SetRow(row + 1); }
 
+  // The slow reference for the row converters below: one pixel at the
+  // cursor, which moves on by 4 bytes. The fourth byte is never read.
   void GetPixel(uint8_t& red, uint8_t& green, uint8_t& blue) {
-    switch (pixelFormat) {
-      case kPixelHostRaster:
-        blue = cursor[0], green = cursor[1], red = cursor[2];
-        break;
-      case kPixelPremultipliedFirst:
-      case kPixelFirst:
-      case kPixelNoneSkipFirst:
-        red = cursor[1], green = cursor[2], blue = cursor[3];
-        break;
-      default:
-        red = cursor[0], green = cursor[1], blue = cursor[2];
-        break;
-    }
+    red = cursor[layout_.red], green = cursor[layout_.green], blue = cursor[layout_.blue];
+    cursor += 4;
+  }
+  void SetPixel(uint8_t red, uint8_t green, uint8_t blue) {
+    cursor[layout_.red] = red, cursor[layout_.green] = green, cursor[layout_.blue] = blue;
+    cursor[layout_.fourth] = layout_.opaque;
     cursor += 4;
   }
 
-  void SetPixel(uint8_t red, uint8_t green, uint8_t blue) {
-    switch (pixelFormat) {
-      case kPixelHostRaster:
-        cursor[0] = blue, cursor[1] = green, cursor[2] = red, cursor[3] = 0;
-        break;
-      case kPixelPremultipliedFirst:
-      case kPixelFirst:
-      case kPixelNoneSkipFirst:
-        cursor[0] = 255, cursor[1] = red, cursor[2] = green, cursor[3] = blue;
-        break;
-      default:
-        cursor[0] = red, cursor[1] = green, cursor[2] = blue, cursor[3] = 255;
-        break;
-    }
-    cursor += 4;
+  // Whole rows (pixel_rows.cpp). Row y is found by the cursor rule (a y
+  // outside the picture gives row 0); count pixels from the left, at most
+  // width.
+  // Red, green, blue, 3 bytes a pixel.
+  void ReadRowRGB(int32_t y, uint8_t* out, int32_t count) const;
+  // Red, green, blue, alpha: with ownAlpha, the picture's own alpha and its
+  // colours un-premultiplied when it has an alpha channel; otherwise the
+  // colours as stored and alpha 255.
+  void ReadRowRGBA(int32_t y, uint8_t* out, int32_t count, bool ownAlpha) const;
+  // The editor as a mask: 255 - red of each pixel into alpha[x * stride].
+  void ReadMaskAlpha(int32_t y, uint8_t* alpha, int32_t count, int32_t stride) const;
+  // Opaque pixels from decoded red, green, blue, alpha bytes (alpha is
+  // ignored); swapRB exchanges red and blue.
+  void WriteRowRGB(int32_t y, const uint8_t* rgba, int32_t count, bool swapRB);
+  // Mask pixels v, v, v with v = 255 - alpha of decoded RGBA bytes.
+  void WriteMaskRow(int32_t y, const uint8_t* rgba, int32_t count);
+  // Pixels with their alpha from RGBA bytes; premultiplied where the
+  // picture stores it so. Without an alpha channel, as WriteRowRGB.
+  void WriteRowRGBA(int32_t y, const uint8_t* rgba, int32_t count);
+
+  uint8_t* RowAddress(int32_t y) const {
+    if (y < 0 || y >= height) return static_cast<uint8_t*>(base);
+    if (pixelFormat == kPixelHostRaster) return rowTable[y];
+    return static_cast<uint8_t*>(base) + static_cast<intptr_t>(y) * rowBytes;
   }
 
   // The held picture with one reference for the caller (cache cleared), or
@@ -92,9 +80,12 @@ class PictureEditor {
   void* base = nullptr;
   int32_t row = 0;
   REALpicture picture = nullptr;
-  uint8_t** rowTable = nullptr;
+  uint8_t** rowTable = nullptr;  // libgd's tpixels, as bytes
   bool forWriting = false;
   bool descriptionLocked = false;
+  // The picture's own alpha is in its pixels (HasAlphaChannel, and a
+  // format that stores it).
+  bool hasAlphaChannel = false;
 
  protected:
   // Unlocks, clears the cache of a written picture, drops the reference;
@@ -104,12 +95,15 @@ class PictureEditor {
  private:
   // Each finishes a lock of the given kind: true with the editor filled,
   // or false with the description unlocked again.
-  bool TakeBitmapContext(REALpicture source, bool hasAlpha);
-  bool TakeHostRaster(REALpicture source);
+  bool TakeDesktop(REALpicture source, uint32_t kind, bool hasAlpha);
+  bool TakeHostRaster(REALpicture source, bool hasAlpha);
   // False when no copy could be drawn; otherwise the editor's result on the
   // copy in *locked.
   bool ReadThroughCopy(REALpicture source, signed char forReading, bool* locked);
+  void SetFormat(int32_t format, bool alphaChannel);
   bool copying_ = false;  // limits the drawn copy to one level
+  uint32_t desktopKind_ = 0;  // the kind of a locked desktop picture
+  PixelLayout layout_ = LayoutOfFormat(0);
 };
 
 class PictureReader : public PictureEditor {

@@ -4,17 +4,18 @@
 #include "host/entry_points.h"
 #include "picture/description_lock.h"
 #include "picture/editor.h"
+#include "picture/gd_image.h"
 
 namespace {
 
-const REALhostRaster* Raster(const REALpictureDescription& description) {
+const GdImage* Raster(const REALpictureDescription& description) {
   if (description.kind != kPictureDescHostRaster) return nullptr;
-  return static_cast<const REALhostRaster*>(description.data);
+  return static_cast<const GdImage*>(description.data);
 }
 
-bool Copyable(const REALhostRaster* raster) {
-  return raster && raster->zero == 0 && raster->rowTable && raster->width >= 0 &&
-         raster->height >= 0 && raster->width <= INT32_MAX / 4;
+bool Copyable(const GdImage* image) {
+  return image && image->pixels == nullptr && image->tpixels && image->sx >= 0 &&
+         image->sy >= 0 && image->sx <= INT32_MAX / 4;
 }
 
 }  // namespace
@@ -30,14 +31,14 @@ bool OwnCopy(REALpicture destination, REALpicture source, RBInteger w, RBInteger
     return false;
   }
 
-  const REALhostRaster* in = Raster(from);
-  const REALhostRaster* out = Raster(to);
-  bool ok = Copyable(in) && Copyable(out) && in->width == out->width && in->height == out->height;
+  const GdImage* in = Raster(from);
+  const GdImage* out = Raster(to);
+  bool ok = Copyable(in) && Copyable(out) && in->sx == out->sx && in->sy == out->sy;
   if (ok) {
-    size_t bytes = static_cast<size_t>(in->width) * 4;
-    for (int32_t y = 0; y < in->height; ++y) {
+    size_t bytes = static_cast<size_t>(in->sx) * 4;
+    for (int32_t y = 0; y < in->sy; ++y) {
       // memmove: a host may hand out the same raster twice.
-      std::memmove(out->rowTable[y], in->rowTable[y], bytes);
+      std::memmove(out->tpixels[y], in->tpixels[y], bytes);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/checked_size.h"
 #include "host/services.h"
 #include "reader/reader.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;  // PNG's limit for a chunk length
-constexpr size_t kMaxOutput = 0x7FFFFFFF;         // the largest host string
 constexpr size_t kPiece = 256 * 1024;             // inflate output per step
 constexpr size_t kDeflateRoom = 64 * 1024;        // least room handed to deflate
 
@@ -29,16 +29,6 @@ void PutU32(unsigned char* p, uint32_t value) {
 }
 
 bool IsType(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-  uint64_t product;
-  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
-}
-
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-  uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
 
 // A chunk as it stands in the data: `at` is the offset of its length field.
 struct ChunkRef {
@@ -79,10 +69,10 @@ class ChunkWalk {
   bool done_ = false;
 };
 
-// The converted PNG, grown as deflate needs room; never above kMaxOutput.
+// The converted PNG, grown as deflate needs room; never above kMaxBufferSize.
 class Output {
  public:
-  explicit Output(size_t estimate) { bytes_.reserve(estimate < kMaxOutput ? estimate : kMaxOutput); }
+  explicit Output(size_t estimate) { bytes_.reserve(estimate < kMaxBufferSize ? estimate : kMaxBufferSize); }
 
   size_t Used() const { return used_; }
   unsigned char* At(size_t offset) { return bytes_.data() + offset; }
@@ -96,10 +86,10 @@ class Output {
   }
 
   // Free space after the used bytes, at least `least` unless that would
-  // pass kMaxOutput; false when there is none left.
+  // pass kMaxBufferSize; false when there is none left.
   bool Room(size_t least, unsigned char** at, size_t* room) {
-    if (used_ == kMaxOutput) return false;
-    size_t want = least < kMaxOutput - used_ ? least : kMaxOutput - used_;
+    if (used_ == kMaxBufferSize) return false;
+    size_t want = least < kMaxBufferSize - used_ ? least : kMaxBufferSize - used_;
     if (!Reserve(want, at)) return false;
     *room = bytes_.size() - used_;
     return true;
@@ -113,9 +103,9 @@ class Output {
 
  private:
   bool Reserve(size_t n, unsigned char** at) {
-    if (n > kMaxOutput - used_) return false;
+    if (n > kMaxBufferSize - used_) return false;
     if (bytes_.size() - used_ < n) {
-      size_t grown = bytes_.size() < kMaxOutput / 2 ? bytes_.size() * 2 : kMaxOutput;
+      size_t grown = bytes_.size() < kMaxBufferSize / 2 ? bytes_.size() * 2 : kMaxBufferSize;
       bytes_.resize(grown > used_ + n ? grown : used_ + n);
     }
     *at = bytes_.data() + used_;
@@ -236,7 +226,7 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
     size_t start = out.Used();
     if (!out.Append(data + chunk.at, 8)) return false;
     if (!recoder.Chunk(chunk.data, chunk.length, ++seen == idats, limit, out)) return false;
-    size_t length = out.Used() - start - 8;  // below kMaxOutput, so it fits a chunk length
+    size_t length = out.Used() - start - 8;  // below kMaxBufferSize, so it fits a chunk length
     PutU32(out.At(start), static_cast<uint32_t>(length));
     unsigned char crc[4];
     PutU32(crc, static_cast<uint32_t>(crc32(0, out.At(start + 4), static_cast<uInt>(length + 4))));
@@ -262,8 +252,8 @@ uint64_t ImageDataLimit(const unsigned char* header) {
   uint64_t bits = depth * channels;
   // A row is its filter byte plus whole bytes of pixels.
   auto rows = [bits](uint64_t w, uint64_t h) {
-    uint64_t rowBytes = SaturatingAdd(SaturatingMul(w, bits), 7) / 8;
-    return SaturatingMul(h, SaturatingAdd(rowBytes, 1));
+    uint64_t rowBytes = SaturatingAdd(SaturatingMultiply(w, bits), 7) / 8;
+    return SaturatingMultiply(h, SaturatingAdd(rowBytes, 1));
   };
   if (width == 0 || height == 0) return 0;
   if (header[12] == 0) return rows(width, height);

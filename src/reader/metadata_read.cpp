@@ -14,24 +14,12 @@ namespace {
 
 constexpr double kMetresPerInch = 0.0254;
 
-bool HasInfo(const PNGReader& r) { return r.PngRead && r.PngInfo; }
-
-// Every row is out of libpng: the chunks between the image data and IEND
-// are read once, into the same info, after those before it. A libpng error
-// there (a file cut short after its image) keeps what was read before.
-void ReadChunksAfterImage(PNGReader& r) {
-  if (r.EndRead || !Ready(r) || !r.HeaderRead || r.RowsRead < TotalRows(r)) return;
-  r.EndRead = true;
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
-  Protected(r, [&] { png_read_end(png, info); });
-}
+bool HasInfo(const PNGReader& r) { return r.Core.Png && r.Core.Info; }
 
 // The text chunks libpng holds, in file order; 0 when none.
 int Texts(PNGReader& r, png_textp* texts) {
   *texts = nullptr;
   if (!HasInfo(r)) return 0;
-  ReadChunksAfterImage(r);
   int count = 0;
   png_get_text(ReadState(r), InfoState(r), texts, &count);
   return *texts ? count : 0;
@@ -109,7 +97,6 @@ REALstring TextLanguage(PNGReader& r, RBInteger index) {
 
 REALstring ReadExif(PNGReader& r) {
   if (!HasInfo(r)) return nullptr;
-  ReadChunksAfterImage(r);
   png_uint_32 count = 0;
   png_bytep bytes = nullptr;
   if (!png_get_eXIf_1(ReadState(r), InfoState(r), &count, &bytes) || !bytes) return nullptr;
@@ -118,7 +105,6 @@ REALstring ReadExif(PNGReader& r) {
 
 REALstring ReadTime(PNGReader& r) {
   if (!HasInfo(r)) return nullptr;
-  ReadChunksAfterImage(r);
   png_timep time = nullptr;
   if (!png_get_tIME(ReadState(r), InfoState(r), &time) || !time) return nullptr;
   char text[32];
@@ -132,7 +118,7 @@ REALstring ReadTime(PNGReader& r) {
 // own bit depth; the colour is what the 8-bit rows would show for it.
 bool ReadBackground(PNGReader& r, RBColor* color) {
   if (color) *color = 0;
-  if (!HasInfo(r) || !r.HeaderRead) return false;
+  if (!HasInfo(r) || !HeaderRead(r)) return false;
   png_structp png = ReadState(r);
   png_infop info = InfoState(r);
   png_color_16p background = nullptr;

@@ -25,8 +25,8 @@ void ReplaceString(REALstring* variable, REALstring value) {
 // png_read_info runs once per reader: libpng's read state moves forward
 // only, so a second call (also after a failed first one) is refused.
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
-  if (!Ready(r) || !r.SourceOpen || r.OptionsTried) return false;
-  r.OptionsTried = true;
+  if (!Ready(r) || r.Core.Now != Stage::kSourceOpen) return false;
+  Advance(r.Core, Stage::kInfoStarted);
   r.LimitWarning = nullptr;
   const bool keep16 = r.Keep16Bit;
   png_structp png = ReadState(r);
@@ -90,7 +90,7 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
     record->ColorType = record->DecodedColorType;
   });
   if (!ok) return false;
-  r.HeaderRead = true;
+  Advance(r.Core, Stage::kInfoDone);
   return true;
 }
 
@@ -98,7 +98,7 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
 // event handler may call them while an operation runs.
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent) {
   if (intent) *intent = 0;
-  if (!r.PngRead || !r.PngInfo) return false;
+  if (!r.Core.Png || !r.Core.Info) return false;
   int found = 0;
   if (!png_get_sRGB(ReadState(r), InfoState(r), &found)) return false;
   if (intent) *intent = found;
@@ -109,7 +109,7 @@ bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REAL
   ReplaceString(name, nullptr);
   ReplaceString(profile, nullptr);
   if (compression) *compression = 0;
-  if (!r.PngRead || !r.PngInfo) return false;
+  if (!r.Core.Png || !r.Core.Info) return false;
   png_charp profileName = nullptr;
   int method = 0;
   png_bytep bytes = nullptr;

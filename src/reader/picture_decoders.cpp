@@ -32,7 +32,7 @@ Buffer<T> Allocate(size_t bytes) {
 }
 
 // The decoders read the image once, from its first row, after ApplyOptions.
-bool CanDecode(const PNGReader& r) { return Ready(r) && r.HeaderRead && r.RowsRead == 0; }
+bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0; }
 
 // What libpng decoded, never the header properties, which the host program
 // may have overwritten.
@@ -67,86 +67,15 @@ bool AttachNewPicture(PictureWriter& writer, const Geometry& g) {
          writer.height >= static_cast<int64_t>(g.height);
 }
 
-// Where SetPixel puts red, green, blue and the fourth byte (255, or 0 in a
-// host raster) in the writer's pixel format. The row loops below resolve it
-// once a row instead of once a pixel and move whole pixels as 32-bit words,
-// so they compile to a few vector instructions per pixel.
-enum class Layout { ColorLast, ColorFirst, HostRaster };
-
-Layout LayoutOf(const PictureWriter& writer) {
-  switch (writer.pixelFormat) {
-    case kPixelHostRaster: return Layout::HostRaster;
-    case kPixelPremultipliedFirst:
-    case kPixelFirst:
-    case kPixelNoneSkipFirst: return Layout::ColorFirst;
-    default: return Layout::ColorLast;
-  }
-}
-
-// A pixel as a 32-bit word whose bits 8k to 8k + 7 hold its byte k, whatever
-// the machine's byte order.
-inline uint32_t LoadPixel(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  return v;
-}
-inline void StorePixel(uint8_t* p, uint32_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  std::memcpy(p, &v, 4);
-}
-constexpr uint32_t Byte(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
-
-// Decoded R G B A pixels stored as SetPixel(red, green, blue) stores them;
-// FromRed and FromBlue pick the decoded bytes that become red and blue.
-template <int Red, int Green, int Blue, int Fourth, uint8_t Fill, int FromRed, int FromBlue>
-void StoreColors(uint8_t* __restrict out, const uint8_t* __restrict in, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
-    uint32_t v = LoadPixel(in);
-    StorePixel(out, Byte(v, FromRed) << (8 * Red) | Byte(v, 1) << (8 * Green) |
-                        Byte(v, FromBlue) << (8 * Blue) | uint32_t(Fill) << (8 * Fourth));
-  }
-}
-
-// Mask pixels SetPixel(v, v, v) with v = 255 - alpha.
-template <int Fourth, uint8_t Fill>
-void StoreMask(uint8_t* __restrict out, const uint8_t* __restrict in, uint32_t width) {
-  constexpr uint32_t kChannels = ~(uint32_t(0xFF) << (8 * Fourth));
-  for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
-    uint32_t v = ~LoadPixel(in) >> 24;  // 255 - alpha
-    StorePixel(out, ((v | v << 8 | v << 16 | v << 24) & kChannels) | uint32_t(Fill) << (8 * Fourth));
-  }
-}
-
-template <int FromRed, int FromBlue>
-void StoreColorPixels(Layout layout, uint8_t* out, const uint8_t* in, uint32_t width) {
-  switch (layout) {
-    case Layout::HostRaster: return StoreColors<2, 1, 0, 3, 0, FromRed, FromBlue>(out, in, width);
-    case Layout::ColorFirst: return StoreColors<1, 2, 3, 0, 255, FromRed, FromBlue>(out, in, width);
-    case Layout::ColorLast: return StoreColors<0, 1, 2, 3, 255, FromRed, FromBlue>(out, in, width);
-  }
-}
-
+// Each stores the next row of decoded R G B A pixels and moves on.
 void StoreColorRow(PictureWriter& writer, const uint8_t* row, uint32_t width, bool swapRB) {
-  if (swapRB) {
-    StoreColorPixels<2, 0>(LayoutOf(writer), writer.cursor, row, width);
-  } else {
-    StoreColorPixels<0, 2>(LayoutOf(writer), writer.cursor, row, width);
-  }
+  writer.WriteRowRGB(writer.row, row, static_cast<int32_t>(width), swapRB);
   writer.NextRow();
 }
 
 // Mask value 255 - alpha: black where opaque, white where transparent.
 void StoreMaskRow(PictureWriter& writer, const uint8_t* row, uint32_t width) {
-  switch (LayoutOf(writer)) {
-    case Layout::HostRaster: StoreMask<3, 0>(writer.cursor, row, width); break;
-    case Layout::ColorFirst: StoreMask<0, 255>(writer.cursor, row, width); break;
-    case Layout::ColorLast: StoreMask<3, 255>(writer.cursor, row, width); break;
-  }
+  writer.WriteMaskRow(writer.row, row, static_cast<int32_t>(width));
   writer.NextRow();
 }
 
@@ -180,7 +109,9 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
   png_structp png = ReadState(r);
   png_bytepp rows = buffer.rows.get();
   r.RowsRead = TotalRows(r);
-  return Protected(r, [&] { png_read_image(png, rows); });
+  if (!Protected(r, [&] { png_read_image(png, rows); })) return false;
+  ReadImageEnd(r);
+  return true;
 }
 
 // Reads the image a row at a time into bytes and hands each row to store
@@ -189,13 +120,17 @@ template <typename StoreRow>
 bool ReadRows(PNGReader& r, uint8_t* bytes, uint32_t height, StoreRow store) {
   png_structp png = ReadState(r);
   PNGReader* record = &r;
-  return Protected(r, [&] {
-    for (uint32_t y = 0; y < height; ++y) {
-      png_read_row(png, bytes, nullptr);
-      ++record->RowsRead;
-      store(bytes);
-    }
-  });
+  if (!Protected(r, [&] {
+        for (uint32_t y = 0; y < height; ++y) {
+          png_read_row(png, bytes, nullptr);
+          ++record->RowsRead;
+          store(bytes);
+        }
+      })) {
+    return false;
+  }
+  ReadImageEnd(r);
+  return true;
 }
 
 }  // namespace
@@ -297,7 +232,7 @@ bool Decode(PNGReader& r) {
 // Pictures are 8-bit: rows kept at 16 bits are for the row reads only. A
 // cancelled read fails even when damaged images are allowed.
 bool ReadPicture(PNGReader& r) {
-  if (!r.HeaderRead || r.Decoded16) return false;
+  if (!HeaderRead(r) || r.Decoded16) return false;
   if (!Decode(r) || r.Cancelled) return false;
   const PictureResolution resolution = ResolutionInDPI(r);
   SetPictureResolution(r.Pict, resolution);

@@ -6,6 +6,7 @@
 
 #include "host/abi.h"
 #include "host/progress.h"
+#include "png/core.h"
 
 class REALGetStringContents;
 
@@ -25,9 +26,9 @@ struct PNGReader {
   RBInteger Height;
   RBInteger Width;
 
-  void* PngRead;    // png_structp
-  void* PngInfo;    // png_infop
-  void* JumpBuffer; // jmp_buf, heap, zero-filled
+  // Where libpng's states were kept once; the words keep Mask and Pict at
+  // their offsets.
+  void* Unused[3];
   FILE* FileStream;
   REALGetStringContents* DataHolder;
   REALstring DataString;  // counted
@@ -35,17 +36,10 @@ struct PNGReader {
   REALpicture Pict;       // counted
   bool SwapRB;
   bool AllowDamaged;
-  REALeventHandler ErrorHandler;
-  REALeventHandler WarningHandler;
-  REALobject Owner;  // not counted
   PNGMemorySource Source;
 
   // Private state, after everything the host or the layout knows about.
-  bool SourceOpen;    // libpng has a source to read from
-  bool OptionsTried;  // png_read_info ran (or started): never again
-  bool HeaderRead;    // ApplyOptions succeeded; the Decoded* fields hold
-  bool Broken;        // libpng reported an error: its state is not reused
-  bool Armed;         // a recovery point is live in JumpBuffer
+  // ApplyOptions succeeded exactly when DecodedColorType is set.
   uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
@@ -54,7 +48,6 @@ struct PNGReader {
   // reader_limits.cpp, progress_read.cpp).
   bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
   bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
-  bool EndRead;          // png_read_end ran: the chunks after the image are in
   bool Cancelled;        // a Progress handler stopped the running operation
   uint8_t FileColorType; // the header's, before any transformation
   uint8_t FileBitDepth;
@@ -62,6 +55,7 @@ struct PNGReader {
   bool ChunkLimitSet;        // MaxChunkBytes was set: a chunk past it fails the call
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
+  PNGCore Core;
 };
 
 // The instance data of PNGReaderZUX.
@@ -79,9 +73,16 @@ struct PNGReaderInstance {
 // the host program may overwrite. The record's address is libpng's error
 // pointer: a record must not move after Init.
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// Releases everything the record owns and zeroes it: the one reset, for the
+// destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
 bool OpenReadFile(PNGReader& r, REALfolderItem file);
 bool OpenReadString(PNGReader& r, REALstring data);
+// The string first; the file when the string is missing or refused.
+bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data);
+// Hands the decoded picture and mask (nil when there is none) to the
+// caller, with their references.
+void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask);
 
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
@@ -94,6 +95,8 @@ bool ReadRGBAbyRow(PNGReader& r);
 bool ReadRGBAbyBlock(PNGReader& r);
 bool ReadPicture(PNGReader& r);  // dispatches on ColorType and Interlacing
 
+// Once the last row is out, png_read_end reads what follows the image so its
+// end checks run; anything wrong there is a Warning, and the image stands.
 RBInteger GetRowBytes(PNGReader& r);
 REALmemoryBlock ReadRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);

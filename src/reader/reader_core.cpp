@@ -6,14 +6,13 @@
 #include <new>
 
 #include "host/entry_points.h"
+#include "host/file_buffer.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
-
-constexpr size_t kFileBufferSize = 0x100000;
 
 void CloseFile(PNGReader& r) {
   if (!r.FileStream) return;
@@ -32,46 +31,44 @@ void DropMemorySource(PNGReader& r) {
 }  // namespace
 
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
-  memset(&r, 0, sizeof r);
-  r.JumpBuffer = calloc(1, sizeof(jmp_buf));
-  if (!r.JumpBuffer) return false;
-  r.Owner = owner;
-  r.ErrorHandler = error;
-  r.WarningHandler = warning;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, user_error_fn_reader,
-                                           user_warning_fn_reader);
-  r.PngRead = png;
+  r = PNGReader{};
+  if (!InitCore(r.Core, owner, error, warning)) return false;
+  r.Core.ErrorIsFinal = true;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,
+                                           CoreWarningCallback);
+  r.Core.Png = png;
   if (!png) return false;
-  png_infop info = nullptr;
-  if (!Protected(r, [&] { info = png_create_info_struct(png); })) return false;
-  r.PngInfo = info;
-  return info != nullptr;
+  // libpng 1.6 answers a failed allocation here with null, not an error.
+  r.Core.Info = png_create_info_struct(png);
+  return r.Core.Info != nullptr;
 }
 
 void Finish(PNGReader& r) {
-  if (r.PngRead) {
-    png_structp png = ReadState(r);
-    png_infop info = InfoState(r);
-    png_destroy_read_struct(&png, &info, nullptr);
-    r.PngRead = nullptr;
-    r.PngInfo = nullptr;
-  }
+  ReleaseCore(r.Core, true);
   CloseFile(r);
-  free(r.JumpBuffer);
-  r.JumpBuffer = nullptr;
-  REALUnlockString(r.DataString);
-  r.DataString = nullptr;
+  DropMemorySource(r);
   REALUnlockObject(r.Pict);
-  r.Pict = nullptr;
   REALUnlockObject(r.Mask);
+  r = PNGReader{};
+}
+
+void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask) {
+  *picture = r.Pict;
+  *mask = r.Mask;
+  r.Pict = nullptr;
   r.Mask = nullptr;
-  r.Owner = nullptr;
-  r.ErrorHandler = nullptr;
-  r.WarningHandler = nullptr;
-  delete r.DataHolder;
-  r.DataHolder = nullptr;
-  r.Source = PNGMemorySource{};
-  r.SourceOpen = false;
+}
+
+bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data) {
+  if (data && OpenReadString(r, data)) return true;
+  return file && OpenReadFile(r, file);
+}
+
+void ReadImageEnd(PNGReader& r) {
+  png_structp png = ReadState(r);
+  png_infop info = InfoState(r);
+  r.Core.Now = Stage::kTail;
+  if (Protected(r, [png, info] { png_read_end(png, info); })) r.Core.Now = Stage::kEnded;
 }
 
 // The file replaces whatever source was open before, once it is open itself:
@@ -94,7 +91,7 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
   CloseFile(r);
   r.FileStream = stream;
   DropMemorySource(r);
-  r.SourceOpen = true;
+  Advance(r.Core, Stage::kSourceOpen);
   return true;
 }
 
@@ -124,6 +121,6 @@ bool OpenReadString(PNGReader& r, REALstring data) {
   r.Source.DataPosition = 0;
   r.Source.DataBytes = holder->Bytes();
   r.Source.DataLength = holder->Count();
-  r.SourceOpen = true;
+  Advance(r.Core, Stage::kSourceOpen);
   return true;
 }

@@ -58,12 +58,17 @@ REALpicture rbCombinePictureWithMask(REALobject self) {
   return CreatePictureWithMask(r.Pict, r.Mask, r.Width, r.Height);
 }
 
+// The entries that reach libpng may raise Error or Warning: each holds its
+// object until it returns, whatever a handler does with it.
+
 bool rbApplyOptions(REALobject self, double gamma, double screenGamma) {
+  const OwnerHold hold(Record(self).Core);
   return ApplyOptions(Record(self), gamma, screenGamma);
 }
 
 bool rbOpenReadFile(REALobject self, REALfolderItem file) {
   PNGReaderInstance* instance = Instance(self);
+  const OwnerHold hold(instance->Reader.Core);
   ReleaseSources(instance);
   if (file) KeepSourceFile(instance, file);
   return OpenReadFile(instance->Reader, file);
@@ -71,36 +76,45 @@ bool rbOpenReadFile(REALobject self, REALfolderItem file) {
 
 bool rbOpenReadString(REALobject self, REALstring data) {
   PNGReaderInstance* instance = Instance(self);
+  const OwnerHold hold(instance->Reader.Core);
   ReleaseSources(instance);
   if (data) KeepSourceData(instance, data);
   return OpenReadString(instance->Reader, data);
 }
 
-// The string first; the file when the string is missing or refused.
 bool rbOpenRead(REALobject self, REALfolderItem file, REALstring data) {
   PNGReaderInstance* instance = Instance(self);
+  const OwnerHold hold(instance->Reader.Core);
   ReleaseSources(instance);
   if (file) KeepSourceFile(instance, file);
   if (data) KeepSourceData(instance, data);
-  if (data && OpenReadString(instance->Reader, data)) return true;
-  return file && OpenReadFile(instance->Reader, file);
+  return OpenRead(instance->Reader, file, data);
 }
 
-bool rbReadPicture(REALobject self) { return ReadPicture(Record(self)); }
+bool rbReadPicture(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return ReadPicture(Record(self));
+}
 
 RBInteger rbGetRowBytes(REALobject self) { return GetRowBytes(Record(self)); }
 
-REALmemoryBlock rbReadRow(REALobject self) { return ReadRow(Record(self)); }
+REALmemoryBlock rbReadRow(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return ReadRow(Record(self));
+}
 
 bool rbReadRowMem(REALobject self, REALmemoryBlock block) {
+  const OwnerHold hold(Record(self).Core);
   return block && ReadRow(Record(self), block);
 }
 
 bool rbReadRowMaskOnly(REALobject self, REALmemoryBlock block) {
+  const OwnerHold hold(Record(self).Core);
   return block && ReadRowMaskOnly(Record(self), block);
 }
 
 bool rbReadRowAlphaOnly(REALobject self, REALmemoryBlock block) {
+  const OwnerHold hold(Record(self).Core);
   return block && ReadRowAlphaOnly(Record(self), block);
 }
 

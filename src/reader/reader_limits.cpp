@@ -2,6 +2,7 @@
 // before ApplyOptions and libpng checks them while it reads.
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +34,25 @@ RBInteger ToInteger(uint64_t value) {
   return value > static_cast<uint64_t>(INTPTR_MAX) ? INTPTR_MAX : static_cast<RBInteger>(value);
 }
 
-bool HasState(const PNGReader& r) { return r.PngRead != nullptr; }
+bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
+
+PNGReader& ReaderOf(PNGCore& core) {
+  return *reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(&core) - offsetof(PNGReader, Core));
+}
+
+void LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
+  NoteLimitWarning(ReaderOf(core), png, message);
+}
+
+const char* LimitErrorHook(PNGCore& core, const char* message) {
+  return LimitErrorText(ReaderOf(core), message);
+}
+
+// Once the program sets a limit, the Error that a limit causes names it.
+void WatchLimits(PNGReader& r) {
+  r.Core.WarningHook = LimitWarningHook;
+  r.Core.ErrorText = LimitErrorHook;
+}
 
 }  // namespace
 
@@ -53,12 +72,14 @@ void SetMaxWidth(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_structp png = ReadState(r);
   png_set_user_limits(png, ToLimit(value), png_get_user_height_max(png));
+  WatchLimits(r);
 }
 
 void SetMaxHeight(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_structp png = ReadState(r);
   png_set_user_limits(png, png_get_user_width_max(png), ToLimit(value));
+  WatchLimits(r);
 }
 
 // 0 lifts the cap (libpng then takes chunks up to PNG's own limit).
@@ -66,13 +87,14 @@ void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_set_chunk_malloc_max(ReadState(r), static_cast<png_alloc_size_t>(value));
   r.ChunkLimitSet = true;
+  WatchLimits(r);
 }
 
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   if (!message) return;
   // libpng reads on past the chunk; a program that set the cap wants the
   // read to stop. Only inside an operation is there a frame to return to.
-  if (r.ChunkLimitSet && r.Armed && EndsWith(message, kChunkTooLarge)) png_error(png, message);
+  if (r.ChunkLimitSet && r.Core.Busy && EndsWith(message, kChunkTooLarge)) png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }

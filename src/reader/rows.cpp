@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kMaxNewRowBlock = 0x7FFFFFFE;
 
 // Rows come after ApplyOptions, and only as many as libpng has.
-bool CanReadRow(const PNGReader& r) { return Ready(r) && r.HeaderRead && r.RowsRead < TotalRows(r); }
+bool CanReadRow(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead < TotalRows(r); }
 
 size_t RowSize(const PNGReader& r) { return png_get_rowbytes(ReadState(r), InfoState(r)); }
 
@@ -30,10 +30,14 @@ uint8_t* RowTarget(const PNGReader& r, REALmemoryBlock block) {
 bool ReadRowInto(PNGReader& r, uint8_t* bytes) {
   png_structp png = ReadState(r);
   PNGReader* record = &r;
-  return Protected(r, [&] {
-    png_read_row(png, bytes, nullptr);
-    ++record->RowsRead;
-  });
+  if (!Protected(r, [&] {
+        png_read_row(png, bytes, nullptr);
+        ++record->RowsRead;
+      })) {
+    return false;
+  }
+  if (r.RowsRead == TotalRows(r)) ReadImageEnd(r);
+  return true;
 }
 
 // Byte x becomes byte 4x + 3 (alpha), or its complement (mask); in place from
@@ -56,7 +60,7 @@ bool ReadRowAlpha(PNGReader& r, REALmemoryBlock block, bool complement) {
 // A pure query (no recovery point): 0 until ApplyOptions has fixed the
 // transformations, since libpng's info holds the file's own row size before.
 RBInteger GetRowBytes(PNGReader& r) {
-  if (!r.PngRead || !r.PngInfo || !r.HeaderRead) return 0;
+  if (!r.Core.Png || !r.Core.Info || !HeaderRead(r)) return 0;
   size_t size = RowSize(r);
   return size > static_cast<size_t>(INTPTR_MAX) ? 0 : static_cast<RBInteger>(size);
 }

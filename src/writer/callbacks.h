@@ -1,18 +1,12 @@
-// libpng callbacks of the writer. Each finds the record through
-// png_get_error_ptr: the write state is made with the record as its error
-// pointer, and the destinations are installed with a nil I/O pointer.
+// libpng's output callbacks of the writer (errors and warnings go through
+// the shared core's callbacks).
 #pragma once
 
 #include <png.h>
 
 #include "writer/writer.h"
 
-// Raise Error or Warning on the owner with libpng's text; the error callback
-// then jumps back to the running operation's recovery point.
-void user_error_fn_writer(png_structp png, png_const_charp message);
-void user_warning_fn_writer(png_structp png, png_const_charp message);
-
-// The in-memory destination.
+// The in-memory destination; its I/O pointer is the record.
 void WriteFunction(png_structp png, png_bytep data, size_t length);
 void FlushFunction(png_structp png);
 
@@ -22,5 +16,6 @@ void RefuseWriteFunction(png_structp png, png_bytep data, size_t length);
 void InstallNoDestination(png_structp png);
 
 constexpr const char* kNoDestinationMessage = "No write destination is open";
+constexpr const char* kDestinationFixed = "The destination cannot change once the image information is written";
 // libpng's own text for a failed allocation.
 constexpr const char* kOutOfMemoryMessage = "Out of memory";

@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstdlib>
 
+#include "host/file_buffer.h"
 #include "host/services.h"
 #include "writer/callbacks.h"
 #include "writer/memory_destination.h"
@@ -7,14 +9,19 @@
 
 namespace {
 
-constexpr size_t kFileBufferSize = 0x100000;
-
 // Closes a file destination and drops a memory one: afterwards nothing
 // reaches libpng's output until a destination is opened again.
 void EndDestination(PNGWriter& w) {
   CloseDestination(w);
   w.MemoryDestination = false;
-  InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+  InstallNoDestination(Png(w));
+}
+
+// A stream's last buffer only reaches the disk at fclose (a full device
+// shows up there).
+bool CloseStream(FILE* stream) {
+  bool written = ferror(stream) == 0;
+  return fclose(stream) == 0 && written;
 }
 
 }  // namespace
@@ -27,11 +34,19 @@ void InstallNoDestination(png_structp png) {
 
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   if (!CanCallLibpng(w)) return false;
+  // The signature and the header went to the destination open now; the
+  // rest of the image must follow them there.
+  if (w.Core.Now >= Stage::kInfoStarted) {
+    return Protected(w, [](PNGWriter& r) {
+      png_error(Png(r), kDestinationFixed);
+      return false;
+    });
+  }
   // Output goes to the destination opened last; the earlier one is closed
   // first, also when this open fails, so no stream is left open unowned.
   EndDestination(w);
   return Protected(w, [file](PNGWriter& r) {
-    png_structp png = static_cast<png_structp>(r.PngWrite);
+    png_structp png = Png(r);
     if (file) {
       char* path = UnixFilePath(file);
       if (!path) return false;
@@ -51,27 +66,31 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
       return false;
     }
     r.MemoryDestination = true;
-    png_set_write_fn(png, nullptr, WriteFunction, FlushFunction);
+    png_set_write_fn(png, &r, WriteFunction, FlushFunction);
     return true;
   });
 }
 
-void CloseDestination(PNGWriter& w) {
-  if (w.Busy) return;
+bool CloseDestination(PNGWriter& w) {
+  if (w.Core.Busy) return false;
+  bool written = true;
   if (w.FileStream) {
-    fclose(w.FileStream);
+    written = CloseStream(w.FileStream);
     w.FileStream = nullptr;
     // libpng still holds the closed stream as its I/O pointer.
-    InstallNoDestination(static_cast<png_structp>(w.PngWrite));
+    InstallNoDestination(Png(w));
   }
   if (w.MemoryData) {
     FreeMemoryData(w.MemoryData);
     w.MemoryData = nullptr;
   }
+  return written;
 }
 
 REALstring TakeMemoryData(PNGWriter& w) {
-  if (!w.MemoryData || w.Busy) return nullptr;
+  if (!w.MemoryData || w.Core.Busy) return nullptr;
+  // Begun and not ended: the bytes stay for the Finish after WriteEnd.
+  if (w.Core.Now >= Stage::kInfoStarted && w.Core.Now != Stage::kEnded) return nullptr;
   REALstring data = nullptr;
   if (w.MemoryData->size > 0) {
     data = REALBuildUnicodeString(w.MemoryData->bytes, static_cast<int64_t>(w.MemoryData->size),

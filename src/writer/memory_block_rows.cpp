@@ -8,10 +8,11 @@
 
 namespace {
 
-// Bytes of one block, SIZE_MAX when the host cannot tell.
+// Bytes of one block; none when the host cannot tell, so libpng is never
+// handed a row it might read past the end of.
 size_t BlockLength(REALmemoryBlock block) {
   RBInteger size = memoryBlockGetSize(block);
-  return size < 0 ? SIZE_MAX : static_cast<size_t>(size);
+  return size < 0 ? 0 : static_cast<size_t>(size);
 }
 
 }  // namespace
@@ -21,7 +22,7 @@ bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
     RaiseException("NilObjectException", "Rows are nil");
     return false;
   }
-  if (w.Busy) return false;
+  if (w.Core.Busy) return false;
   ReleaseRows(w);
   w.RowSource = rows;
   REALLockObject(rows);

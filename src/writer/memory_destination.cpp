@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "writer/callbacks.h"
 #include "host/checked_size.h"
+#include "writer/callbacks.h"
 
 PNGMemoryData* NewMemoryData(size_t reserve) {
   PNGMemoryData* data = static_cast<PNGMemoryData*>(calloc(1, sizeof(PNGMemoryData)));
@@ -43,7 +43,7 @@ bool AppendMemoryData(PNGMemoryData& data, const void* bytes, size_t length) {
 }
 
 void WriteFunction(png_structp png, png_bytep data, size_t length) {
-  PNGWriter* w = static_cast<PNGWriter*>(png_get_error_ptr(png));
+  PNGWriter* w = static_cast<PNGWriter*>(png_get_io_ptr(png));
   if (!w) return;
   if (!w->MemoryData) w->MemoryData = NewMemoryData(kMemoryDataRefill);
   // libpng's write callback has no result: a byte that cannot be kept ends

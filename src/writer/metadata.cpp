@@ -13,9 +13,6 @@ constexpr int32_t kPaletteSize = 256;
 constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr const char* kResolutionOutOfRange = "pHYs resolution out of range";
 
-png_structp Png(const PNGWriter& w) { return static_cast<png_structp>(w.PngWrite); }
-png_infop Info(const PNGWriter& w) { return static_cast<png_infop>(w.PngInfo); }
-
 int32_t EntriesInUse(RBInteger upperBound) {
   RBInteger n = upperBound + 1;
   if (n < 0) return 0;

@@ -15,8 +15,7 @@ constexpr const char* kBadTimeText = "Time is not of the form YYYY-MM-DDThh:mm:s
 constexpr const char* kNoHeader = "The header must be set before the background";
 constexpr const char* kNotInPalette = "The background colour is not in the palette";
 
-png_structp Png(const PNGWriter& w) { return static_cast<png_structp>(w.PngWrite); }
-png_infop Info(const PNGWriter& w) { return static_cast<png_infop>(w.PngInfo); }
+bool Ended(const PNGWriter& w) { return w.Core.Now == Stage::kEnded; }
 
 // "YYYY-MM-DDThh:mm:ssZ", digits where digits belong; the values are
 // libpng's to judge.
@@ -57,7 +56,7 @@ struct TimeValue {
 bool StoreTime(PNGWriter& w, const TimeValue* value) {
   return Protected(w, [value](PNGWriter& r) {
     if (!value->valid) png_error(Png(r), kBadTimeText);
-    if (r.Ended) png_error(Png(r), kImageEnded);
+    if (Ended(r)) png_error(Png(r), kImageEnded);
     png_set_tIME(Png(r), Info(r), &value->time);
     return TimeInRange(value->time);
   });
@@ -79,7 +78,7 @@ bool SetExif(PNGWriter& w, REALstring data) {
   const int32_t count = contents.Count();
   if (!bytes || count <= 0) return false;
   return Protected(w, [bytes, count](PNGWriter& r) {
-    if (r.Ended) png_error(Png(r), kImageEnded);
+    if (Ended(r)) png_error(Png(r), kImageEnded);
     png_set_eXIf_1(Png(r), Info(r), static_cast<png_uint_32>(count), const_cast<png_bytep>(bytes));
     return true;
   });

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "host/services.h"
@@ -24,22 +26,6 @@ RowLayout LayoutOf(RowKind kind) {
     case RowKind::Palette: return {3, 1};
   }
   return {0, 1};
-}
-
-// Where red, green and blue sit in an editor's 4-byte pixels, found once per
-// picture so the pixel loops do only the repacking.
-struct ChannelOffsets {
-  int red, green, blue;
-};
-
-ChannelOffsets OffsetsOf(const PictureEditor& editor) {
-  switch (editor.pixelFormat) {
-    case kPixelHostRaster: return {2, 1, 0};
-    case kPixelPremultipliedFirst:
-    case kPixelFirst:
-    case kPixelNoneSkipFirst: return {1, 2, 3};
-    default: return {0, 1, 2};
-  }
 }
 
 inline uint8_t Gray(uint8_t red, uint8_t green, uint8_t blue) {
@@ -84,12 +70,6 @@ class PaletteLookup {
   int16_t index_[kSlots];
 };
 
-void FreeRows(uint8_t** rows, int32_t count) {
-  if (!rows) return;
-  for (int32_t i = 0; i < count; i++) free(rows[i]);
-  free(rows);
-}
-
 // count zero-filled rows of rowBytes each, or null.
 uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   size_t arrayBytes;
@@ -101,83 +81,83 @@ uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
   for (int32_t i = 0; i < count; i++) {
     rows[i] = static_cast<uint8_t*>(calloc(rowBytes ? rowBytes : 1, 1));
     if (!rows[i]) {
-      FreeRows(rows, i);
+      FreeRowTable(rows, i);
       return nullptr;
     }
   }
   return rows;
 }
 
-// The mask's pixels for picture row y: the cursor rule takes rows past the
-// mask's last one from its first row; columns past its right edge have no
-// mask pixel (maskWidth tells how many there are).
-const uint8_t* MaskRow(PictureEditor& mask, int32_t y) {
-  mask.SetRow(y);
-  return mask.cursor;
-}
-
-void ConvertRow(const PaletteLookup* palette, RowKind kind, const uint8_t* pixel, ChannelOffsets at,
-                const uint8_t* maskPixel, int32_t maskRed, int32_t maskWidth, int32_t width,
-                uint8_t* out) {
+// Picture row y as row kind's bytes. scratch holds width * 4 bytes for the
+// kinds that are computed from colours.
+void ConvertRow(const PaletteLookup* palette, RowKind kind, const PictureEditor& pict,
+                const PictureEditor* mask, int32_t maskWidth, int32_t y, int32_t width,
+                uint8_t* scratch, uint8_t* out) {
   switch (kind) {
-    case RowKind::RGB:
-      for (int32_t x = 0; x < width; x++, pixel += 4, out += 3) {
-        out[0] = pixel[at.red];
-        out[1] = pixel[at.green];
-        out[2] = pixel[at.blue];
-      }
-      break;
+    case RowKind::RGB: pict.ReadRowRGB(y, out, width); return;
     case RowKind::RGBA:
-      for (int32_t x = 0; x < width; x++, pixel += 4, out += 4) {
-        out[0] = pixel[at.red];
-        out[1] = pixel[at.green];
-        out[2] = pixel[at.blue];
-        // Past the mask's right edge the pixel is opaque.
-        out[3] = x < maskWidth ? static_cast<uint8_t>(255 - maskPixel[4 * x + maskRed]) : 255;
+      // A given mask replaces the picture's own alpha; it is read at the
+      // picture's coordinates, and past its right edge the pixel is opaque.
+      pict.ReadRowRGBA(y, out, width, !mask);
+      if (mask && maskWidth) mask->ReadMaskAlpha(y, out + 3, maskWidth < width ? maskWidth : width, 4);
+      return;
+    case RowKind::Gray: {
+      pict.ReadRowRGB(y, scratch, width);
+      const uint8_t* p = scratch;
+      for (int32_t x = 0; x < width; x++, p += 3) out[x] = Gray(p[0], p[1], p[2]);
+      return;
+    }
+    case RowKind::GrayAlpha: {
+      pict.ReadRowRGBA(y, scratch, width, !mask);
+      if (mask && maskWidth) {
+        mask->ReadMaskAlpha(y, scratch + 3, maskWidth < width ? maskWidth : width, 4);
       }
-      break;
-    case RowKind::Gray:
-      for (int32_t x = 0; x < width; x++, pixel += 4) {
-        out[x] = Gray(pixel[at.red], pixel[at.green], pixel[at.blue]);
+      const uint8_t* p = scratch;
+      for (int32_t x = 0; x < width; x++, p += 4, out += 2) {
+        out[0] = Gray(p[0], p[1], p[2]);
+        out[1] = p[3];
       }
-      break;
-    case RowKind::GrayAlpha:
-      for (int32_t x = 0; x < width; x++, pixel += 4, out += 2) {
-        out[0] = Gray(pixel[at.red], pixel[at.green], pixel[at.blue]);
-        out[1] = x < maskWidth ? static_cast<uint8_t>(255 - maskPixel[4 * x + maskRed]) : 255;
-      }
-      break;
+      return;
+    }
     case RowKind::Palette: {
+      pict.ReadRowRGB(y, scratch, width);
       // Neighbouring pixels mostly share a colour; the search result is the
       // same whether or not it is repeated.
       RBColor last = 0xFFFFFFFF;  // never a host colour: bits 24-31 set
       uint8_t lastIndex = 0;
-      for (int32_t x = 0; x < width; x++, pixel += 4) {
-        RBColor color = (static_cast<RBColor>(pixel[at.red]) << 16) |
-                        (static_cast<RBColor>(pixel[at.green]) << 8) | pixel[at.blue];
+      const uint8_t* p = scratch;
+      for (int32_t x = 0; x < width; x++, p += 3) {
+        RBColor color = (static_cast<RBColor>(p[0]) << 16) | (static_cast<RBColor>(p[1]) << 8) | p[2];
         if (color != last) {
           last = color;
           lastIndex = palette->IndexOf(color);
         }
         out[x] = lastIndex;
       }
-      break;
+      return;
     }
   }
 }
 
-bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKind kind) {
+// What the caller asked for; the row kind also depends on the alpha found.
+enum class Loader { Color, Gray, Palette };
+
+bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader loader) {
   if (!picture) {
     RaiseException("NilObjectException", "Picture is nil");
     return false;
   }
-  if (w.Busy) return false;
+  if (w.Core.Busy) return false;
   ReleaseRows(w);
   PictureReader pict;
   PictureReader maskEditor;
   if (!pict.GetPictureEditor(picture, true, false)) return false;
-  bool masked = kind == RowKind::RGBA || kind == RowKind::GrayAlpha;
-  if (masked && !maskEditor.GetPictureEditor(mask, true, false)) return false;
+  if (mask && !maskEditor.GetPictureEditor(mask, true, false)) return false;
+  // Without a mask, a picture with an alpha channel gives its own alpha.
+  const bool alpha = mask || pict.hasAlphaChannel;
+  RowKind kind = loader == Loader::Palette ? RowKind::Palette
+                 : loader == Loader::Gray  ? (alpha ? RowKind::GrayAlpha : RowKind::Gray)
+                                           : (alpha ? RowKind::RGBA : RowKind::RGB);
 
   int32_t width = pict.width < 0 ? 0 : pict.width;
   int32_t height = pict.height < 0 ? 0 : pict.height;
@@ -188,17 +168,24 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKin
   }
   uint8_t** rows = AllocateRows(height, rowBytes);
   if (!rows) return false;
+  size_t scratchBytes = 0;
+  std::unique_ptr<uint8_t[]> scratch;
+  if (kind == RowKind::Gray || kind == RowKind::GrayAlpha || kind == RowKind::Palette) {
+    if (!CheckedBufferSize(static_cast<size_t>(width), 4, &scratchBytes)) scratchBytes = 0;
+    scratch.reset(new (std::nothrow) uint8_t[scratchBytes ? scratchBytes : 1]);
+    if (!scratchBytes || !scratch) {
+      FreeRowTable(rows, height);
+      return false;
+    }
+  }
 
   std::optional<PaletteLookup> palette;
   if (kind == RowKind::Palette) palette.emplace(w);
-  ChannelOffsets at = OffsetsOf(pict);
-  int32_t maskRed = masked ? OffsetsOf(maskEditor).red : 0;
-  // A mask without rows has no pixels to give.
-  int32_t maskWidth = masked && maskEditor.height > 0 && maskEditor.width > 0 ? maskEditor.width : 0;
+  // A mask without rows has no pixels to give: every pixel is opaque.
+  const bool maskPixels = maskEditor.height > 0 && maskEditor.width > 0;
   for (int32_t y = 0; y < height; y++) {
-    pict.SetRow(y);
-    const uint8_t* maskPixels = maskWidth ? MaskRow(maskEditor, y) : nullptr;
-    ConvertRow(palette ? &*palette : nullptr, kind, pict.cursor, at, maskPixels, maskRed, maskWidth, width, rows[y]);
+    ConvertRow(palette ? &*palette : nullptr, kind, pict, mask ? &maskEditor : nullptr,
+               maskPixels ? maskEditor.width : 0, y, width, scratch.get(), rows[y]);
   }
 
   w.Rows = rows;
@@ -215,13 +202,13 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, RowKin
 }  // namespace
 
 bool LoadRGBPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask) {
-  return LoadPictureRows(w, picture, mask, mask ? RowKind::RGBA : RowKind::RGB);
+  return LoadPictureRows(w, picture, mask, Loader::Color);
 }
 
 bool LoadGrayPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask) {
-  return LoadPictureRows(w, picture, mask, mask ? RowKind::GrayAlpha : RowKind::Gray);
+  return LoadPictureRows(w, picture, mask, Loader::Gray);
 }
 
 bool LoadPalettePictureToRowPointers(PNGWriter& w, REALpicture picture) {
-  return LoadPictureRows(w, picture, nullptr, RowKind::Palette);
+  return LoadPictureRows(w, picture, nullptr, Loader::Palette);
 }

@@ -1,5 +1,7 @@
 #include <png.h>
 
+#include <cstddef>
+
 #include "writer/writer.h"
 
 namespace {
@@ -7,12 +9,14 @@ namespace {
 // Called by png_write_row after each row that has pixels. Its frame holds
 // only trivially destructible locals: png_error leaves it by longjmp.
 void WriteRowDone(png_structp png, png_uint_32, int) {
-  PNGWriter* w = static_cast<PNGWriter*>(png_get_error_ptr(png));
-  if (!w || !w->Owner || !w->ProgressHandler) return;
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core || !core->Owner) return;
+  PNGWriter* w = reinterpret_cast<PNGWriter*>(reinterpret_cast<char*>(core) - offsetof(PNGWriter, Core));
+  if (!w->ProgressHandler) return;
   ProgressCounter& progress = w->Progress;
   if (progress.total == 0) progress.total = RowsWithPixels(w->FrozenWidth, w->FrozenHeight, w->FrozenInterlaced);
   if (!ProgressDue(progress)) return;
-  if (w->ProgressHandler(w->Owner, static_cast<RBInteger>(progress.done),
+  if (w->ProgressHandler(core->Owner, static_cast<RBInteger>(progress.done),
                          static_cast<RBInteger>(progress.total))) {
     png_error(png, kCancelledMessage);
   }
@@ -21,7 +25,7 @@ void WriteRowDone(png_structp png, png_uint_32, int) {
 }  // namespace
 
 void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler) {
-  if (!w.PngWrite || !handler) return;
+  if (!w.Core.Png || !handler) return;
   w.ProgressHandler = handler;
-  png_set_write_status_fn(static_cast<png_structp>(w.PngWrite), WriteRowDone);
+  png_set_write_status_fn(static_cast<png_structp>(w.Core.Png), WriteRowDone);
 }

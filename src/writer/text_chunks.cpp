@@ -46,9 +46,9 @@ struct TextChunk {
 
 bool SetText(PNGWriter& w, const TextChunk* chunk) {
   return Protected(w, [chunk](PNGWriter& r) {
-    png_structp png = static_cast<png_structp>(r.PngWrite);
+    png_structp png = Png(r);
     if (chunk->problem) png_error(png, chunk->problem);
-    if (r.Ended) png_error(png, kImageEnded);
+    if (r.Core.Now == Stage::kEnded) png_error(png, kImageEnded);
     png_text text;
     memset(&text, 0, sizeof text);
     text.compression = chunk->compression;
@@ -59,7 +59,7 @@ bool SetText(PNGWriter& w, const TextChunk* chunk) {
     } else {
       text.text_length = chunk->length;
     }
-    png_set_text(png, static_cast<png_infop>(r.PngInfo), &text, 1);
+    png_set_text(png, Info(r), &text, 1);
     return true;
   });
 }

@@ -7,6 +7,7 @@
 
 #include "host/abi.h"
 #include "host/progress.h"
+#include "png/core.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
 // it is grown from inside libpng's write callback, which may leave by
@@ -32,41 +33,25 @@ struct PNGWriter {
   int32_t AlphaCount;
   uint8_t Alphas[256];
 
-  void* PngWrite;       // png_structp
-  void* PngInfo;        // png_infop
-  void* JumpBuffer;     // jmp_buf, heap, zero-filled
   FILE* FileStream;
   PNGMemoryData* MemoryData;
   int32_t RowCount;
   uint8_t** Rows;
-  REALeventHandler ErrorHandler;
-  REALeventHandler WarningHandler;
-  REALobject Owner;          // not counted
   REALarrayMemoryBlock RowSource;  // counted
 
-  // ---- Guards of our own (the host never reads these).
+  // ---- Our own state (the host never reads these).
   // Output goes to memory: MemoryData is made anew when Finish took it.
   bool MemoryDestination;
-  // A libpng operation is running; event handlers that call back into the
-  // writer must not move the recovery point, the destination or the rows.
-  bool Busy;
-  // png_write_info was entered (once only) with this header: the bounds
-  // every later row is checked against.
-  bool HeaderFrozen;
+  // The header png_write_info was given: the bounds every later row is
+  // checked against.
   bool FrozenInterlaced;
   uint32_t FrozenWidth;
   uint32_t FrozenHeight;
   uint32_t FrozenChannels;
-  // WriteInfo succeeded; rows may follow.
-  bool InfoWritten;
   // WriteRows switched on libpng's interlace handling: rows are full width.
   bool InterlaceHandling;
-  // WriteEnd succeeded: the destination holds a complete PNG.
-  bool Ended;
-  // libpng stopped with an error while writing image data: its row state
-  // is broken (starting the rows again would lose its row buffers).
-  bool ImageDataFailed;
-  // Bytes each held row has (SIZE_MAX when the host cannot tell).
+  // Bytes the shortest held row has (a block the host cannot measure has
+  // none).
   size_t RowLength;
 
   // ---- 16-bit rows, metadata chunks and progress (chunks_*.cpp,
@@ -76,25 +61,35 @@ struct PNGWriter {
   uint32_t FrozenBitDepth;
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
+  PNGCore Core;
 };
 
-// ---- Core (writer_core.cpp, destination.cpp, error_callbacks.cpp)
+// ---- Core (writer_core.cpp, destination.cpp)
 
-// Jump buffer, write and info states with the record as error pointer, on a
-// zeroed record; false (nothing made) when any of them cannot be made.
-bool CreateWriteStruct(PNGWriter& w);
+// Zeroes the record and makes its jump buffer and libpng states, with these
+// owner and handlers (nil on a one-call function's record); false when any
+// of them cannot be made: every operation needing libpng then fails.
+bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning);
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
+// Refused once WriteInfo has run: the rest of the image would go elsewhere.
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
-void CloseDestination(PNGWriter& w);
+// True when every byte written to a file reached it (a full device shows
+// here); the destination is gone afterwards either way.
+bool CloseDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);
 // available: bytes at row, or -1 when not known.
 void WriteRow(PNGWriter& w, const void* row, RBInteger available);
+// Releases everything the record owns and zeroes it: the one reset, for the
+// destructor and the one-call functions' records alike.
 void Close(PNGWriter& w);
 void ReleaseRows(PNGWriter& w);
+// Frees count rows of the C allocator and the table holding them.
+void FreeRowTable(uint8_t** rows, int32_t count);
 // The in-memory PNG as a host string (null when there is none or it is
-// empty); the buffer is dropped once the string is made.
+// empty); the buffer is dropped once the string is made. Null, with the
+// bytes kept, while an image is begun and not ended: no partial PNG.
 REALstring TakeMemoryData(PNGWriter& w);
 
 // ---- Colour and metadata (metadata.cpp)

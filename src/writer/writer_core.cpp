@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "host/entry_points.h"
+#include "host/checked_size.h"
 #include "writer/borrowed_rows.h"
 #include "writer/callbacks.h"
-#include "host/checked_size.h"
 #include "writer/memory_destination.h"
 #include "writer/recovery_point.h"
 
@@ -22,6 +22,7 @@ constexpr const char* kNoRows = "No rows to write";
 constexpr const char* kTooFewRows = "Fewer rows than the image height";
 constexpr const char* kRowTooShort = "Row is shorter than the image row";
 constexpr const char* kRowWithoutBytes = "Row has no bytes";
+constexpr const char* kRowSizeUnknown = "The size of the row cannot be told";
 // libpng would go on after the last row with a second zlib stream, and after
 // the image end with chunks behind IEND: a corrupt file behind a true result.
 constexpr const char* kImageComplete = "All rows of the image have been written";
@@ -35,9 +36,6 @@ constexpr const char* kImageDataFailed = "An earlier error stopped the image dat
 constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
 constexpr const char* kInvalidHeader = "Invalid IHDR data";
 constexpr const char* kUnknownFilter = "Unknown row filter for method 0";
-
-png_structp Png(const PNGWriter& w) { return static_cast<png_structp>(w.PngWrite); }
-png_infop Info(const PNGWriter& w) { return static_cast<png_infop>(w.PngInfo); }
 
 bool HasDestination(const PNGWriter& w) { return w.FileStream || w.MemoryDestination; }
 
@@ -71,6 +69,10 @@ bool ImageComplete(const PNGWriter& w) {
   return png_get_current_row_number(png) >= w.FrozenHeight;
 }
 
+bool InfoWritten(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoDone; }
+bool Ended(const PNGWriter& w) { return w.Core.Now == Stage::kEnded; }
+bool ImageDataFailed(const PNGWriter& w) { return w.Core.Now == Stage::kImageData; }
+
 bool RowsStarted(const PNGWriter& w) {
   png_const_structrp png = Png(w);
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
@@ -91,34 +93,49 @@ int FilterFlags(int filter) {
   }
 }
 
+// Every row is there, as long as the written header's rows (FrozenHeight
+// rows of FrozenWidth pixels; FrozenInterlaced tells whether libpng runs
+// its passes). Runs under the recovery point; an encoder of its own for
+// images without interlacing would branch off here.
+void EncodeRows(PNGWriter& r) {
+  r.InterlaceHandling = true;      // png_write_image switches it on
+  r.Core.Now = Stage::kImageData;  // until libpng comes back
+  png_write_image(Png(r), r.Rows);
+  r.Core.Now = Stage::kInfoDone;
+}
+
 }  // namespace
 
-bool CreateWriteStruct(PNGWriter& w) {
-  w.JumpBuffer = calloc(1, sizeof(jmp_buf));
-  if (!w.JumpBuffer) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, user_error_fn_writer,
-                                            user_warning_fn_writer);
+bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning) {
+  w = PNGWriter{};
+  if (!InitCore(w.Core, owner, error, warning)) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback,
+                                            CoreWarningCallback);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  w.PngWrite = png;
-  w.PngInfo = info;
+  w.Core.Png = png;
+  w.Core.Info = info;
   InstallNoDestination(png);
   return true;
 }
 
+void FreeRowTable(uint8_t** rows, int32_t count) {
+  if (!rows) return;
+  for (int32_t i = 0; i < count; i++) free(rows[i]);
+  free(rows);
+}
+
 void ReleaseRows(PNGWriter& w) {
   if (w.Rows) {
-    if (!w.RowSource) {
-      for (int32_t i = 0; i < w.RowCount; i++) {
-        free(w.Rows[i]);
-        w.Rows[i] = nullptr;
-      }
+    if (w.RowSource) {
+      free(w.Rows);  // the rows are the blocks' own bytes
+    } else {
+      FreeRowTable(w.Rows, w.RowCount);
     }
-    free(w.Rows);
     w.Rows = nullptr;
     w.RowCount = 0;
   }
@@ -130,31 +147,11 @@ void ReleaseRows(PNGWriter& w) {
 }
 
 void Close(PNGWriter& w) {
-  if (w.PngWrite) {
-    png_structp png = Png(w);
-    png_infop info = Info(w);
-    png_destroy_write_struct(&png, &info);
-  }
-  free(w.JumpBuffer);
-  w.JumpBuffer = nullptr;
-  w.PngWrite = nullptr;
-  w.PngInfo = nullptr;
+  ReleaseCore(w.Core, false);
   ReleaseRows(w);
-  if (w.FileStream) {
-    fclose(w.FileStream);
-    w.FileStream = nullptr;
-  }
+  if (w.FileStream) fclose(w.FileStream);
   FreeMemoryData(w.MemoryData);
-  w.MemoryData = nullptr;
-  w.Owner = nullptr;
-  w.ErrorHandler = nullptr;
-  w.WarningHandler = nullptr;
-  w.Width = w.Height = w.Type = w.bpc = w.Rowbytes = 0;
-  w.MemoryDestination = w.Busy = false;
-  w.HeaderFrozen = w.FrozenInterlaced = w.InfoWritten = w.InterlaceHandling = w.Ended = w.ImageDataFailed = false;
-  w.FrozenWidth = w.FrozenHeight = w.FrozenChannels = w.FrozenBitDepth = 0;
-  w.BitDepth = 0;
-  w.ProgressHandler = nullptr;
+  w = PNGWriter{};
 }
 
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression) {
@@ -186,20 +183,20 @@ bool WriteInfo(PNGWriter& w) {
     // A second png_write_info repeats the chunks after IHDR (PLTE twice is
     // a broken PNG), and one after a failed call the signature and IHDR as
     // well: the information is handed to libpng once.
-    if (r.HeaderFrozen) png_error(png, kInfoAlreadyWritten);
+    if (r.Core.Now >= Stage::kInfoStarted) png_error(png, kInfoAlreadyWritten);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     // Checks the header with libpng's own texts, as png_write_info would.
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    r.HeaderFrozen = true;
+    Advance(r.Core, Stage::kInfoStarted);
     r.FrozenWidth = width;
     r.FrozenHeight = height;
     r.FrozenChannels = png_get_channels(png, info);
     r.FrozenBitDepth = static_cast<uint32_t>(depth);
     r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
     png_write_info(png, info);
-    r.InfoWritten = true;
+    Advance(r.Core, Stage::kInfoDone);
     return true;
   });
 }
@@ -211,18 +208,15 @@ bool WriteRows(PNGWriter& w) {
     png_structp png = Png(r);
     // png_write_image takes the height of the header it wrote, and nothing
     // at all before WriteInfo: the rows are checked against that header.
-    if (!r.InfoWritten) png_error(png, kInfoNotWritten);
+    if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
     // png_write_image starts at the first row whatever libpng has had.
-    if (r.Ended || RowsStarted(r)) png_error(png, kRowsStarted);
+    if (Ended(r) || RowsStarted(r)) png_error(png, kRowsStarted);
     if (!r.Rows || usable <= 0) png_error(png, kNoRows);
     if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
     if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
-    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
-    r.InterlaceHandling = true;  // png_write_image switches it on
-    r.ImageDataFailed = true;    // until libpng comes back
-    png_write_image(png, r.Rows);
-    r.ImageDataFailed = false;
+    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
+    EncodeRows(r);
     return true;
   });
 }
@@ -231,14 +225,17 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
   Protected(w, [row, available](PNGWriter& r) {
     png_structp png = Png(r);
     if (!row) png_error(png, kRowWithoutBytes);
-    if (!r.InfoWritten) png_error(png, kInfoNotWritten);
+    if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
-    if (r.Ended || ImageComplete(r)) png_error(png, kImageComplete);
-    if (available >= 0 && static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, kRowTooShort);
-    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
-    r.ImageDataFailed = true;  // until libpng comes back
+    if (Ended(r) || ImageComplete(r)) png_error(png, kImageComplete);
+    // libpng reads a whole row: a block the host cannot measure might be
+    // shorter.
+    if (available < 0) png_error(png, kRowSizeUnknown);
+    if (static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, kRowTooShort);
+    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
+    r.Core.Now = Stage::kImageData;  // until libpng comes back
     png_write_row(png, static_cast<png_const_bytep>(row));
-    r.ImageDataFailed = false;
+    r.Core.Now = Stage::kInfoDone;
     return true;
   });
 }
@@ -247,12 +244,12 @@ bool WriteEnd(PNGWriter& w) {
   return Protected(w, [](PNGWriter& r) {
     png_structp png = Png(r);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
-    if (r.Ended) png_error(png, kAlreadyEnded);
+    if (Ended(r)) png_error(png, kAlreadyEnded);
     // Before any row libpng refuses with its own text.
-    if (r.ImageDataFailed) png_error(png, kImageDataFailed);
-    if (r.InfoWritten && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
+    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
+    if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
-    r.Ended = true;
+    r.Core.Now = Stage::kEnded;
     // A file's last bytes sit in the stream buffer: a full disk shows here,
     // not as a truncated file behind a true result.
     if (r.FileStream && fflush(r.FileStream) != 0) png_error(png, "Write Error");

@@ -10,40 +10,47 @@
 namespace {
 
 PNGWriter& Record(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGWriterClass); }
-
 }  // namespace
 
 void PNGWriterConstructor(REALobject self) {
   REALeventHandler onError = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[0]));
   REALeventHandler onWarning = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[1]));
   REALeventHandler onProgress = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[2]));
-  PNGWriter& w = Record(self);
-  memset(static_cast<void*>(&w), 0, sizeof w);
-  w.Owner = self;
-  w.ErrorHandler = onError;
-  w.WarningHandler = onWarning;
   // A writer whose states could not be made stays an object; every
   // operation that needs libpng then returns false.
-  if (CreateWriteStruct(w)) {
+  PNGWriter& w = Record(self);
+  if (Init(w, self, onError, onWarning)) {
     InstallWriteProgress(w, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(onProgress)));
   }
 }
 
 void PNGWriterDestructor(REALobject self) { Close(Record(self)); }
 
+// The entries that reach libpng may raise Error or Warning: each holds its
+// object until it returns, whatever a handler does with it.
+
 bool rbSetResolution(REALobject self, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
+  const OwnerHold hold(Record(self).Core);
   return SetResolution(Record(self), horizontal, vertical, unit);
 }
 
-bool rbSetsRGB(REALobject self, RBInteger intent) { return SetsRGB(Record(self), intent); }
+bool rbSetsRGB(REALobject self, RBInteger intent) {
+  const OwnerHold hold(Record(self).Core);
+  return SetsRGB(Record(self), intent);
+}
 
 bool rbSetICCProfile(REALobject self, REALstring name, RBInteger compressionType, REALstring profile) {
+  const OwnerHold hold(Record(self).Core);
   return SetICCProfile(Record(self), name, compressionType, profile);
 }
 
-bool rbSetGamma(REALobject self, double gamma) { return SetGamma(Record(self), gamma); }
+bool rbSetGamma(REALobject self, double gamma) {
+  const OwnerHold hold(Record(self).Core);
+  return SetGamma(Record(self), gamma);
+}
 
 bool rbOpenWriteDestination(REALobject self, REALfolderItem file) {
+  const OwnerHold hold(Record(self).Core);
   return OpenWriteDestination(Record(self), file);
 }
 
@@ -52,7 +59,9 @@ void rbWriteRow(REALobject self, REALmemoryBlock row) {
     RaiseException("NilObjectException", "memoryblock is nil");
     return;
   }
-  // The block's size bounds what libpng may read (-1: the host cannot tell).
+  const OwnerHold hold(Record(self).Core);
+  // The block's size bounds what libpng may read (-1: the host cannot tell,
+  // and the row is refused).
   WriteRow(Record(self), memoryBlockGetPtr(row), memoryBlockGetSize(row));
 }
 
@@ -60,17 +69,33 @@ REALstring rbFinish(REALobject self) { return TakeMemoryData(Record(self)); }
 
 void rbCloseDestination(REALobject self) { CloseDestination(Record(self)); }
 
-bool rbWriteInfo(REALobject self) { return WriteInfo(Record(self)); }
+bool rbWriteInfo(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return WriteInfo(Record(self));
+}
 
-bool rbWriteRows(REALobject self) { return WriteRows(Record(self)); }
+bool rbWriteRows(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return WriteRows(Record(self));
+}
 
-bool rbWriteEnd(REALobject self) { return WriteEnd(Record(self)); }
+bool rbWriteEnd(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return WriteEnd(Record(self));
+}
 
-bool rbSetPalette(REALobject self) { return SetPalette(Record(self)); }
+bool rbSetPalette(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return SetPalette(Record(self));
+}
 
-bool rbSetAlphas(REALobject self) { return SetAlphas(Record(self)); }
+bool rbSetAlphas(REALobject self) {
+  const OwnerHold hold(Record(self).Core);
+  return SetAlphas(Record(self));
+}
 
 bool rbSetHeader(REALobject self, bool interlace, RBInteger filter, RBInteger compression) {
+  const OwnerHold hold(Record(self).Core);
   return SetHeader(Record(self), interlace ? 1 : 0, filter, compression);
 }
 

@@ -164,6 +164,73 @@ INSTANTIATE_TEST_SUITE_P(Hosts, SaveOnEveryHost,
                            return "";
                          });
 
+// ---- Pictures with an alpha channel of their own
+
+struct AlphaHost {
+  const char* name;
+  standin::HostKind kind;
+};
+
+class SaveAlphaPicture : public SaveTest, public ::testing::WithParamInterface<AlphaHost> {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options;
+    options.kind = GetParam().kind;
+    return options;
+  }
+};
+
+// Without a mask the picture's own alpha is saved: opaque, half (a value
+// libgd's 7 bits hold exactly) and clear pixels, colours un-premultiplied.
+// A mask still wins over it; without an alpha channel the PNG stays RGB.
+TEST_P(SaveAlphaPicture, OwnAlphaIsSavedWithoutAMask) {
+  const int w = 4, h = 2;
+  const Rgba rgba = {255, 0, 0, 255,  0, 255, 0, 126,  0, 0, 255, 0,    255, 255, 255, 126,
+                     0, 0, 0, 255,    255, 0, 255, 126, 0, 255, 255, 255, 0, 0, 0, 0};
+  REALpicture pic = host().Adopt(host().NewPicture(w, h, 0, true));
+  for (int y = 0; y < h; ++y) host().WriteRow(pic, y, &rgba[size_t(y) * w * 4], 4);
+
+  std::string png = Taken(host().CallGlobal<REALstring>(kPictureToString2, pic, 0.0f));
+  ASSERT_TRUE(Save3(Path("alpha.png"), pic));
+  // A premultiplied (desktop) pixel keeps no colour where it is clear;
+  // libgd's straight alpha keeps it.
+  Rgba expected = rgba;
+  for (size_t i = 0; i < expected.size(); i += 4) {
+    if (expected[i + 3] == 0 && GetParam().kind == standin::HostKind::Desktop)
+      expected[i] = expected[i + 1] = expected[i + 2] = 0;
+  }
+  for (const std::string& bytes : {png, pngtest::ReadFile(Path("alpha.png"))}) {
+    Saved decoded = Inspect(bytes);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.colorType, 6);
+    EXPECT_EQ(FirstDifference(expected, decoded.rgba, w), "");
+  }
+
+  // A given mask replaces the picture's alpha.
+  REALpicture mask = host().Adopt(host().NewPicture(w, h));
+  Rgba opaque = Opaque(rgba);
+  for (int y = 0; y < h; ++y) host().WriteMaskRow(mask, y, &opaque[size_t(y) * w * 4], 4);
+  Saved masked = Inspect(Taken(host().CallGlobal<REALstring>(kPictureToString3, pic, mask, 0.0f)));
+  ASSERT_TRUE(masked.ok);
+  EXPECT_EQ(masked.colorType, 6);
+  for (size_t i = 3; i < masked.rgba.size(); i += 4) EXPECT_EQ(masked.rgba[i], 255) << i / 4;
+
+  REALpicture plain = host().Adopt(host().NewPicture(w, h));
+  for (int y = 0; y < h; ++y) host().WriteRow(plain, y, &rgba[size_t(y) * w * 4], 4);
+  Saved rgb = Inspect(Taken(host().CallGlobal<REALstring>(kPictureToString2, plain, 0.0f)));
+  ASSERT_TRUE(rgb.ok);
+  EXPECT_EQ(rgb.colorType, 2);
+  ExpectNoException();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SaveAlphaPicture,
+                         ::testing::Values(AlphaHost{"CairoARGB32", standin::HostKind::Desktop},
+                                           AlphaHost{"Console", standin::HostKind::Console},
+                                           AlphaHost{"Web", standin::HostKind::Web}),
+                         [](const ::testing::TestParamInfo<AlphaHost>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // ---- What each of the eight RGB functions passes on
 
 struct RgbCase {

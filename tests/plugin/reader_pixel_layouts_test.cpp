@@ -1,6 +1,6 @@
 // ReadPicture stores every pixel in the layout of the picture the host
-// made: the channel places and the fourth byte (255 in bitmap contexts, 0 in
-// host rasters) of each pixel format, with and without SwapRB, in rows long
+// made: the channel places and the fourth byte (255 in cairo surfaces, 0 —
+// opaque — in libgd images) of each pixel format, with and without SwapRB, in rows long
 // enough for the decoders' whole-row loops and their leftover pixels.
 #include "reader_fixture.h"
 
@@ -11,22 +11,18 @@ namespace {
 struct LayoutCase {
   const char* name;
   standin::HostKind kind;
-  uint32_t alphaInfo;  // of desktop pictures
+  int cairoFormat;  // of desktop pictures
   bool hasAlpha;
   uint8_t fourth;  // what SetPixel writes into the fourth byte
 };
 void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 const LayoutCase kLayouts[] = {
-    {"PremultipliedLast", standin::HostKind::Desktop, 1, false, 255},
-    {"PremultipliedFirst", standin::HostKind::Desktop, 2, false, 255},
-    {"PremultipliedLastWithAlpha", standin::HostKind::Desktop, 1, true, 255},
-    {"PremultipliedFirstWithAlpha", standin::HostKind::Desktop, 2, true, 255},
-    {"Last", standin::HostKind::Desktop, 3, false, 255},
-    {"First", standin::HostKind::Desktop, 4, false, 255},
-    {"NoneSkipLast", standin::HostKind::Desktop, 5, false, 255},
-    {"NoneSkipFirst", standin::HostKind::Desktop, 6, false, 255},
-    {"HostRaster", standin::HostKind::Console, 0, false, 0},
+    {"CairoRGB24", standin::HostKind::Desktop, 1, false, 255},
+    {"CairoARGB32", standin::HostKind::Desktop, 0, false, 255},
+    {"CairoARGB32WithAlpha", standin::HostKind::Desktop, 0, true, 255},
+    {"GdImage", standin::HostKind::Console, -1, false, 0},
+    {"GdImageWithAlpha", standin::HostKind::Web, -1, true, 0},
 };
 
 class PixelLayoutTest : public ReaderTest, public ::testing::WithParamInterface<LayoutCase> {
@@ -34,7 +30,7 @@ class PixelLayoutTest : public ReaderTest, public ::testing::WithParamInterface<
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = GetParam().kind;
-    if (GetParam().alphaInfo) options.newPictureAlphaInfo = GetParam().alphaInfo;
+    options.cairoFormat = GetParam().cairoFormat;
     options.newPictureHasAlpha = GetParam().hasAlpha;
     return options;
   }

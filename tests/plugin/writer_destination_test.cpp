@@ -72,9 +72,9 @@ TEST_F(DestinationTest, FinishReturnsNilWithoutCollectableBytes) {
   }
 }
 
-// Finish hands over exactly what libpng has written so far; what follows
-// collects in a new buffer that the next Finish returns.
-TEST_F(DestinationTest, FinishBeforeWriteEndAndAfter) {
+// An image begun and not ended is no PNG: Finish gives nil in the middle
+// and keeps the bytes, so the Finish after WriteEnd returns the whole file.
+TEST_F(DestinationTest, FinishInTheMiddleOfAnImageGivesNil) {
   REALobject w = NewWriter();
   Image image = Pattern(6, 5, 4);
   ASSERT_TRUE(OpenMemory(w));
@@ -82,15 +82,56 @@ TEST_F(DestinationTest, FinishBeforeWriteEndAndAfter) {
   ASSERT_TRUE(SetRows(w, image.rows));
   ASSERT_TRUE(SetHeader(w));
   ASSERT_TRUE(WriteInfo(w));
+  bool isNil = false;
+  EXPECT_EQ(Finish(w, nullptr, &isNil), "");
+  EXPECT_TRUE(isNil) << "after WriteInfo";
   ASSERT_TRUE(WriteRows(w));
-  std::string head = Finish(w);
-  ASSERT_GE(head.size(), 8u);
-  EXPECT_EQ(head.compare(0, 8, pngtest::kPngSignature, 8), 0);
-  EXPECT_FALSE(pngtest::DecodePng(head).ok) << "no IEND yet";
+  EXPECT_EQ(Finish(w, nullptr, &isNil), "");
+  EXPECT_TRUE(isNil) << "after WriteRows";
   ASSERT_TRUE(WriteEnd(w));
-  std::string tail = Finish(w);
-  ASSERT_FALSE(tail.empty());
-  pngtest::DecodedPng png = pngtest::DecodePng(head + tail);
+  std::string whole = Finish(w);
+  pngtest::DecodedPng png = pngtest::DecodePng(whole);
+  ASSERT_TRUE(png.ok) << png.error;
+  EXPECT_EQ(png.rows, image.rows);
+  EXPECT_EQ(Finish(w, nullptr, &isNil), "");
+  EXPECT_TRUE(isNil) << "a second Finish";
+}
+
+// Rows cut short by a libpng error never become a PNG either.
+TEST_F(DestinationTest, FinishAfterAFailedImageGivesNil) {
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 3);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  WriteRow(w, Block(image.rows[0]));
+  EXPECT_FALSE(WriteEnd(w)) << "two rows are missing";
+  bool isNil = false;
+  EXPECT_EQ(Finish(w, nullptr, &isNil), "");
+  EXPECT_TRUE(isNil);
+}
+
+// The signature and the header went to the first destination: a second one
+// after WriteInfo is refused with Error, and the image ends where it began.
+TEST_F(DestinationTest, NoNewDestinationAfterWriteInfo) {
+  TempDir dir;
+  const std::string path = dir.File("late.png");
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 3, 2);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  EXPECT_FALSE(OpenFile(w, path));
+  EXPECT_FALSE(OpenMemory(w));
+  EXPECT_EQ(ErrorCount(w), 2u);
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "the file was made";
+  ASSERT_TRUE(WriteRows(w));
+  ASSERT_TRUE(WriteEnd(w));
+  pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.rows, image.rows);
 }

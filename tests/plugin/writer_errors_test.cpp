@@ -1,5 +1,7 @@
 // libpng's errors and warnings as Error and Warning events, and nil
 // arguments as host exceptions.
+#include <algorithm>
+
 #include "writer_fixture.h"
 
 namespace writertest {
@@ -181,6 +183,94 @@ TEST_F(WriterTest, NilArgumentsKeepTheRowsHeldBefore) {
   pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.rows, image.rows);
+}
+
+// A handler may drop the program's last reference to the writer while
+// libpng is inside it. The call then runs to its end on a living object
+// (the longjmp back, the rest of a warned operation) and the object dies
+// once the call returns. ASan shows any use of the freed record.
+struct ReleaseCase {
+  const char* name;
+  const char* releaseOn;  // "Error" or "Warning"
+  bool result;            // of the last call
+  std::function<void(REALobject)> prepare;
+  std::function<bool(REALobject)> last;
+};
+
+TEST_F(WriterTest, HandlerReleasingTheWriterIsSafe) {
+  const Image image = Pattern(2, 3, 3);
+  auto ready = [&](REALobject w) {
+    ASSERT_TRUE(OpenMemory(w));
+    SetSize(w, image);
+    ASSERT_TRUE(SetRows(w, image.rows));
+    ASSERT_TRUE(SetHeader(w));
+  };
+  auto info = [&](REALobject w) {
+    ready(w);
+    ASSERT_TRUE(WriteInfo(w));
+  };
+  auto setHeader = [&](REALobject w) { return SetHeader(w); };
+  const ReleaseCase cases[] = {
+      {"SetHeader warns", "Warning", false, nullptr, setHeader},
+      {"SetHeader fails", "Error", false, nullptr, setHeader},
+      {"WriteInfo warns", "Warning", true,
+       [&](REALobject w) {
+         ready(w);
+         ASSERT_TRUE(SetResolution(w, 1, 1, 9));  // libpng warns about the unit
+       },
+       [&](REALobject w) { return WriteInfo(w); }},
+      {"WriteRow before WriteInfo", "Error", false, ready,
+       [&](REALobject w) {
+         WriteRow(w, Block(image.rows[0]));
+         return false;
+       }},
+      {"WriteRows fails", "Error", false,
+       [&](REALobject w) {
+         info(w);
+         ASSERT_TRUE(SetRows(w, Rows{image.rows[0]}));  // fewer than the header's
+       },
+       [&](REALobject w) { return WriteRows(w); }},
+      {"WriteEnd fails", "Error", false,
+       [&](REALobject w) {
+         info(w);
+         WriteRow(w, Block(image.rows[0]));
+       },
+       [&](REALobject w) { return WriteEnd(w); }},
+  };
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    REALobject w = host().NewObject(kClass, true);  // the program's only reference
+    if (c.prepare) c.prepare(w);
+    ASSERT_TRUE(host().Events(w).empty());
+    std::vector<std::string> seen;
+    host().OnEvent(w, [&](const standin::EventRecord& e) {
+      seen.push_back(e.event);
+      if (e.event == c.releaseOn && std::count(seen.begin(), seen.end(), e.event) == 1) host().Release(w);
+    });
+    EXPECT_EQ(c.last(w), c.result);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(c.releaseOn)), seen.end());
+    EXPECT_FALSE(host().IsAlive(w)) << "the writer outlived its last reference";
+    for (const std::string& problem : host().TakeProblems()) ADD_FAILURE() << problem;
+  }
+}
+
+// A block whose size the host cannot tell may be shorter than the row:
+// libpng is never handed one, on either row path.
+TEST_F(WriterTest, RowsOfUnknownSizeAreRefused) {
+  // Before the plugin first asks for it: the entry point is looked up once.
+  host().DisableEntry("memoryBlockGetSize");
+  REALobject w = NewWriter();
+  Image image = Pattern(2, 4, 2);
+  ASSERT_TRUE(OpenMemory(w));
+  SetSize(w, image);
+  ASSERT_TRUE(SetRows(w, image.rows));
+  ASSERT_TRUE(SetHeader(w));
+  ASSERT_TRUE(WriteInfo(w));
+  EXPECT_FALSE(WriteRows(w));
+  WriteRow(w, Block(image.rows[0]));
+  EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Error: Row is shorter than the image row",
+                                                     "Error: The size of the row cannot be told"}));
+  EXPECT_FALSE(WriteEnd(w)) << "no row reached libpng";
 }
 
 }  // namespace

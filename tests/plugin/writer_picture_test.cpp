@@ -7,31 +7,29 @@ namespace {
 
 using standin::Pixel;
 
+// Pictures without an alpha channel of their own, as each host makes them
+// (the stand-in's other desktop kinds are for other platforms' builds).
 struct PictureHost {
   const char* name;
   standin::HostKind kind;
-  uint32_t alphaInfo;  // desktop pictures: bitmap-context layout
+  int cairoFormat;  // desktop pictures: cairo surface format
   bool hasAlpha;
 };
 
 const PictureHost kPictureHosts[] = {
-    {"DesktopPremultipliedLast", standin::HostKind::Desktop, 1, true},
-    {"DesktopPremultipliedFirst", standin::HostKind::Desktop, 2, true},
-    {"DesktopLast", standin::HostKind::Desktop, 3, false},
-    {"DesktopFirst", standin::HostKind::Desktop, 4, false},
-    {"DesktopSkipLast", standin::HostKind::Desktop, 5, false},
-    {"DesktopSkipFirst", standin::HostKind::Desktop, 6, false},
-    {"Console", standin::HostKind::Console, 0, false},
-    {"Web", standin::HostKind::Web, 0, false},
+    {"DesktopRGB24", standin::HostKind::Desktop, 1, false},
+    {"DesktopARGB32", standin::HostKind::Desktop, 0, false},
+    {"Console", standin::HostKind::Console, -1, false},
+    {"Web", standin::HostKind::Web, -1, false},
 };
 
 class PictureTest : public WriterTest {
  protected:
-  virtual PictureHost Kind() const { return kPictureHosts[4]; }
+  virtual PictureHost Kind() const { return kPictureHosts[0]; }
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = Kind().kind;
-    if (Kind().alphaInfo) options.newPictureAlphaInfo = Kind().alphaInfo;
+    options.cairoFormat = Kind().cairoFormat;
     options.newPictureHasAlpha = Kind().hasAlpha;
     return options;
   }
@@ -251,6 +249,30 @@ TEST_F(PictureTest, PicturesAreUnlockedAfterTheCall) {
   EXPECT_FALSE(host().IsLocked(picture));
   EXPECT_FALSE(host().IsLocked(mask));
   EXPECT_EQ(host().RefCount(picture), before);
+}
+
+}  // namespace
+}  // namespace writertest
+
+namespace writertest {
+namespace {
+
+// A cairo surface of a format the plugin does not take (A8: one byte a
+// pixel) is refused cleanly: false, no exception, nothing locked.
+class UnknownSurfaceFormat : public PictureTest {
+ protected:
+  PictureHost Kind() const override { return {"DesktopA8", standin::HostKind::Desktop, 2, false}; }
+};
+
+TEST_F(UnknownSurfaceFormat, IsRefused) {
+  REALpicture picture = Keep(host().NewPicture(3, 2));
+  ASSERT_NE(picture, nullptr);
+  REALobject w = NewWriter();
+  EXPECT_FALSE(SetRGBPicture(w, picture));
+  EXPECT_FALSE(SetGrayPicture(w, picture));
+  EXPECT_FALSE(SetPalettePicture(w, picture));
+  EXPECT_FALSE(host().IsLocked(picture));
+  EXPECT_TRUE(host().TakeExceptions().empty());
 }
 
 }  // namespace

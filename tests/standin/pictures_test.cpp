@@ -1,66 +1,95 @@
 // Pictures in every layout, locks, masks, Graphics and DrawPicture.
 #include <cstring>
 
-#include "picture/bitmap_context.h"
+#include "records.h"
 #include "standin_test.h"
 
+#include <gd.h>
+#include <cairo.h>
+
+using standin::DesktopPictures;
 using standin::Host;
 using standin::HostKind;
 using standin::HostOptions;
 using standin::Pixel;
+namespace records = standin::records;
 
 namespace {
 
+constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 struct Layout {
+  const char* name;
   HostKind kind;
-  uint32_t alphaInfo;  // desktop only
+  DesktopPictures desktop;
+  uint32_t alphaInfo;  // CoreGraphics-style only
+  uint32_t lockKind;
   int red, green, blue;  // byte positions in a pixel
 };
 
 class PictureLayouts : public ::testing::TestWithParam<Layout> {};
+
+// The first pixel of row 1 as the real library's record gives it.
+uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
+  switch (layout.lockKind) {
+    case records::kKindGdImage: {
+      auto* image = static_cast<gdImagePtr>(d.data);
+      EXPECT_EQ(image->pixels, nullptr);
+      EXPECT_EQ(gdImageSX(image), 3);
+      EXPECT_EQ(gdImageSY(image), 2);
+      EXPECT_TRUE(gdImageTrueColor(image));
+      EXPECT_EQ(gdImageTrueColorPixel(image, 2, 1), 0xFFFFFF);  // white, opaque
+      EXPECT_NE(image->tpixels[1], image->tpixels[0] + 3);  // rows lie apart
+      return reinterpret_cast<uint8_t*>(image->tpixels[1]);
+    }
+    case records::kKindCairo: {
+      cairo_surface_t* surface = cairo_get_target(static_cast<cairo_t*>(d.data));
+      EXPECT_EQ(cairo_surface_get_type(surface), CAIRO_SURFACE_TYPE_IMAGE);
+      EXPECT_EQ(cairo_image_surface_get_width(surface), 3);
+      EXPECT_GT(cairo_image_surface_get_stride(surface), 3 * 4);  // padded rows
+      return cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface);
+    }
+    case records::kKindDirect2D: return static_cast<uint8_t*>(d.data) + 3 * 4;
+    default: {
+      auto* context = static_cast<records::BitmapContext*>(d.data);
+      EXPECT_EQ(context->magic, records::kBitmapContextMagic);
+      EXPECT_EQ(context->bitsPerPixel, 32u);
+      EXPECT_EQ(context->width, 3u);
+      EXPECT_EQ(context->alphaInfo, layout.alphaInfo);
+      EXPECT_GT(context->bytesPerRow, 3u * 4);  // padded rows
+      return static_cast<uint8_t*>(context->data) + context->bytesPerRow;
+    }
+  }
+}
 
 // The plugin finds the pixels through the description alone.
 TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   const Layout& layout = GetParam();
   HostOptions options;
   options.kind = layout.kind;
-  options.newPictureAlphaInfo = layout.alphaInfo;
+  options.desktopPictures = layout.desktop;
+  if (layout.alphaInfo) options.newPictureAlphaInfo = layout.alphaInfo;
   Host host(options);
-  bool raster = layout.kind != HostKind::Desktop;
   REALpicture picture = Entry<newPictureProc>("newPicture")(3, 2, 32);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(host.GetPixel(picture, 2, 1).red, 255);  // new pictures are white
   EXPECT_EQ(host.GetPixel(picture, 2, 1).blue, 255);
 
-  auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  // The host's record, seen through the stand-in's own declaration of it.
+  auto entry = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  auto lock = [entry](REALpicture p, records::PictureDescription* d, uint32_t kind) {
+    return entry(p, reinterpret_cast<REALpictureDescription*>(d), kind);
+  };
   auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
-  REALpictureDescription description{};
+  records::PictureDescription description{};
   // Only the kind of this host locks.
-  EXPECT_FALSE(lock(picture, &description, raster ? kPictureDescBitmapContext : kPictureDescHostRaster));
-  uint32_t kind = raster ? kPictureDescHostRaster : kPictureDescBitmapContext;
-  ASSERT_TRUE(lock(picture, &description, kind));
+  EXPECT_FALSE(lock(picture, &description, layout.lockKind == 10 ? 12 : 10));
+  ASSERT_TRUE(lock(picture, &description, layout.lockKind));
   EXPECT_TRUE(host.IsLocked(picture));
-  EXPECT_EQ(description.kind, kind);
+  EXPECT_EQ(description.kind, layout.lockKind);
   EXPECT_EQ(description.width, 3);
   EXPECT_EQ(description.height, 2);
-  uint8_t* row1;
-  if (raster) {
-    auto* record = static_cast<REALhostRaster*>(description.data);
-    EXPECT_EQ(record->zero, 0);
-    EXPECT_EQ(record->width, 3);
-    EXPECT_EQ(record->height, 2);
-    EXPECT_NE(record->valid, 0);
-    EXPECT_NE(record->rowTable[1], record->rowTable[0] + 3 * 4);  // rows lie apart
-    row1 = record->rowTable[1];
-  } else {
-    auto* context = static_cast<BitmapContextRecord*>(description.data);
-    EXPECT_EQ(context->magic, kBitmapContextMagic);
-    EXPECT_EQ(context->bitsPerPixel, 32u);
-    EXPECT_EQ(context->width, 3u);
-    EXPECT_EQ(context->alphaInfo, layout.alphaInfo);
-    EXPECT_GT(context->bytesPerRow, 3u * 4);  // padded rows
-    row1 = static_cast<uint8_t*>(context->data) + context->bytesPerRow;
-  }
+  uint8_t* row1 = Row1(layout, description);
   row1[4 + layout.red] = 10;
   row1[4 + layout.green] = 20;
   row1[4 + layout.blue] = 30;
@@ -84,16 +113,64 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   EXPECT_TRUE(host.Finish().empty());
 }
 
+constexpr int kWordRed = kLittle ? 2 : 1, kWordBlue = kLittle ? 0 : 3, kWordGreen = kLittle ? 1 : 2;
+const auto CG = DesktopPictures::CoreGraphics;
 INSTANTIATE_TEST_SUITE_P(
     AllLayouts, PictureLayouts,
-    ::testing::Values(Layout{HostKind::Desktop, 1, 0, 1, 2}, Layout{HostKind::Desktop, 2, 1, 2, 3},
-                      Layout{HostKind::Desktop, 3, 0, 1, 2}, Layout{HostKind::Desktop, 4, 1, 2, 3},
-                      Layout{HostKind::Desktop, 5, 0, 1, 2}, Layout{HostKind::Desktop, 6, 1, 2, 3},
-                      Layout{HostKind::Console, 0, 2, 1, 0}, Layout{HostKind::Web, 0, 2, 1, 0}));
+    ::testing::Values(Layout{"CG1", HostKind::Desktop, CG, 1, 8, 0, 1, 2},
+                      Layout{"CG2", HostKind::Desktop, CG, 2, 8, 1, 2, 3},
+                      Layout{"CG3", HostKind::Desktop, CG, 3, 8, 0, 1, 2},
+                      Layout{"CG4", HostKind::Desktop, CG, 4, 8, 1, 2, 3},
+                      Layout{"CG5", HostKind::Desktop, CG, 5, 8, 0, 1, 2},
+                      Layout{"CG6", HostKind::Desktop, CG, 6, 8, 1, 2, 3},
+                      Layout{"Cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, 12, kWordRed,
+                             kWordGreen, kWordBlue},
+                      Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
+                      Layout{"Console", HostKind::Console, CG, 0, 10, kWordRed, kWordGreen, kWordBlue},
+                      Layout{"Web", HostKind::Web, CG, 0, 10, kWordRed, kWordGreen, kWordBlue}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// Rows in bulk keep the picture's own alpha straight, whatever the host
+// stores (premultiplied, libgd's 7 bits); without an alpha channel they read
+// opaque.
+TEST(PictureRows, AlphaThroughEveryKind) {
+  struct Case {
+    HostKind kind;
+    DesktopPictures desktop;
+    uint32_t alphaInfo;
+  };
+  const uint8_t rgba[] = {200, 100, 50, 255, 200, 100, 50, 128, 9, 9, 9, 0};
+  for (const Case& c : {Case{HostKind::Desktop, DesktopPictures::Cairo, 0},
+                        Case{HostKind::Desktop, DesktopPictures::Direct2D, 0},
+                        Case{HostKind::Desktop, CG, 1}, Case{HostKind::Console, CG, 0}}) {
+    HostOptions options;
+    options.kind = c.kind;
+    options.desktopPictures = c.desktop;
+    Host host(options);
+    REALpicture alpha = host.NewPicture(3, 1, c.alphaInfo ? c.alphaInfo : 1, true);
+    REALpicture opaque = host.NewPicture(3, 1);
+    host.WriteRow(alpha, 0, rgba, 4);
+    host.WriteRow(opaque, 0, rgba, 4);
+    uint8_t out[12];
+    host.ReadRow(alpha, 0, out, 4);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_NEAR(out[7], 128, c.kind == HostKind::Console ? 1 : 0);
+    EXPECT_EQ(out[11], 0);
+    EXPECT_EQ(out[0], 200);
+    EXPECT_NEAR(out[4], 200, 2);  // premultiplied by 128 and back
+    host.ReadRow(opaque, 0, out, 4);
+    EXPECT_EQ(out[7], 255);
+    EXPECT_EQ(out[8], 9);
+    host.Release(alpha);
+    host.Release(opaque);
+    EXPECT_TRUE(host.Finish().empty());
+  }
+}
 
 TEST(PictureLocks, StrictCounting) {
   HostOptions options;
   options.version = 2011.0;
+  options.desktopPictures = CG;
   Host host(options);
   auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
   auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
@@ -132,12 +209,14 @@ TEST(PictureLocks, StrictCounting) {
 }
 
 TEST(PictureLocks, WritesPastTheLastRowAreFound) {
-  Host host;
+  HostOptions options;
+  options.desktopPictures = CG;
+  Host host(options);
   REALpicture picture = host.NewPicture(2, 2);
   REALpictureDescription description{};
   Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription")(picture, &description,
                                                                       kPictureDescBitmapContext);
-  auto* context = static_cast<BitmapContextRecord*>(description.data);
+  auto* context = static_cast<records::BitmapContext*>(description.data);
   static_cast<uint8_t*>(context->data)[context->bytesPerRow * 2] = 0;
   Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
   host.Release(picture);

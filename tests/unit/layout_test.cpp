@@ -7,6 +7,8 @@
 
 #include "host/abi.h"
 #include "oneshot/picture_data.h"
+#include "picture/gd_image.h"
+#include "records.h"
 #include "reader/reader.h"
 #include "standin.h"
 #include "writer/writer.h"
@@ -109,10 +111,10 @@ TEST(Layout, ClassicByteOffsetsOnI386) {
       BYTES(PNGPictureData, Pict, 4),
       BYTES(PNGPictureData, Width, 8),
       BYTES(PNGPictureData, Height, 12),
-      BYTES(REALhostRaster, width, 4),
-      BYTES(REALhostRaster, height, 8),
-      BYTES(REALhostRaster, valid, 7224),
-      BYTES(REALhostRaster, rowTable, 7228),
+      BYTES(GdImage, sx, 4),
+      BYTES(GdImage, sy, 8),
+      BYTES(GdImage, trueColor, 7224),
+      BYTES(GdImage, tpixels, 7228),
       BYTES(REALpictureDescription, data, 4),
       BYTES(REALpictureDescription, width, 8),
       BYTES(REALpictureDescription, height, 12),
@@ -120,6 +122,24 @@ TEST(Layout, ClassicByteOffsetsOnI386) {
 #undef BYTES
   for (const Bytes& entry : table) EXPECT_EQ(entry.offset, entry.expected) << entry.field;
   EXPECT_EQ(sizeof(REALpictureDescription), 24u);
+}
+
+// libgd's struct and the description as the host's 64-bit build lays them
+// out, and the plugin's description against the stand-in's own.
+TEST(Layout, PictureRecordsAtEachWidth) {
+  if (!kI386) {
+    EXPECT_EQ(offsetof(GdImage, sx), 8u);
+    EXPECT_EQ(offsetof(GdImage, sy), 12u);
+    EXPECT_EQ(offsetof(GdImage, trueColor), 7248u);
+    EXPECT_EQ(offsetof(GdImage, tpixels), 7256u);
+    EXPECT_EQ(sizeof(REALpictureDescription), 32u);
+  }
+  using Host = standin::records::PictureDescription;
+  EXPECT_EQ(sizeof(REALpictureDescription), sizeof(Host));
+  EXPECT_EQ(offsetof(REALpictureDescription, kind), offsetof(Host, kind));
+  EXPECT_EQ(offsetof(REALpictureDescription, data), offsetof(Host, data));
+  EXPECT_EQ(offsetof(REALpictureDescription, width), offsetof(Host, width));
+  EXPECT_EQ(offsetof(REALpictureDescription, height), offsetof(Host, height));
 }
 
 size_t RoundUp16(size_t size) { return (size + 15) / 16 * 16; }

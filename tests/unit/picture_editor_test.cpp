@@ -75,6 +75,7 @@ class PictureFormatTest : public PictureHostTest, public ::testing::WithParamInt
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = GetParam().kind;
+    options.desktopPictures = standin::DesktopPictures::CoreGraphics;
     return options;
   }
 };
@@ -170,7 +171,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
 
 // ---- Cursor and lifecycle
 
-class PictureEditorTest : public PictureHostTest {};
+// Pictures whose alpha-info layouts tell what the editor accepts.
+class PictureEditorTest : public PictureHostTest {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options;
+    options.desktopPictures = standin::DesktopPictures::CoreGraphics;
+    return options;
+  }
+};
 
 TEST_F(PictureEditorTest, NilPictureGivesFalseAndEmptyEditor) {
   PictureReader reader;

@@ -8,6 +8,7 @@
 
 #include "host_fixture.h"
 #include "picture/editor.h"
+#include "picture/desktop_pixels.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 
@@ -70,7 +71,8 @@ constexpr standin::HostKind Desktop = standin::HostKind::Desktop;
 constexpr standin::HostKind Console = standin::HostKind::Console;
 constexpr standin::HostKind Web = standin::HostKind::Web;
 using K = KindCase;
-constexpr uint32_t k8 = kPictureDescBitmapContext;
+// This platform's desktop kind.
+const uint32_t k8 = DesktopPictureKind();
 constexpr uint32_t k10 = kPictureDescHostRaster;
 
 // clang-format off

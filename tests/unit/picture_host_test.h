@@ -10,6 +10,7 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "coregraphics_record.h"
 #include "picture/host_kind.h"
 #include "standin.h"
 
@@ -30,6 +31,26 @@ inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind
   return KindName(param.param);
 }
 
+// The editor locks desktop pictures as the stand-in makes them: kind 8
+// (through the stand-in's CoreGraphics getters), 14, or this platform's 12.
+inline void UseDesktopPictures(standin::DesktopPictures pictures) {
+  static const CoreGraphicsCalls* platform = gCoreGraphics;
+  switch (pictures) {
+    case standin::DesktopPictures::CoreGraphics:
+      SetDesktopKindForTesting(kPictureDescBitmapContext);
+      gCoreGraphics = StandinCoreGraphics();
+      break;
+    case standin::DesktopPictures::Direct2D:
+      SetDesktopKindForTesting(kPictureDescDirect2D);
+      gCoreGraphics = platform;
+      break;
+    case standin::DesktopPictures::Cairo:
+      SetDesktopKindForTesting(0);
+      gCoreGraphics = platform;
+      break;
+  }
+}
+
 class PictureHostTest : public ::testing::Test {
  protected:
   void SetUp() override { StartHost(HostOptions()); }
@@ -44,6 +65,7 @@ class PictureHostTest : public ::testing::Test {
     gResolver = standin::Host::Resolver();
     rbversion_rbversion = options.version;
     ResetHostKindForTesting();
+    UseDesktopPictures(options.desktopPictures);
   }
   void FinishHost() {
     if (!host_) return;
@@ -52,6 +74,7 @@ class PictureHostTest : public ::testing::Test {
     gResolver = nullptr;
     rbversion_rbversion = 0.0;
     ResetHostKindForTesting();
+    UseDesktopPictures(standin::DesktopPictures::Cairo);
   }
 
   standin::Host& host() { return *host_; }

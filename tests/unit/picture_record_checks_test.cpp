@@ -6,8 +6,9 @@
 #include <string>
 
 #include "host_fixture.h"
-#include "picture/bitmap_context.h"
 #include "picture/editor.h"
+#include "picture/gd_image.h"
+#include "records.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 
@@ -16,11 +17,12 @@ namespace {
 using Tamper = void (*)(REALpictureDescription*);
 
 // The plugin reads these copies in place of the host's records.
-REALhostRaster gRaster;
+using BitmapContextRecord = standin::records::BitmapContext;
+GdImage gRaster;
 BitmapContextRecord gContext;
 
-REALhostRaster* Raster(REALpictureDescription* d) {
-  gRaster = *static_cast<REALhostRaster*>(d->data);
+GdImage* Raster(REALpictureDescription* d) {
+  gRaster = *static_cast<GdImage*>(d->data);
   d->data = &gRaster;
   return &gRaster;
 }
@@ -35,6 +37,8 @@ struct RecordCase {
   standin::HostKind kind;
   Tamper tamper;
   bool accepted;
+  standin::DesktopPictures desktop = standin::DesktopPictures::CoreGraphics;
+  int cairoFormat = -1;
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
@@ -45,6 +49,8 @@ class PictureRecordCheckTest : public PictureHostTest,
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
     options.kind = GetParam().kind;
+    options.desktopPictures = GetParam().desktop;
+    options.cairoFormat = GetParam().cairoFormat;
     return options;
   }
 };
@@ -77,6 +83,8 @@ std::string RecordCaseName(const ::testing::TestParamInfo<RecordCase>& info) {
 }
 
 using standin::HostKind;
+using standin::DesktopPictures;
+void AsGiven(REALpictureDescription*) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Records, PictureRecordCheckTest,
@@ -111,18 +119,39 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ConsoleNoRecord", HostKind::Console,
                    [](REALpictureDescription* d) { d->data = nullptr; }, false},
         RecordCase{"FirstWordNotZero", HostKind::Console,
-                   [](REALpictureDescription* d) { Raster(d)->zero = 1; }, false},
-        RecordCase{"NotValid", HostKind::Console,
-                   [](REALpictureDescription* d) { Raster(d)->valid = 0; }, false},
+                   [](REALpictureDescription* d) {
+                     static unsigned char* row = nullptr;
+                     Raster(d)->pixels = &row;  // a palette image
+                   },
+                   false},
+        RecordCase{"NotTrueColor", HostKind::Console,
+                   [](REALpictureDescription* d) { Raster(d)->trueColor = 0; }, false},
         RecordCase{"NoRowTable", HostKind::Console,
-                   [](REALpictureDescription* d) { Raster(d)->rowTable = nullptr; }, false},
+                   [](REALpictureDescription* d) { Raster(d)->tpixels = nullptr; }, false},
         // The row table has only the record's rows of the record's width.
         RecordCase{"WiderThanRecord", HostKind::Console,
-                   [](REALpictureDescription* d) { d->width = Raster(d)->width + 1; }, false},
+                   [](REALpictureDescription* d) { d->width = Raster(d)->sx + 1; }, false},
         RecordCase{"TallerThanRecord", HostKind::Console,
-                   [](REALpictureDescription* d) { d->height = Raster(d)->height + 1; }, false},
+                   [](REALpictureDescription* d) { d->height = Raster(d)->sy + 1; }, false},
         RecordCase{"NegativeWidth", HostKind::Console,
-                   [](REALpictureDescription* d) { d->width = -1; }, false}),
+                   [](REALpictureDescription* d) { d->width = -1; }, false},
+        RecordCase{"CairoRGB24", HostKind::Desktop, AsGiven, true, DesktopPictures::Cairo, 1},
+        RecordCase{"CairoARGB32", HostKind::Desktop, AsGiven, true, DesktopPictures::Cairo, 0},
+        // An A8 surface: one byte a pixel, its rows shorter than width * 4.
+        RecordCase{"CairoA8", HostKind::Desktop, AsGiven, false, DesktopPictures::Cairo, 2},
+        RecordCase{"CairoNoContext", HostKind::Desktop,
+                   [](REALpictureDescription* d) { d->data = nullptr; }, false, DesktopPictures::Cairo},
+        RecordCase{"CairoWrongKind", HostKind::Desktop,
+                   [](REALpictureDescription* d) { d->kind = kPictureDescDirect2D; }, false,
+                   DesktopPictures::Cairo},
+        RecordCase{"Direct2DAsGiven", HostKind::Desktop, AsGiven, true, DesktopPictures::Direct2D},
+        RecordCase{"Direct2DNoPixels", HostKind::Desktop,
+                   [](REALpictureDescription* d) { d->data = nullptr; }, false, DesktopPictures::Direct2D},
+        RecordCase{"Direct2DNegativeWidth", HostKind::Desktop,
+                   [](REALpictureDescription* d) { d->width = -1; }, false, DesktopPictures::Direct2D},
+        // A kind no platform of ours locks.
+        RecordCase{"UnknownKind", HostKind::Desktop,
+                   [](REALpictureDescription* d) { d->kind = 6; }, false, DesktopPictures::Direct2D}),
     RecordCaseName);
 
 }  // namespace

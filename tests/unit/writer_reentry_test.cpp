@@ -31,10 +31,8 @@ class WriterReentryTest : public HostUnitTest {
  protected:
   void SetUp() override {
     StartHost(2019.1);
-    memset(static_cast<void*>(&w_), 0, sizeof w_);
-    ASSERT_TRUE(CreateWriteStruct(w_));
     // The handlers' object: any non-nil value will do, none is a host object here.
-    w_.Owner = reinterpret_cast<REALobject>(&w_);
+    ASSERT_TRUE(Init(w_, reinterpret_cast<REALobject>(&w_), nullptr, nullptr));
     gWriter = &w_;
     gCalledBack.clear();
   }
@@ -49,7 +47,7 @@ class WriterReentryTest : public HostUnitTest {
     REALUnlockString(data);
     return bytes;
   }
-  PNGWriter w_;
+  PNGWriter w_{};
 };
 
 const std::vector<std::string> kAllRefused = {"OpenWriteDestination refused", "SetHeader refused",
@@ -57,7 +55,7 @@ const std::vector<std::string> kAllRefused = {"OpenWriteDestination refused", "S
                                               "CloseDestination refused"};
 
 TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
-  w_.WarningHandler = CallBackIn;
+  w_.Core.WarningHandler = CallBackIn;
   w_.Width = 2;
   w_.Height = 1;
   w_.Type = 0;
@@ -75,12 +73,12 @@ TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
 }
 
 TEST_F(WriterReentryTest, ErrorHandlerCannotMoveTheRecoveryPoint) {
-  w_.ErrorHandler = CallBackIn;
+  w_.Core.ErrorHandler = CallBackIn;
   ASSERT_TRUE(OpenWriteDestination(w_, nullptr));
   EXPECT_FALSE(SetHeader(w_, 0, -1, -1));  // width 0
   EXPECT_EQ(gCalledBack, kAllRefused);
-  EXPECT_FALSE(w_.Busy);
-  w_.ErrorHandler = nullptr;
+  EXPECT_FALSE(w_.Core.Busy);
+  w_.Core.ErrorHandler = nullptr;
   w_.Width = w_.Height = 1;
   EXPECT_TRUE(SetHeader(w_, 0, -1, -1));
 }

@@ -1,0 +1,85 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/entry_points.h"
+#include "host/services.h"
+#include "png/core.h"
+#include "png/protected_call.h"
+
+namespace {
+
+void RaiseEvent(const PNGCore& core, REALeventHandler handler, png_const_charp message) {
+  if (!core.Owner || !handler) return;
+  if (!message) {
+    handler(core.Owner, nullptr);
+    return;
+  }
+  REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
+  handler(core.Owner, text);
+  REALUnlockString(text);
+}
+
+}  // namespace
+
+bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning) {
+  core = PNGCore{};
+  core.Owner = owner;
+  core.ErrorHandler = error;
+  core.WarningHandler = warning;
+  core.JumpBuffer = calloc(1, sizeof(jmp_buf));
+  return core.JumpBuffer != nullptr;
+}
+
+void ReleaseCore(PNGCore& core, bool reader) {
+  png_structp png = static_cast<png_structp>(core.Png);
+  png_infop info = static_cast<png_infop>(core.Info);
+  if (png && reader) png_destroy_read_struct(&png, &info, nullptr);
+  if (png && !reader) png_destroy_write_struct(&png, &info);
+  free(core.JumpBuffer);
+  core = PNGCore{};
+}
+
+OwnerHold::OwnerHold(const PNGCore& core)
+    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler) ? core.Owner : nullptr) {
+  if (owner_) REALLockObject(owner_);
+}
+
+OwnerHold::~OwnerHold() {
+  if (owner_) REALUnlockObject(owner_);
+}
+
+bool RunProtected(PNGCore& core, ProtectedBody body, void* context) {
+  if (!CanCallLibpng(core)) return false;
+  core.Busy = true;
+  if (setjmp(*static_cast<jmp_buf*>(core.JumpBuffer)) != 0) {
+    core.Busy = false;
+    if (core.ErrorIsFinal) core.Now = Stage::kFailed;
+    return false;
+  }
+  bool result = body(context);
+  core.Busy = false;
+  return result;
+}
+
+// No local with a destructor may live here: this frame is left by longjmp.
+void CoreErrorCallback(png_structp png, png_const_charp message) {
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core) return;
+  if (core->ErrorText) message = core->ErrorText(*core, message);
+  // What follows a complete image cannot take the image back.
+  RaiseEvent(*core, core->Now == Stage::kTail ? core->WarningHandler : core->ErrorHandler, message);
+  // Outside an operation there is no frame to go back to; libpng then ends
+  // the call itself (only png_create_*_struct gets here, with its own).
+  if (!core->Busy || !core->JumpBuffer) return;
+  longjmp(*static_cast<jmp_buf*>(core->JumpBuffer), 1);
+}
+
+void CoreWarningCallback(png_structp png, png_const_charp message) {
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core) return;
+  if (core->WarningHook) core->WarningHook(*core, png, message);
+  RaiseEvent(*core, core->WarningHandler, message);
+}

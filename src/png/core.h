@@ -1,0 +1,75 @@
+// What the reader and the writer share over libpng: its two states, the
+// recovery point, the stage an image has reached, and the owner with its
+// Error and Warning handlers. Each record holds one PNGCore after every
+// field the host knows about.
+#pragma once
+
+#include <cstdint>
+
+#include "host/abi.h"
+
+struct png_struct_def;
+typedef struct png_struct_def png_struct;
+
+// How far an image has come. Stages only move forward; kFailed is last, so
+// "at least" comparisons keep a failed reader failed.
+enum class Stage : uint8_t {
+  kCreated,      // states made; a reader has no source yet
+  kSourceOpen,   // reader: libpng has a source to read from
+  kInfoStarted,  // png_read_info or png_write_info was entered: never again
+  kInfoDone,     // header and the chunks before the image data are done; rows may follow
+  kImageData,    // writer: libpng is inside the image data, or an error stopped it there
+  kTail,         // reader: png_read_end is running; its errors come as warnings
+  kEnded,        // the image end was written, or read
+  kFailed,       // reader: libpng reported an error; its state is fit only for destruction
+};
+
+struct PNGCore {
+  void* Png;         // png_structp, read or write
+  void* Info;        // png_infop
+  void* JumpBuffer;  // jmp_buf, heap, zero-filled
+  REALobject Owner;  // not counted; nil on the one-call functions' records
+  REALeventHandler ErrorHandler;
+  REALeventHandler WarningHandler;
+  Stage Now;
+  // An operation is running on libpng: an event handler calling back into
+  // its own record must not move the recovery point under it.
+  bool Busy;
+  // Every libpng error leaves the state at kFailed (libpng's read state is
+  // not reused after a longjmp; the writer's stage says what broke).
+  bool ErrorIsFinal;
+  // Optional, set by the record: sees each warning before its event (and
+  // may end the operation with png_error), and may give an error a text
+  // that names its cause. The reader's user limits use them.
+  void (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
+  const char* (*ErrorText)(PNGCore& core, const char* message);
+};
+
+// A jump buffer for a zeroed core with these owner and handlers; false when
+// it cannot be made (the libpng states are the record's to make).
+bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// Destroys whatever the core holds, read or write states alike, and zeroes it.
+void ReleaseCore(PNGCore& core, bool reader);
+
+// Both states and the jump buffer exist, and no operation is running.
+inline bool CanCallLibpng(const PNGCore& core) {
+  return core.Png && core.Info && core.JumpBuffer && !core.Busy;
+}
+
+inline void Advance(PNGCore& core, Stage stage) {
+  if (core.Now < stage) core.Now = stage;
+}
+
+// Keeps the owner alive while an entry that may raise events runs: a
+// handler may drop the last reference the program holds, and the record,
+// its jump buffer and libpng's state live inside the object.
+class OwnerHold {
+ public:
+  explicit OwnerHold(const PNGCore& core);
+  ~OwnerHold();
+  OwnerHold(const OwnerHold&) = delete;
+  OwnerHold& operator=(const OwnerHold&) = delete;
+
+ private:
+  REALobject owner_;
+};
