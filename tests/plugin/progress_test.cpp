@@ -97,19 +97,25 @@ TEST_F(ProgressTest, ReaderEventsEveryPercentAndAtTheLastRow) {
 
 TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
   for (Cancel cancel : {Cancel::First, Cancel::Last}) {
-    for (bool allowDamaged : {false, true}) {
-      SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") + (allowDamaged ? " damaged" : ""));
+    for (int variant = 0; variant < 4; ++variant) {
+      const bool allowDamaged = variant & 1, interlace = variant & 2;
+      SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") + (allowDamaged ? " damaged" : "") +
+                   (interlace ? " Adam7" : ""));
       REALobject reader = NewReader();
       Answer(reader, cancel);
       host().Set(reader, r::kAllowDamaged, allowDamaged);
-      ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(9, 300, false)));
+      ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(9, 300, variant == 3, interlace)));
       ASSERT_TRUE(Apply(reader));
       EXPECT_FALSE(ReadPicture(reader));
       EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"Cancelled"});
       const auto& events = host().ProgressEvents(reader);
       ASSERT_FALSE(events.empty());
       EXPECT_TRUE(events.back().answer);
-      EXPECT_EQ(events.size(), cancel == Cancel::First ? 1u : 100u);
+      if (cancel == Cancel::First) {
+        EXPECT_EQ(events.size(), 1u);
+      } else {
+        EXPECT_EQ(events.back().done, ExpectedRows(9, 300, interlace));
+      }
       // The reader reads no more and is safe to drop.
       EXPECT_FALSE(ReadPicture(reader));
       EXPECT_EQ(host().Call(reader, r::kReadRowNew), nullptr);
