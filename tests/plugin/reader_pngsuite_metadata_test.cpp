@@ -154,35 +154,58 @@ TEST_F(SuiteMetadataTest, Exif) {
   EXPECT_EQ(host().Call<REALstring>(OpenSuite(dir, "basn2c08"), kReadExif), nullptr);
 }
 
-// Every 16-bit image with reference samples, through ReadRow(mem) with the
-// same block for an image row in every pass.
-TEST_F(SuiteMetadataTest, SixteenBitRowsMatchTheReferenceSamples) {
-  SKIP_WITHOUT_PNGSUITE(dir);
-  int checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir + "/rgba")) {
-    if (entry.path().extension() != ".rgba16") continue;
-    const std::string name = entry.path().stem().string();
-    SCOPED_TRACE(name);
-    const std::string reference = pngtest::ReadFile(entry.path().string());
+// Every image read with Keep16Bit through ReadRow(mem), the same block for
+// an image row in every pass.
+class SuiteSixteenBitTest : public SuiteMetadataTest {
+ protected:
+  std::string Rows16(const std::string& dir, const std::string& name) {
     REALobject reader = OpenSuite(dir, name, true);
     const RBInteger width = host().Get(reader, kWidth);
     const RBInteger height = host().Get(reader, kHeight);
     const RBInteger passes = host().Get(reader, kInterlacing);
-    ASSERT_EQ(RowBytes(reader), width * 8);
-    ASSERT_EQ(reference.size(), static_cast<size_t>(width * height * 8));
+    EXPECT_EQ(RowBytes(reader), width * 8);
     std::vector<REALmemoryBlock> blocks;
     for (RBInteger y = 0; y < height; ++y) blocks.push_back(host().NewMemoryBlock(width * 8));
-    for (RBInteger pass = 0; pass < passes; ++pass) {
-      for (RBInteger y = 0; y < height; ++y) ASSERT_TRUE(host().Call<bool>(reader, kReadRow, blocks[y]));
+    bool ok = true;
+    for (RBInteger pass = 0; pass < passes && ok; ++pass) {
+      for (RBInteger y = 0; y < height && ok; ++y) ok = host().Call<bool>(reader, kReadRow, blocks[y]);
     }
+    EXPECT_TRUE(ok);
     std::string decoded;
     for (REALmemoryBlock block : blocks) {
       decoded.append(reinterpret_cast<const char*>(host().BlockBytes(block)), static_cast<size_t>(width * 8));
       host().Release(block);
     }
-    EXPECT_TRUE(decoded == reference);
     EXPECT_FALSE(ReadPicture(reader));  // pictures stay 8-bit
-    ++checked;
+    return decoded;
   }
-  EXPECT_GE(checked, 20);
+};
+
+// 16-bit images give their full samples; all others their 8-bit samples
+// widened, v * 257 (both bytes v).
+TEST_F(SuiteSixteenBitTest, RowsMatchTheReferenceSamples) {
+  SKIP_WITHOUT_PNGSUITE(dir);
+  int wide = 0, widened = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/rgba")) {
+    if (entry.path().extension() != ".rgba") continue;
+    const std::string name = entry.path().stem().string();
+    if (name[0] == 'x') continue;  // corrupt on purpose
+    SCOPED_TRACE(name);
+    const std::string sixteen = dir + "/rgba/" + name + ".rgba16";
+    const std::string decoded = Rows16(dir, name);
+    if (std::filesystem::exists(sixteen)) {
+      EXPECT_TRUE(decoded == pngtest::ReadFile(sixteen));
+      ++wide;
+      continue;
+    }
+    const std::string reference = pngtest::ReadFile(entry.path().string());
+    ASSERT_EQ(decoded.size(), reference.size() * 2);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+      mismatches += decoded[2 * i] != reference[i] || decoded[2 * i + 1] != reference[i];
+    EXPECT_EQ(mismatches, 0u);
+    ++widened;
+  }
+  EXPECT_GE(wide, 20);
+  EXPECT_GE(widened, 100);
 }
