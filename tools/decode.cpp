@@ -91,6 +91,8 @@ void RunDecode(CommandContext& context, const Args& args) {
   if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with " + rowOption);
   if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with " + rowOption);
 
+  RequireRegularOutput(out);
+
   Session& session = context.Open();
   standin::Host& host = session.host();
   Held<REALobject> reader(session, session.NewObject(pngzux::reader::kClass));

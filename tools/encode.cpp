@@ -62,11 +62,9 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   Pictures pictures = MakePictures(session, image);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
-  output.Arm();
   const auto& load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
@@ -115,7 +113,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
   session.Check(writer, ok, "WriteInfo");
   ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
-  FinishWriting(session, writer, output);
+  FinishWriting(session, writer);
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.
@@ -167,8 +165,6 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
   const bool interlace = parsed.Has("--interlace");
   const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
 
-  OutputFile output(out);
-  output.ArmIfAbsent();
   bool ok;
   const char* what;
   if (translucent) {
@@ -183,7 +179,6 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
                                      gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
-  output.Keep();
 }
 
 }  // namespace
@@ -206,6 +201,8 @@ void RunEncode(CommandContext& context, const Args& args) {
     for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi", "--text", "--exif", "--time"})
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
+
+  RequireRegularOutput(parsed.Positional(1));
 
   PamImage image;
   std::string error;

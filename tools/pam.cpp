@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "writer/atomic_file.h"
+
 namespace {
 
 struct TupleType {
@@ -189,24 +191,24 @@ bool WritePam(const std::string& path, const PamImage& image, std::string& error
 
 bool WritePamRows(const std::string& path, const PamImage& header,
                   const std::function<void(int y, uint8_t* row)>& fill, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  AtomicFile file;
+  FILE* stream = OpenAtomicFile(file, path.c_str());
+  if (!stream) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", header.width,
+  std::fprintf(stream, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", header.width,
                header.height, header.depth, header.maxval, header.tupleType.c_str());
   // MAXVAL above 255: two bytes a sample, most significant first.
   std::vector<uint8_t> row(static_cast<size_t>(header.width) * header.depth * (header.maxval > 255 ? 2 : 1));
-  for (int y = 0; y < header.height && !std::ferror(file); ++y) {
+  for (int y = 0; y < header.height && !std::ferror(stream); ++y) {
     fill(y, row.data());
-    std::fwrite(row.data(), 1, row.size(), file);
+    std::fwrite(row.data(), 1, row.size(), stream);
   }
-  bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
-  if (failed) {
+  // Only a complete image takes the path's place.
+  if (!CommitAtomicFile(file, stream)) {
     error = "cannot write " + path;
-    std::remove(path.c_str());
+    return false;
   }
-  return !failed;
+  return true;
 }

@@ -7,8 +7,14 @@
 #include "host/abi.h"
 #include "reader/reader.h"
 
-// ---- Chunks (metadata_read.cpp). Valid after ApplyOptions; the text
-// chunks after the image data join in once every row has been read.
+// ---- Chunks (metadata_read.cpp).
+// A PNGReaderZUX reports text, eXIf, tIME and bKGD: libpng reads them for
+// it (the one-call loaders skip them unread).
+bool KeepReportedChunks(PNGReader& r);
+// name begins with the four letters of one of those chunks.
+bool IsReportedChunk(const char* name);
+// Valid after ApplyOptions; the text chunks after the image data join in
+// once every row has been read.
 bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit);
 double FileGamma(PNGReader& r);  // 0 when the file declares none
 RBInteger TextCount(PNGReader& r);
@@ -37,11 +43,12 @@ RBInteger GetMaxChunkBytes(PNGReader& r);
 void SetMaxWidth(PNGReader& r, RBInteger value);
 void SetMaxHeight(PNGReader& r, RBInteger value);
 void SetMaxChunkBytes(PNGReader& r, RBInteger value);
-// Warning callback: remembers a user limit libpng names; a chunk past a
-// MaxChunkBytes the program set turns libpng's warning into the error that
-// ends the call (this does not return then). Error callback: libpng's
-// "Invalid IHDR data" after a size warning becomes the warning's text, so
-// the Error event names the limit.
+// A PNGReaderZUX's libpng warnings and errors pass these first: a
+// reported chunk longer than MaxChunkBytes turns libpng's warning into the
+// error that ends the call (NoteLimitWarning does not return then); libpng's "Invalid IHDR
+// data" after a size warning becomes the warning's text, so the Error
+// event names the limit.
+void WatchLimits(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 

@@ -43,6 +43,7 @@ struct PNGReader {
   uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
+  uint64_t ImageDataAfterImage;  // image data bytes read after the last row
 
   // Metadata, 16-bit rows, limits and progress (metadata_read.cpp,
   // reader_limits.cpp, progress_read.cpp).
@@ -52,7 +53,6 @@ struct PNGReader {
   uint8_t FileColorType; // the header's, before any transformation
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
-  bool ChunkLimitSet;        // MaxChunkBytes was set: a chunk past it fails the call
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
   PNGCore Core;

@@ -39,6 +39,8 @@ void PNGReaderConstructor(REALobject self) {
   REALeventHandler progress = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[2]));
   PNGReader& r = Record(self);
   if (Init(r, self, error, warning)) {
+    KeepReportedChunks(r);
+    WatchLimits(r);
     InstallReadProgress(r, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(progress)));
   }
 }

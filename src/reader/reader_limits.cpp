@@ -48,13 +48,12 @@ const char* LimitErrorHook(PNGCore& core, const char* message) {
   return LimitErrorText(ReaderOf(core), message);
 }
 
-// Once the program sets a limit, the Error that a limit causes names it.
+}  // namespace
+
 void WatchLimits(PNGReader& r) {
   r.Core.WarningHook = LimitWarningHook;
   r.Core.ErrorText = LimitErrorHook;
 }
-
-}  // namespace
 
 RBInteger GetMaxWidth(PNGReader& r) {
   return HasState(r) ? ToInteger(png_get_user_width_max(ReadState(r))) : 0;
@@ -72,29 +71,28 @@ void SetMaxWidth(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_structp png = ReadState(r);
   png_set_user_limits(png, ToLimit(value), png_get_user_height_max(png));
-  WatchLimits(r);
 }
 
 void SetMaxHeight(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_structp png = ReadState(r);
   png_set_user_limits(png, png_get_user_width_max(png), ToLimit(value));
-  WatchLimits(r);
 }
 
 // 0 lifts the cap (libpng then takes chunks up to PNG's own limit).
 void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   png_set_chunk_malloc_max(ReadState(r), static_cast<png_alloc_size_t>(value));
-  r.ChunkLimitSet = true;
-  WatchLimits(r);
 }
 
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   if (!message) return;
-  // libpng reads on past the chunk; a program that set the cap wants the
-  // read to stop. Only inside an operation is there a frame to return to.
-  if (r.ChunkLimitSet && r.Core.Busy && EndsWith(message, kChunkTooLarge)) png_error(png, message);
+  // libpng 1.6 only warns and then allocates the whole chunk anyway (2 GiB
+  // for a 41-byte file that claims them): the cap holds only as an error.
+  // Only inside an operation is there a frame to return to.
+  // The chunks skipped unread cost nothing, and the image data have bounds
+  // of their own.
+  if (r.Core.Busy && IsReportedChunk(message) && EndsWith(message, kChunkTooLarge)) png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }
