@@ -161,6 +161,7 @@ TEST_F(WriterChunksTest, ExifTimeAndBackgroundRoundTrip) {
     EXPECT_TRUE(host().Call(w, kSetExif, String(exif)));
     EXPECT_TRUE(host().Call(w, kSetTime, String("2022-12-24T10:11:12Z", kEncodingASCII)));
     EXPECT_TRUE(host().Call(w, kSetBackground, RGB(10, 20, 30)));
+    EXPECT_TRUE(SetResolution(w, 3, 2, kResolutionUnknown));
   });
   EXPECT_TRUE(EventTexts(w).empty());
   pngtest::DecodedPng decoded = pngtest::DecodePng(png);
@@ -182,6 +183,11 @@ TEST_F(WriterChunksTest, ExifTimeAndBackgroundRoundTrip) {
   RBColor color = 0;
   EXPECT_TRUE(host().Call(r, reader::kReadBackground, &color));
   EXPECT_EQ(color, RGB(10, 20, 30));
+  RBInteger x = 0, y = 0, unit = -1;
+  EXPECT_TRUE(host().Call(r, reader::kReadResolution, &x, &y, &unit));
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 2);
+  EXPECT_EQ(unit, 0);
 }
 
 TEST_F(WriterChunksTest, TimeTextAndValues) {
@@ -302,6 +308,22 @@ TEST_F(WriterChunksTest, PackedRowsAndRefusedDepths) {
     EXPECT_EQ(decoded.bitDepth, depth);
     EXPECT_EQ(decoded.rows, image.rows);
   }
+  // A 2-bit palette of four colours.
+  {
+    Image image;
+    image.type = 3;
+    image.width = 7;
+    for (int y = 0; y < 2; ++y) image.rows.push_back({uint8_t(0x1B + y), uint8_t(0xE4 - y * 4)});
+    REALobject w = NewWriter();
+    host().Set(w, kBitDepth, 2);
+    pngtest::DecodedPng decoded = pngtest::DecodePng(WriteImage(w, image, false, [&] {
+      ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 0), RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)})));
+      ASSERT_TRUE(SetPalette(w));
+    }));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.bitDepth, 2);
+    EXPECT_EQ(decoded.rows, image.rows);
+  }
   // A palette has no 16-bit form; libpng refuses the header.
   REALobject w = NewWriter();
   host().Set(w, kWidth, 1);
@@ -321,7 +343,8 @@ TEST_F(WriterChunksTest, PackedRowsAndRefusedDepths) {
   EXPECT_EQ(EventTexts(p), std::vector<std::string>{"Error: Row is shorter than the image row"});
 }
 
-// A picture with text and resolution: the reader's picture carries both.
+// A picture with every new chunk: the reader reports them all, and its
+// picture carries the resolution.
 TEST_F(WriterChunksTest, PictureRoundTripWithTextAndResolution) {
   REALpicture picture = Keep(host().NewPicture(4, 3));
   host().SetPixel(picture, 1, 1, {200, 100, 50});
@@ -331,8 +354,20 @@ TEST_F(WriterChunksTest, PictureRoundTripWithTextAndResolution) {
   ASSERT_TRUE(SetHeader(w));
   ASSERT_TRUE(SetResolution(w, 300, 150, kResolutionDPI));
   ASSERT_TRUE(AddText(w, "Software", "PNGZUX"));
+  ASSERT_TRUE(host().Call(w, kSetExif, String(std::string("II*\0\x08\0\0\0", 8))));
+  ASSERT_TRUE(host().Call(w, kSetTime, String("1999-12-31T23:59:59Z", kEncodingASCII)));
+  ASSERT_TRUE(host().Call(w, kSetBackground, RGB(9, 8, 7)));
   ASSERT_TRUE(WriteInfo(w) && WriteRows(w) && WriteEnd(w));
   REALobject r = Reader(Finish(w));
+  REALstring exif = host().Call(r, reader::kReadExif);
+  ASSERT_NE(exif, nullptr);
+  EXPECT_EQ(host().Bytes(Keep(exif)), std::string("II*\0\x08\0\0\0", 8));
+  REALstring time = host().Call(r, reader::kReadTime);
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(host().Bytes(Keep(time)), "1999-12-31T23:59:59Z");
+  RBColor color = 0;
+  EXPECT_TRUE(host().Call(r, reader::kReadBackground, &color));
+  EXPECT_EQ(color, RGB(9, 8, 7));
   ASSERT_TRUE(host().Call(r, reader::kReadPicture));
   REALpicture read = host().Get(r, reader::kPict);
   EXPECT_NEAR(host().HorizontalResolution(read), 300.0, 0.01);
