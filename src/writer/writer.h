@@ -58,7 +58,7 @@ struct PNGWriter {
   // destination once the PNG is complete.
   AtomicFile File;
 
-  // ---- 16-bit rows, metadata chunks and progress (chunks_*.cpp,
+  // ---- 16-bit rows, metadata chunks and progress (metadata_chunks.cpp,
   // text_chunks.cpp, progress_write.cpp).
   // Host property: the bit depth SetHeader writes; 0 stands for 8.
   RBInteger BitDepth;
