@@ -43,7 +43,8 @@ void ReleaseCore(PNGCore& core, bool reader) {
 }
 
 OwnerHold::OwnerHold(const PNGCore& core)
-    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler) ? core.Owner : nullptr) {
+    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler || core.OtherEvents) ? core.Owner
+                                                                                          : nullptr) {
   if (owner_) REALLockObject(owner_);
 }
 

@@ -43,6 +43,8 @@ struct PNGCore {
   // that names its cause. The reader's user limits use them.
   void (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
   const char* (*ErrorText)(PNGCore& core, const char* message);
+  // The record raises an event of its own (Progress) from libpng's calls.
+  bool OtherEvents;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when

@@ -33,5 +33,6 @@ void ReadRowDone(png_structp png, png_uint_32, int) {
 void InstallReadProgress(PNGReader& r, REALprogressHandler handler) {
   if (!r.Core.Png || !handler) return;
   r.ProgressHandler = handler;
+  r.Core.OtherEvents = true;
   png_set_read_status_fn(ReadState(r), ReadRowDone);
 }

@@ -27,5 +27,6 @@ void WriteRowDone(png_structp png, png_uint_32, int) {
 void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler) {
   if (!w.Core.Png || !handler) return;
   w.ProgressHandler = handler;
+  w.Core.OtherEvents = true;
   png_set_write_status_fn(static_cast<png_structp>(w.Core.Png), WriteRowDone);
 }

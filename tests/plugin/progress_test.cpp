@@ -194,3 +194,33 @@ TEST_F(ProgressTest, ObjectsWithoutHandlers) {
   EXPECT_TRUE(WriteAll(writer, writertest::Pattern(2, 3, 300), false));
   EXPECT_TRUE(host().ProgressEvents(writer).empty());
 }
+
+// A handler that drops the program's last reference: the running call ends
+// as usual and the object goes only then.
+TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "and cancels" : "and goes on");
+    REALobject reader = host().NewObject(r::kClass, true);  // the program's only reference
+    ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(5, 50, true)));
+    ASSERT_TRUE(Apply(reader));
+    bool released = false;
+    host().OnProgress(reader, [&](RBInteger, RBInteger) {
+      if (!released) host().Release(reader);
+      released = true;
+      return cancel;
+    });
+    EXPECT_EQ(ReadPicture(reader), !cancel);
+    EXPECT_FALSE(host().IsAlive(reader)) << "the reader outlived its last reference";
+
+    REALobject writer = host().NewObject(w::kClass, true);
+    bool dropped = false;
+    host().OnProgress(writer, [&](RBInteger, RBInteger) {
+      if (!dropped) host().Release(writer);
+      dropped = true;
+      return cancel;
+    });
+    EXPECT_EQ(WriteAll(writer, writertest::Pattern(2, 4, 50), false), !cancel);
+    EXPECT_FALSE(host().IsAlive(writer)) << "the writer outlived its last reference";
+    for (const std::string& problem : host().TakeProblems()) ADD_FAILURE() << problem;
+  }
+}
