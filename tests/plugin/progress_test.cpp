@@ -224,3 +224,23 @@ TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
     for (const std::string& problem : host().TakeProblems()) ADD_FAILURE() << problem;
   }
 }
+
+// Hosts before 2012 read the older declaration layout: the handler comes
+// through the event's copy there.
+class OldHostProgressTest : public ProgressTest {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options;
+    options.version = 2011.4;
+    return options;
+  }
+};
+
+TEST_F(OldHostProgressTest, EventsReachTheHandler) {
+  REALobject reader = Applied(readertest::PatternPNG(3, 10, false));
+  ASSERT_TRUE(ReadPicture(reader));
+  ExpectSteadyEvents(reader, 10);
+  REALobject writer = Writer(Cancel::Last);
+  EXPECT_FALSE(WriteAll(writer, writertest::Pattern(0, 3, 10), false));
+  ExpectSteadyEvents(writer, 10);
+}
