@@ -131,6 +131,10 @@ bool SetBackground(PNGWriter& w, RBColor color);
 
 // ---- Progress (progress_write.cpp)
 void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler);
+// Progress events come from libpng's row callback, on the calling thread,
+// one row at a time: an encoder of its own must leave such a writer to
+// libpng's row path.
+inline bool RaisesProgress(const PNGWriter& w) { return w.ProgressHandler && w.Core.Owner; }
 
 // The bit depth SetHeader writes.
 inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
