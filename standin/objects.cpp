@@ -182,6 +182,7 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
   const std::string& declaration =
       s.classes[s.events[index].classIndex].events[s.events[index].eventIndex].declaration;
   if (DeclaredWith(declaration, kProgressParameters)) {
+    if (!target->progress) return nullptr;
     static const ProgressHandler* table = ProgressTable(std::make_index_sequence<kMaxEvents>());
     return reinterpret_cast<REALeventHandler>(reinterpret_cast<void*>(table[index]));
   }

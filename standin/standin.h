@@ -162,7 +162,9 @@ class Host {
   // Allocates the object (instance data zeroed at the registered offset),
   // with Error/Warning handlers attached when events is true, and runs the
   // constructor. One reference for the test.
-  REALobject NewObject(const std::string& className, bool events = true);
+  // A Progress handler only with progress: a program implements that event
+  // only when it shows progress (and a writer then keeps to one thread).
+  REALobject NewObject(const std::string& className, bool events = true, bool progress = false);
   void* InstanceData(REALobject object) const;
   std::string ClassOf(REALobject object) const;
   // References held by the test: Release drops one; Adopt hands one the

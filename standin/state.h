@@ -46,6 +46,7 @@ struct PluginObject : Handle {
   size_t classIndex = 0;
   bool events = false;
   std::vector<EventRecord> eventLog;
+  bool progress = false;  // a Progress handler, as a program that implements it
   ProgressReply progressReply;
   std::vector<ProgressRecord> progressLog;
   std::function<void(const EventRecord&)> onEvent;
@@ -204,7 +205,7 @@ struct State {
   bool Allocate();
 
   // ---- Makers (one reference for the caller)
-  PluginObject* MakePluginObject(size_t classIndex, bool events);
+  PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
   PictureObject* MakePicture(int width, int height, const PictureStyle& style);

@@ -29,6 +29,15 @@ enum class Cancel { Never, First, Last };
 
 class ProgressTest : public ReaderTest {
  protected:
+  // Objects of a program that implements their Progress event.
+  REALobject ProgressReader() { return host().Adopt(host().NewObject(r::kClass, true, true)); }
+  REALobject AppliedWithProgress(const std::string& png) {
+    REALobject reader = ProgressReader();
+    EXPECT_TRUE(OpenData(reader, png));
+    EXPECT_TRUE(Apply(reader));
+    return reader;
+  }
+
   // The handler answers True at the chosen event.
   void Answer(REALobject object, Cancel cancel) {
     host().OnProgress(object, [cancel](RBInteger done, RBInteger total) {
@@ -51,7 +60,7 @@ class ProgressTest : public ReaderTest {
   }
 
   REALobject Writer(Cancel cancel) {
-    REALobject writer = host().Adopt(host().NewObject(w::kClass));
+    REALobject writer = host().Adopt(host().NewObject(w::kClass, true, true));
     Answer(writer, cancel);
     return writer;
   }
@@ -80,14 +89,14 @@ TEST_F(ProgressTest, ReaderEventsEveryPercentAndAtTheLastRow) {
     for (uint32_t height : {7u, 250u}) {
       SCOPED_TRACE(std::to_string(height) + (interlace ? " Adam7" : ""));
       const RBInteger total = ExpectedRows(13, height, interlace);
-      REALobject picture = Applied(readertest::PatternPNG(13, height, true, interlace));
+      REALobject picture = AppliedWithProgress(readertest::PatternPNG(13, height, true, interlace));
       ASSERT_TRUE(ReadPicture(picture));
       ExpectSteadyEvents(picture, total);
       if (total <= 100) {
         EXPECT_EQ(host().ProgressEvents(picture).size(), static_cast<size_t>(total));
       }
 
-      REALobject rows = Applied(readertest::PatternPNG(13, height, true, interlace));
+      REALobject rows = AppliedWithProgress(readertest::PatternPNG(13, height, true, interlace));
       ReadAllRows(rows, 13, height, interlace ? 7 : 1);
       ExpectSteadyEvents(rows, total);
       EXPECT_TRUE(host().Events(rows).empty());
@@ -101,7 +110,7 @@ TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
       const bool allowDamaged = variant & 1, interlace = variant & 2;
       SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") + (allowDamaged ? " damaged" : "") +
                    (interlace ? " Adam7" : ""));
-      REALobject reader = NewReader();
+      REALobject reader = ProgressReader();
       Answer(reader, cancel);
       host().Set(reader, r::kAllowDamaged, allowDamaged);
       ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(9, 300, variant == 3, interlace)));
@@ -123,7 +132,7 @@ TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
   }
   // Row reads: the row during which the handler cancels fails.
   for (Cancel cancel : {Cancel::First, Cancel::Last}) {
-    REALobject reader = NewReader();
+    REALobject reader = ProgressReader();
     Answer(reader, cancel);
     ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(4, 5, true)));
     ASSERT_TRUE(Apply(reader));
@@ -183,6 +192,30 @@ TEST_F(ProgressTest, WriterCancelsAtTheFirstAndTheLastEvent) {
   }
 }
 
+// A writer with a Progress handler keeps to the calling thread: every row
+// goes through libpng's row path, and the file is libpng's own.
+TEST_F(ProgressTest, AWriterWithAHandlerWritesOnTheCallingThread) {
+  const writertest::Image image = writertest::Pattern(6, 512, 300);  // 600 KiB: threads by default
+  std::string files[2];
+  for (int i = 0; i < 2; ++i) {
+    REALobject writer = i == 0 ? Writer(Cancel::Never) : host().Adopt(host().NewObject(w::kClass, true, false));
+    host().Set(writer, w::kThreads, RBInteger(i == 0 ? 4 : 1));
+    ASSERT_TRUE(WriteAll(writer, image, false));
+    ASSERT_TRUE(host().Call(writer, w::kWriteEnd));
+    REALstring png = host().Call(writer, w::kFinish);
+    ASSERT_NE(png, nullptr);
+    files[i] = host().Bytes(host().Adopt(png));
+  }
+  EXPECT_TRUE(files[0] == files[1]) << "with a Progress handler the image data were not libpng's";
+  REALobject threaded = host().Adopt(host().NewObject(w::kClass, true, false));
+  host().Set(threaded, w::kThreads, RBInteger(4));
+  ASSERT_TRUE(WriteAll(threaded, image, false));
+  ASSERT_TRUE(host().Call(threaded, w::kWriteEnd));
+  REALstring png = host().Call(threaded, w::kFinish);
+  ASSERT_NE(png, nullptr);
+  EXPECT_FALSE(host().Bytes(host().Adopt(png)) == files[1]) << "four threads wrote libpng's stream";
+}
+
 // Without a handler nothing is raised and nothing changes.
 TEST_F(ProgressTest, ObjectsWithoutHandlers) {
   REALobject reader = NewReader(false);
@@ -200,7 +233,7 @@ TEST_F(ProgressTest, ObjectsWithoutHandlers) {
 TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "and cancels" : "and goes on");
-    REALobject reader = host().NewObject(r::kClass, true);  // the program's only reference
+    REALobject reader = host().NewObject(r::kClass, true, true);  // the program's only reference
     ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(5, 50, true)));
     ASSERT_TRUE(Apply(reader));
     bool released = false;
@@ -212,7 +245,7 @@ TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
     EXPECT_EQ(ReadPicture(reader), !cancel);
     EXPECT_FALSE(host().IsAlive(reader)) << "the reader outlived its last reference";
 
-    REALobject writer = host().NewObject(w::kClass, true);
+    REALobject writer = host().NewObject(w::kClass, true, true);
     bool dropped = false;
     host().OnProgress(writer, [&](RBInteger, RBInteger) {
       if (!dropped) host().Release(writer);
@@ -237,7 +270,7 @@ class OldHostProgressTest : public ProgressTest {
 };
 
 TEST_F(OldHostProgressTest, EventsReachTheHandler) {
-  REALobject reader = Applied(readertest::PatternPNG(3, 10, false));
+  REALobject reader = AppliedWithProgress(readertest::PatternPNG(3, 10, false));
   ASSERT_TRUE(ReadPicture(reader));
   ExpectSteadyEvents(reader, 10);
   REALobject writer = Writer(Cancel::Last);

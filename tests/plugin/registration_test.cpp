@@ -274,7 +274,7 @@ TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
   };
   auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
   const std::pair<const char*, std::vector<Named>> classes[] = {
-      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kBitDepth)},
+      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kThreads, w::kBitDepth)},
       {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
                         r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
                         r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit, r::kMaxWidth,
@@ -301,7 +301,7 @@ TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
     }
     EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
   }
-  EXPECT_EQ(properties, 6u + 16u + 4u);
+  EXPECT_EQ(properties, 7u + 16u + 4u);
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   if (GetParam().classVersion == 9) {
     const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
@@ -338,11 +338,13 @@ TEST_P(RegistrationTest, RecordLayout) {
   for (int i = 0; i < 25; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
   EXPECT_EQ(record->methods[19].flags, Deferred());
   // Ten-word property entries.
-  ASSERT_EQ(record->propertyCount, 6);
+  ASSERT_EQ(record->propertyCount, 7);
   EXPECT_STREQ(record->properties[4].name, "Rowbytes");
   EXPECT_EQ(record->properties[4].param, static_cast<RBInteger>(offsetof(PNGWriter, Rowbytes)));
-  EXPECT_STREQ(record->properties[5].name, "BitDepth");
-  EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, BitDepth)));
+  EXPECT_STREQ(record->properties[5].name, "Threads");
+  EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, Threads)));
+  EXPECT_STREQ(record->properties[6].name, "BitDepth");
+  EXPECT_EQ(record->properties[6].param, static_cast<RBInteger>(offsetof(PNGWriter, BitDepth)));
   // Three-word constant entries.
   ASSERT_EQ(record->constantCount, 8);
   EXPECT_STREQ(record->constants[7].declaration, pngzux::writer::constant::kTypeGrayA);

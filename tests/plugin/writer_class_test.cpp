@@ -28,6 +28,7 @@ TEST_F(WriterTest, ClassDeclaration) {
                                  {"bpc", offsetof(PNGWriter, bpc)},
                                  {"Type", offsetof(PNGWriter, Type)},
                                  {"Rowbytes", offsetof(PNGWriter, Rowbytes)},
+                                 {"Threads", offsetof(PNGWriter, Threads)},
                                  {"BitDepth", offsetof(PNGWriter, BitDepth)}};
   ASSERT_EQ(cls->properties.size(), std::size(properties));
   for (size_t i = 0; i < std::size(properties); i++) {
@@ -102,7 +103,7 @@ TEST_F(OldHostWriterTest, DeferredConsoleFlagsAreDropped) {
 
 TEST_F(WriterTest, NewWriterReadsZeroInEveryProperty) {
   REALobject w = NewWriter();
-  for (const char* name : {"Width", "Height", "bpc", "Type", "Rowbytes", "BitDepth"}) {
+  for (const char* name : {"Width", "Height", "bpc", "Type", "Rowbytes", "Threads", "BitDepth"}) {
     EXPECT_EQ(host().GetInteger(w, name), 0) << name;
   }
   // The properties are the host's to write; the writer reads them as they stand.
