@@ -1,5 +1,6 @@
 #include "pam.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -196,10 +197,16 @@ bool WritePamRows(const std::string& path, const PamImage& header,
   }
   std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", header.width,
                header.height, header.depth, header.tupleType.c_str());
-  std::vector<uint8_t> row(static_cast<size_t>(header.width) * header.depth);
-  for (int y = 0; y < header.height && !std::ferror(file); ++y) {
-    fill(y, row.data());
-    std::fwrite(row.data(), 1, row.size(), file);
+  // Rows are made into a band of about 256 KiB and written a band at a
+  // time: a write for every row costs more than the rows themselves.
+  const size_t rowBytes = static_cast<size_t>(header.width) * header.depth;
+  const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / rowBytes));
+  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(std::min(bandRows, header.height)));
+  for (int y = 0; y < header.height && !std::ferror(file);) {
+    const int rows = std::min(bandRows, header.height - y);
+    for (int i = 0; i < rows; ++i) fill(y + i, band.data() + rowBytes * i);
+    std::fwrite(band.data(), 1, rowBytes * rows, file);
+    y += rows;
   }
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
