@@ -24,7 +24,7 @@ done
 bash scripts/setup.sh --bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
-cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory
+cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile
 
 echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/bench/pngzux_bench" --size="$size" --host="$host" --benchmark_repetitions="$repetitions" \
@@ -32,6 +32,8 @@ echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -
 echo "=== load after the timing run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 "$dir/bench/pngzux_memory" --size="$size"
+echo
+"$dir/bench/pngzux_hostile"
 if [ -n "$instructions" ]; then
   out=$(mktemp -d)
   echo

@@ -84,6 +84,8 @@ void RunDecode(CommandContext& context, const Args& args) {
   if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with --rows");
   if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with --rows");
 
+  RequireRegularOutput(out);
+
   Session& session = context.Open();
   standin::Host& host = session.host();
   Held<REALobject> reader(session, session.NewObject(pngzux::reader::kClass));

@@ -88,11 +88,9 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   Pictures pictures = MakePictures(session, reader);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
-  output.Arm();
   const auto& load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
@@ -125,7 +123,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   session.Check(writer, ok, "WriteInfo");
   ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
-  FinishWriting(session, writer, output);
+  FinishWriting(session, writer);
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.
@@ -177,8 +175,6 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
   const bool interlace = parsed.Has("--interlace");
   const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
 
-  OutputFile output(out);
-  output.ArmIfAbsent();
   bool ok;
   const char* what;
   if (translucent) {
@@ -193,7 +189,6 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
                                      gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
-  output.Keep();
 }
 
 }  // namespace
@@ -213,6 +208,8 @@ void RunEncode(CommandContext& context, const Args& args) {
     for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi"})
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
+
+  RequireRegularOutput(parsed.Positional(1));
 
   std::string error;
   if (parsed.Has("--palette")) {

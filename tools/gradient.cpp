@@ -36,15 +36,15 @@ void RunGradient(CommandContext& context, const Args& args) {
   // The interlaced path holds every row at once.
   if (interlace && rowBytes * height > (1LL << 30)) throw UsageError("the gradient is too large to interlace");
 
+  RequireRegularOutput(out);
+
   Session& session = context.Open();
   standin::Host& host = session.host();
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
-  output.Arm();
   host.SetInteger(writer, "Width", static_cast<RBInteger>(width));
   host.SetInteger(writer, "Height", static_cast<RBInteger>(height));
   host.SetInteger(writer, "Type", pngzux::writer::kTypeRGBA);
@@ -83,5 +83,5 @@ void RunGradient(CommandContext& context, const Args& args) {
     ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
     session.Check(writer, ok, "WriteRows");
   }
-  FinishWriting(session, writer, output);
+  FinishWriting(session, writer);
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "writer/atomic_file.h"
+
 namespace {
 
 struct TupleType {
@@ -268,29 +270,29 @@ bool WritePam(const std::string& path, const PamImage& image, std::string& error
 
 bool WritePamRows(const std::string& path, const PamImage& header,
                   const std::function<void(int y, uint8_t* row)>& fill, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  AtomicFile file;
+  FILE* stream = OpenAtomicFile(file, path.c_str());
+  if (!stream) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", header.width,
+  std::fprintf(stream, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", header.width,
                header.height, header.depth, header.tupleType.c_str());
   // Rows are made into a band of about 256 KiB and written a band at a
   // time: a write for every row costs more than the rows themselves.
   const size_t rowBytes = static_cast<size_t>(header.width) * header.depth;
   const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / rowBytes));
   std::vector<uint8_t> band(rowBytes * static_cast<size_t>(std::min(bandRows, header.height)));
-  for (int y = 0; y < header.height && !std::ferror(file);) {
+  for (int y = 0; y < header.height && !std::ferror(stream);) {
     const int rows = std::min(bandRows, header.height - y);
     for (int i = 0; i < rows; ++i) fill(y + i, band.data() + rowBytes * i);
-    std::fwrite(band.data(), 1, rowBytes * rows, file);
+    std::fwrite(band.data(), 1, rowBytes * rows, stream);
     y += rows;
   }
-  bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
-  if (failed) {
+  // Only a complete image takes the path's place.
+  if (!CommitAtomicFile(file, stream)) {
     error = "cannot write " + path;
-    std::remove(path.c_str());
+    return false;
   }
-  return !failed;
+  return true;
 }

@@ -57,19 +57,15 @@ int Session::Finish() {
   return problems.empty() ? 0 : 1;
 }
 
-OutputFile::~OutputFile() {
-  if (armed_) std::remove(path_.c_str());
-}
-
-void OutputFile::ArmIfAbsent() {
+void RequireRegularOutput(const std::string& path) {
   struct stat info;
-  if (stat(path_.c_str(), &info) != 0) armed_ = true;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw Failure(path + " is not a regular file; pngzux writes only regular files");
 }
 
-void FinishWriting(Session& session, REALobject writer, OutputFile& output) {
+void FinishWriting(Session& session, REALobject writer) {
   bool ok = session.Call<bool>(writer, pngzux::writer::kWriteEnd);
   session.Check(writer, ok, "WriteEnd");
   session.Call<void>(writer, pngzux::writer::kCloseDestination);
   session.Check(writer, true, "CloseDestination");
-  output.Keep();
 }

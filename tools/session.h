@@ -71,27 +71,14 @@ class Held {
   T ref_;
 };
 
-// Removes a half-written output file when the command fails. Armed only
-// once the tool has made or truncated the file, so that a file the tool
-// could not open is never removed.
-class OutputFile {
- public:
-  explicit OutputFile(std::string path) : path_(std::move(path)) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-  const std::string& path() const { return path_; }
-  void Arm() { armed_ = true; }
-  void ArmIfAbsent();  // for calls that open the file themselves
-  void Keep() { armed_ = false; }
+// The tool writes regular files only: a path that exists as anything else
+// (a device, a pipe, a folder) is refused before any work, so that no run
+// writes, truncates or removes it. Output goes to a temporary file that
+// takes the path's place once complete (the plugin's saves do the same), so
+// a failed run leaves an existing file as it was and removes nothing else.
+void RequireRegularOutput(const std::string& path);
 
- private:
-  std::string path_;
-  bool armed_ = false;
-};
-
-// WriteEnd and CloseDestination of a PNGWriterZUX writing to output; the
-// file is kept once both have succeeded.
-void FinishWriting(Session& session, REALobject writer, OutputFile& output);
+// WriteEnd and CloseDestination of a PNGWriterZUX writing to a file.
+void FinishWriting(Session& session, REALobject writer);
 
 void Warn(const std::string& text);

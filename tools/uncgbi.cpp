@@ -33,6 +33,7 @@ bool HasCgbiChunk(const std::vector<uint8_t>& bytes) {
 void RunUncgbi(CommandContext& context, const Args& args) {
   Arguments parsed(args, {}, 2);
   const std::string in = parsed.Positional(0), out = parsed.Positional(1);
+  RequireRegularOutput(out);
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadFileBytes(in, bytes, error)) throw Failure(error);
@@ -55,12 +56,9 @@ void RunUncgbi(CommandContext& context, const Args& args) {
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  OutputFile output(out);
-  output.ArmIfAbsent();
   if (mask)
     ok = session.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG4, picture, mask, -1.0f);
   else
     ok = session.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG3, picture, -1.0f);
   session.Check(nullptr, ok, "SaveAsPNGZUX", "could not write " + out);
-  output.Keep();
 }

@@ -8,10 +8,9 @@
 namespace {
 
 // The image chunks after the rows, palette and header settings are in the
-// record. The destination is opened only now, so that a save refused
-// earlier leaves an existing file as it was. A save that cannot be written
-// out completely must not report success: a file's last buffer only reaches
-// the disk when it is closed.
+// record. A file takes the place of the old one only when WriteEnd has
+// completed it (its bytes on the disk first); any failure before leaves the
+// old file as it was.
 bool WritePNG(PNGWriter& w, REALfolderItem file) {
   return OpenWriteDestination(w, file) && WriteInfo(w) && WriteRows(w) && WriteEnd(w) &&
          (!file || CloseDestination(w));

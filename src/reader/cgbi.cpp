@@ -1,5 +1,6 @@
 #include "reader/cgbi.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <climits>
@@ -19,6 +20,18 @@ constexpr size_t kDeflateRoom = 64 * 1024;        // least room handed to deflat
 
 uint32_t ReadU32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Deflate's best ratio is 1032:1 (a 258-byte match in two bits); real CgBI
+// files stay near 1000:1 at most. Image data that claim more than this many
+// times their compressed size cannot be complete, so converting them would
+// be all cost and no image. The slack covers the stream's first literals.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 64 * 1024;
+
+// What the decoder takes: libpng refuses wider or taller images.
+bool DecoderAccepts(const unsigned char* header) {
+  return ReadU32(header) <= PNG_USER_WIDTH_MAX && ReadU32(header + 4) <= PNG_USER_HEIGHT_MAX;
 }
 
 void PutU32(unsigned char* p, uint32_t value) {
@@ -199,9 +212,14 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
   ChunkRef chunk;
   ChunkWalk::Step step;
   size_t idats = 0;
-  while ((step = check.Next(&chunk)) == ChunkWalk::kChunk)
-    if (IsType(chunk.type, "IDAT")) ++idats;
+  uint64_t idatBytes = 0;
+  while ((step = check.Next(&chunk)) == ChunkWalk::kChunk) {
+    if (!IsType(chunk.type, "IDAT")) continue;
+    ++idats;
+    idatBytes += chunk.length;
+  }
   if (step == ChunkWalk::kBroken) return false;
+  const uint64_t inflatable = SaturatingAdd(SaturatingMultiply(idatBytes, kMaxInflateRatio), kInflateSlack);
 
   Recoder recoder;
   if (!recoder.Ready()) return false;
@@ -217,7 +235,9 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
     if (IsType(chunk.type, "CgBI")) continue;
     if (IsType(chunk.type, "IHDR") && !header) {
       header = true;
-      limit = chunk.length == 13 ? ImageDataLimit(chunk.data) : 0;
+      limit = chunk.length == 13 && DecoderAccepts(chunk.data) ? ImageDataLimit(chunk.data) : 0;
+      // An image its data cannot fill: refused before any work.
+      if (limit > inflatable) return false;
     }
     if (!IsType(chunk.type, "IDAT")) {
       if (!out.Append(data + chunk.at, size_t(chunk.length) + 12)) return false;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "reader/callbacks.h"
+#include "reader/image_data_limit.h"
 #include "reader/reader.h"
 
 // Data that ends inside a request reaches libpng as zero bytes; libpng's own
@@ -11,6 +12,7 @@
 void ReadFunction(png_structp png, png_bytep buffer, size_t length) {
   PNGMemorySource* source = static_cast<PNGMemorySource*>(png_get_io_ptr(png));
   if (!source || !buffer) return;
+  LimitImageDataRead(png, length);
   size_t copied = 0;
   int64_t remaining = static_cast<int64_t>(source->DataLength) - source->DataPosition;
   if (remaining <= 0 && length > 0) png_error(png, "Read Error");

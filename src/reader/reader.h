@@ -42,6 +42,7 @@ struct PNGReader {
   uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
+  uint64_t ImageDataAfterImage;  // image data bytes read after the last row
   PNGCore Core;
 };
 

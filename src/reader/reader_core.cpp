@@ -9,6 +9,8 @@
 #include "host/file_buffer.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
+#include "reader/chunk_policy.h"
+#include "reader/image_data_limit.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
@@ -40,7 +42,8 @@ bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandl
   if (!png) return false;
   // libpng 1.6 answers a failed allocation here with null, not an error.
   r.Core.Info = png_create_info_struct(png);
-  return r.Core.Info != nullptr;
+  if (!r.Core.Info) return false;
+  return Protected(r, [png] { ApplyChunkPolicy(png); });
 }
 
 void Finish(PNGReader& r) {
@@ -81,10 +84,9 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
   free(path);
   if (!stream) return false;
   setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
-  // png_init_io would only change the I/O pointer and leave an in-memory
-  // reader installed; a null read function restores libpng's stream reader.
+  // Our stream reader, not libpng's: it bounds the image data after the rows.
   png_structp png = ReadState(r);
-  if (!Protected(r, [&] { png_set_read_fn(png, stream, nullptr); })) {
+  if (!Protected(r, [&] { png_set_read_fn(png, stream, FileReadFunction); })) {
     fclose(stream);
     return false;
   }

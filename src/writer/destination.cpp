@@ -17,13 +17,6 @@ void EndDestination(PNGWriter& w) {
   InstallNoDestination(Png(w));
 }
 
-// A stream's last buffer only reaches the disk at fclose (a full device
-// shows up there).
-bool CloseStream(FILE* stream) {
-  bool written = ferror(stream) == 0;
-  return fclose(stream) == 0 && written;
-}
-
 }  // namespace
 
 void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, kNoDestinationMessage); }
@@ -50,7 +43,8 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
     if (file) {
       char* path = UnixFilePath(file);
       if (!path) return false;
-      FILE* stream = fopen(path, "wb");
+      // Nothing is truncated now: the bytes go to a file beside it.
+      FILE* stream = OpenAtomicFile(r.File, path);
       free(path);
       if (!stream) return false;
       setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
@@ -71,15 +65,29 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   });
 }
 
+bool CommitFileDestination(PNGWriter& w) {
+  if (!w.FileStream) return true;
+  FILE* stream = w.FileStream;
+  w.FileStream = nullptr;
+  // libpng still holds the closed stream as its I/O pointer.
+  InstallNoDestination(Png(w));
+  return CommitAtomicFile(w.File, stream);
+}
+
+void DiscardFileDestination(PNGWriter& w) {
+  if (!w.FileStream) return;
+  FILE* stream = w.FileStream;
+  w.FileStream = nullptr;
+  InstallNoDestination(Png(w));
+  DiscardAtomicFile(w.File, stream);
+}
+
+// A file closed before WriteEnd completed the PNG is not a PNG: it never
+// takes the destination's place (WriteEnd put a complete one there).
 bool CloseDestination(PNGWriter& w) {
   if (w.Core.Busy) return false;
-  bool written = true;
-  if (w.FileStream) {
-    written = CloseStream(w.FileStream);
-    w.FileStream = nullptr;
-    // libpng still holds the closed stream as its I/O pointer.
-    InstallNoDestination(Png(w));
-  }
+  bool written = !w.FileStream;
+  DiscardFileDestination(w);
   if (w.MemoryData) {
     FreeMemoryData(w.MemoryData);
     w.MemoryData = nullptr;

@@ -7,6 +7,7 @@
 
 #include "host/abi.h"
 #include "png/core.h"
+#include "writer/atomic_file.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
 // it is grown from inside libpng's write callback, which may leave by
@@ -52,6 +53,9 @@ struct PNGWriter {
   // Bytes the shortest held row has (a block the host cannot measure has
   // none).
   size_t RowLength;
+  // Where FileStream's bytes go: a temporary file that replaces the
+  // destination once the PNG is complete.
+  AtomicFile File;
   PNGCore Core;
 };
 
@@ -64,9 +68,16 @@ bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandl
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
 // Refused once WriteInfo has run: the rest of the image would go elsewhere.
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
-// True when every byte written to a file reached it (a full device shows
-// here); the destination is gone afterwards either way.
+// True when a file destination is complete and in place (WriteEnd put
+// it there), or there is none; a file not completed is given up, and the
+// old file stays. The destination is gone afterwards either way.
 bool CloseDestination(PNGWriter& w);
+// The file destination once the PNG is complete: its bytes on the disk and
+// the file in place of the old one; false when that failed (the old file
+// stays). Nothing to do without a file.
+bool CommitFileDestination(PNGWriter& w);
+// A file destination given up: the old file stays as it was.
+void DiscardFileDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);

@@ -145,7 +145,7 @@ void ReleaseRows(PNGWriter& w) {
 void Close(PNGWriter& w) {
   ReleaseCore(w.Core, false);
   ReleaseRows(w);
-  if (w.FileStream) fclose(w.FileStream);
+  DiscardFileDestination(w);
   FreeMemoryData(w.MemoryData);
   w = PNGWriter{};
 }
@@ -242,9 +242,9 @@ bool WriteEnd(PNGWriter& w) {
     if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
     png_write_end(png, Info(r));
     r.Core.Now = Stage::kEnded;
-    // A file's last bytes sit in the stream buffer: a full disk shows here,
-    // not as a truncated file behind a true result.
-    if (r.FileStream && fflush(r.FileStream) != 0) png_error(png, "Write Error");
+    // The PNG is complete: the file replaces the old one now. A full disk
+    // shows here, not as a truncated file behind a true result.
+    if (!CommitFileDestination(r)) png_error(png, "Write Error");
     return true;
   });
 }

@@ -4,6 +4,9 @@
 // longer reaches an n-th one. Each refused run must report failure, and
 // none may crash, leak a reference or release one twice. (Saving to a file
 // asks the host for nothing; its sweep is the one clean run.)
+#include <dirent.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "cgbi_fixture.h"
 #include "file_util.h"
 #include "plugin_test.h"
+#include "png_decode.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
 
@@ -85,6 +89,34 @@ class FaultSweep : public PluginTest, public ::testing::WithParamInterface<stand
     return p;
   }
   std::string Path() { return ::testing::TempDir() + "pngzux_fault_sweep.png"; }
+
+  // A file save that fails leaves the file that was there byte for byte;
+  // one that succeeds leaves a PNG. No temporary file stays behind.
+  bool KeepsOldFile(const std::function<bool()>& save) {
+    const std::string old = "the old file";
+    EXPECT_TRUE(pngtest::WriteFile(Path(), old));
+    bool ok = save();
+    std::string now = pngtest::ReadFile(Path());
+    if (ok) {
+      EXPECT_TRUE(pngtest::DecodePng(now).ok);
+    } else {
+      EXPECT_EQ(now, old);
+    }
+    EXPECT_EQ(Leftovers(), 0);
+    unlink(Path().c_str());
+    return ok;
+  }
+
+  // Files beside Path() that a save made for itself.
+  int Leftovers() {
+    int count = 0;
+    const std::string prefix = ".pngzux_fault_sweep.png.";
+    if (DIR* dir = opendir(::testing::TempDir().c_str())) {
+      while (dirent* entry = readdir(dir)) count += std::string(entry->d_name).rfind(prefix, 0) == 0;
+      closedir(dir);
+    }
+    return count;
+  }
   bool HasGlobal(const char* declaration) { return host().FindGlobal(declaration) != nullptr; }
 };
 
@@ -106,15 +138,17 @@ TEST_P(FaultSweep, PictureToPNGString) {
 TEST_P(FaultSweep, SaveAsPNGAndSaveAs8BitAlpha) {
   if (!host().FindExtensionMethod(kSaveAsPNG)) GTEST_SKIP() << "not on this kind of host";
   Sweep([&] {
-    REALpicture pic = Picture(6, 5), mask = Mask(6, 5);
-    REALfolderItem file = host().NewFolderItem(Path());
-    bool ok = host().CallExtension<bool>(file, kSaveAsPNG, pic, mask, 0.0f);
-    host().Release(file);
-    host().Release(pic);
-    host().Release(mask);
-    return ok;
+    return KeepsOldFile([&] {
+      REALpicture pic = Picture(6, 5), mask = Mask(6, 5);
+      REALfolderItem file = host().NewFolderItem(Path());
+      bool ok = host().CallExtension<bool>(file, kSaveAsPNG, pic, mask, 0.0f);
+      host().Release(file);
+      host().Release(pic);
+      host().Release(mask);
+      return ok;
+    });
   });
-  Sweep([&] {
+  Sweep([&] { return KeepsOldFile([&] {
     REALpicture pic = Picture(6, 5);
     std::vector<RBColor> colors;
     for (int y = 0; y < 5; ++y)
@@ -128,6 +162,32 @@ TEST_P(FaultSweep, SaveAsPNGAndSaveAs8BitAlpha) {
     host().Release(palette);
     host().Release(pic);
     return ok;
+  }); });
+}
+
+TEST_P(FaultSweep, WriterObjectToFileKeepsTheOldFile) {
+  Sweep([&] {
+    return KeepsOldFile([&] {
+      REALobject writer = host().NewObject(pngzux::writer::kClass);
+      REALfolderItem file = host().NewFolderItem(Path());
+      std::vector<REALobject> rows;
+      for (int y = 0; y < 3; ++y) rows.push_back(host().NewMemoryBlock(28));
+      REALarray array = host().NewObjectArray(rows);
+      for (REALobject row : rows) host().Release(row);
+      host().SetInteger(writer, "Width", 7);
+      host().SetInteger(writer, "Height", 3);
+      host().SetInteger(writer, "Type", pngzux::writer::kTypeRGBA);
+      bool ok = host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file) &&
+                host().Call<bool>(writer, pngzux::writer::kSetRows, array) &&
+                host().Call<bool>(writer, pngzux::writer::kSetHeader, true, RBInteger(-1), RBInteger(-1)) &&
+                host().Call<bool>(writer, pngzux::writer::kWriteInfo) &&
+                host().Call<bool>(writer, pngzux::writer::kWriteRows) &&
+                host().Call<bool>(writer, pngzux::writer::kWriteEnd);
+      host().Release(array);
+      host().Release(file);
+      host().Release(writer);
+      return ok;
+    });
   });
 }
 

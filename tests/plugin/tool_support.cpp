@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,11 +49,13 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid;
+  auto start = std::chrono::steady_clock::now();
   int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
   run.out.assign(out.begin(), out.end());
@@ -68,6 +71,22 @@ ToolRun ToolTest::Run(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {PNGZUX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH;
+#endif
+  return run;
+}
+
+ToolRun ToolTest::RunMeasured(const std::vector<std::string>& args) {
+  ToolRun run;
+#if defined(PNGZUX_TOOL_PATH) && defined(PNGZUX_PEAK_RSS_PATH)
+  const std::string figure = Path(".peak");
+  std::vector<std::string> argv = {PNGZUX_PEAK_RSS_PATH, figure, PNGZUX_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_PEAK_RSS_PATH;
+  std::vector<uint8_t> text = ReadBytes(figure);
+  if (!text.empty()) run.maxRssKiB = std::atol(std::string(text.begin(), text.end()).c_str());
+  unlink(figure.c_str());
+#else
+  run = Run(args);
 #endif
   return run;
 }

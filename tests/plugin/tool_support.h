@@ -13,6 +13,8 @@
 struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   std::string out, err;
+  long maxRssKiB = -1;  // the run's peak resident memory (RunMeasured)
+  double seconds = 0;
 };
 
 // Each test gets a fresh directory; the tool runs with its output captured.
@@ -23,6 +25,9 @@ class ToolTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   ToolRun Run(const std::vector<std::string>& args);
+  // Run, with maxRssKiB measured (left -1 when the measuring helper is not
+  // built).
+  ToolRun RunMeasured(const std::vector<std::string>& args);
   // A program found on PATH; false when it is not installed.
   bool RunProgram(const std::vector<std::string>& argv, ToolRun& run);
 

@@ -23,6 +23,33 @@ int OpenDescriptorsOf(const std::string& path) {
   return count;
 }
 
+// Open descriptors of this process on files in folder (a temporary file
+// that a destination writes before it replaces the real one).
+int OpenDescriptorsIn(const std::string& folder) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, n).rfind(folder + "/", 0) == 0) count++;
+  }
+  closedir(dir);
+  return count;
+}
+
+// Names in folder, "." and ".." left out.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
 long SizeOf(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
@@ -159,6 +186,8 @@ TEST_F(DestinationTest, WritingWithoutDestinationFails) {
 }
 
 // A closed file is no destination any more: libpng keeps no pointer to it.
+// Closed before WriteEnd it holds no PNG, so it never takes the file's
+// place, and nothing of it is left in the folder.
 TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
   TempDir dir;
   std::string path = dir.File("closed.png");
@@ -169,14 +198,14 @@ TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
   ASSERT_TRUE(SetRows(w, image.rows));
   ASSERT_TRUE(SetHeader(w));
   ASSERT_TRUE(WriteInfo(w));
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 1);
   CloseDestination(w);
-  EXPECT_EQ(OpenDescriptorsOf(path), 0);
-  long written = SizeOf(path);
-  EXPECT_GT(written, 8);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 0);
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
   EXPECT_FALSE(WriteRows(w));
   EXPECT_FALSE(WriteEnd(w));
   EXPECT_EQ(ErrorCount(w), 2u);
-  EXPECT_EQ(SizeOf(path), written);
+  EXPECT_EQ(SizeOf(path), -1);
 }
 
 TEST_F(DestinationTest, FilesThatCannotBeWrittenGiveFalse) {
@@ -199,19 +228,20 @@ TEST_F(DestinationTest, SecondOpenReplacesTheFirst) {
   REALobject fileThenFile = NewWriter();
   ASSERT_TRUE(OpenFile(fileThenFile, first));
   ASSERT_TRUE(OpenFile(fileThenFile, second));
-  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 1);
   WriteAll(fileThenFile, image);
   CloseDestination(fileThenFile);
-  EXPECT_EQ(SizeOf(first), 0);
+  // The first file was given up before it held a PNG: never made.
+  EXPECT_EQ(SizeOf(first), -1);
   EXPECT_EQ(pngtest::DecodePngFile(second).rows, image.rows);
 
   REALobject fileThenMemory = NewWriter();
   ASSERT_TRUE(OpenFile(fileThenMemory, first));
   ASSERT_TRUE(OpenMemory(fileThenMemory));
-  EXPECT_EQ(OpenDescriptorsOf(first), 0);
+  EXPECT_EQ(OpenDescriptorsIn(dir.Path()), 0);
   WriteAll(fileThenMemory, image);
   EXPECT_EQ(pngtest::DecodePng(Finish(fileThenMemory)).rows, image.rows);
-  EXPECT_EQ(SizeOf(first), 0);
+  EXPECT_EQ(SizeOf(first), -1);
 
   REALobject memoryThenFile = NewWriter();
   ASSERT_TRUE(OpenMemory(memoryThenFile));

@@ -326,6 +326,39 @@ TEST(CgBIConvert, ImageDataBeyondTheHeaderAreRefused) {
   EXPECT_FALSE(Convert(noHeader, &out)) << "image data before any header";
 }
 
+// Deflate cannot pass 1032:1, so a header that claims more than its image
+// data can hold at that ratio is no complete image: refused before any
+// inflating. A flat image, as real files have them, compresses near that
+// ratio and still converts; so does one cut short of its claim by little.
+TEST(CgBIConvert, HeadersTheDataCannotFillAreRefused) {
+  cgbi::Options o;
+  o.pattern = cgbi::Pattern::Flat;
+  o.width = 2048;
+  o.height = 2048;
+  o.idatSize = 1 << 20;
+  cgbi::Fixture f = cgbi::Make(o);
+  const double ratio = double(f.filtered.size()) / cgbi::IdatData(f.png).size();
+  EXPECT_GT(ratio, 500.0) << "the flat fixture compresses as real flat files do";
+  std::string out;
+  EXPECT_TRUE(Convert(f.png, &out));
+
+  size_t ihdr = f.png.find("IHDR") - 4;
+  auto withSize = [&](uint32_t width, uint32_t height, char depth) {
+    std::string header = f.png.substr(ihdr + 8, 13);
+    for (int i = 0; i < 4; ++i) header[i] = char(width >> (24 - 8 * i)), header[4 + i] = char(height >> (24 - 8 * i));
+    header[8] = depth;
+    std::string changed = f.png;
+    changed.replace(ihdr, 25, cgbi::Chunk("IHDR", header));
+    return changed;
+  };
+  EXPECT_TRUE(Convert(withSize(2048, 2060, 8), &out)) << "a little short of its claim";
+  EXPECT_FALSE(Convert(withSize(65535, 65535, 16), &out));
+  EXPECT_FALSE(Convert(withSize(2048, 2048 * 1100, 8), &out)) << "beyond libpng's height limit";
+  const size_t data = cgbi::IdatData(f.png).size();
+  const uint32_t fills = uint32_t(data * 1032 / (2048 * 4 + 1));
+  EXPECT_FALSE(Convert(withSize(2048, fills + 64, 8), &out)) << "just beyond what the data can fill";
+}
+
 // ---- The limit agrees with libpng on every colour type, depth and interlace.
 
 void AppendBytes(png_structp png, png_bytep data, size_t length) {

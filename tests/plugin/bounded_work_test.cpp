@@ -1,0 +1,177 @@
+// Inputs that claim far more than they hold cost about what they weigh: a
+// chunk length of 2 GiB in a 41-byte file, image data that run on after a
+// 1 x 1 image, CgBI deflate bombs. Each runs through the one-call loaders
+// and a reader (string and file), with peak memory and time bounded loosely.
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "hostile_inputs.h"
+#include "peak_memory.h"
+#include "plugin_test.h"
+#include "png_chunks.h"
+#include "png_encode.h"
+#include "pngzux/declarations.h"
+
+namespace {
+
+constexpr uint64_t kMaxGrowth = 256ull << 20;
+constexpr double kMaxSeconds = 2.0;
+
+const char* const kUnusedChunks[] = {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf", "hIST", "prVt"};
+
+class BoundedWorkTest : public PluginTest {
+ protected:
+  // Runs work once and checks its peak memory and time.
+  void Bounded(const std::string& what, const std::function<void()>& work) {
+    pngtest::PeakMemory memory;
+    bool measured = memory.Start();
+    auto start = std::chrono::steady_clock::now();
+    work();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, kMaxSeconds) << what;
+    if (measured) {
+      EXPECT_LT(memory.Growth(), kMaxGrowth) << what << ": " << (memory.Growth() >> 20) << " MiB";
+    }
+  }
+
+  bool HasGlobal(const char* declaration) { return host().FindGlobal(declaration) != nullptr; }
+
+  // Both one-call loaders: neither gives an image.
+  void LoadFails(const std::string& what, const std::string& png) {
+    Bounded(what + " PNGStringToPNGPictureZUX", [&] {
+      REALstring data = host().NewString(png, kEncodingNone);
+      REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
+      host().Release(data);
+      EXPECT_EQ(result, nullptr) << what;
+      if (result) host().Release(result);
+    });
+    if (!HasGlobal(pngzux::global::kStringToPicture)) return;
+    Bounded(what + " PNGStringToPictureZUX", [&] {
+      REALstring data = host().NewString(png, kEncodingNone);
+      REALpicture result = host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, false);
+      host().Release(data);
+      EXPECT_EQ(result, nullptr) << what;
+      if (result) host().Release(result);
+    });
+  }
+
+  // A reader over the data as a string, then as a file: the header and the
+  // picture; the texts of its Error events.
+  std::vector<std::string> ReadErrors(const std::string& what, const std::string& png, bool fromFile) {
+    std::vector<std::string> errors;
+    std::string path;
+    if (fromFile) {
+      char pattern[] = "/tmp/pngzux-bounded-XXXXXX";
+      int fd = mkstemp(pattern);
+      if (fd >= 0) close(fd);
+      path = pattern;
+      EXPECT_TRUE(pngtest::WriteFile(path, png));
+    }
+    Bounded(what + (fromFile ? " from a file" : " from a string"), [&] {
+      REALobject reader = host().NewObject(pngzux::reader::kClass);
+      bool opened;
+      if (fromFile) {
+        REALfolderItem file = host().NewFolderItem(path);
+        opened = host().Call<bool>(reader, pngzux::reader::kOpenFile, file);
+        host().Release(file);
+      } else {
+        REALstring data = host().NewString(png, kEncodingNone);
+        opened = host().Call<bool>(reader, pngzux::reader::kOpenData, data);
+        host().Release(data);
+      }
+      EXPECT_TRUE(opened) << what;
+      bool read = host().Call<bool>(reader, pngzux::reader::kApplyOptions, 0.0, -1.0) &&
+                  host().Call<bool>(reader, pngzux::reader::kReadPicture);
+      EXPECT_FALSE(read) << what;
+      for (const standin::EventRecord& event : host().Events(reader))
+        if (event.event == "Error") errors.push_back(event.message);
+      host().Release(reader);
+    });
+    if (fromFile) unlink(path.c_str());
+    return errors;
+  }
+};
+
+TEST_F(BoundedWorkTest, ChunkClaimingTwoGiBCostsWhatTheFileWeighs) {
+  for (const char* type : kUnusedChunks) {
+    std::string png = hostile::HugeChunkPng(type);
+    ASSERT_EQ(png.size(), 41u);
+    LoadFails(type, png);
+    for (bool fromFile : {false, true}) EXPECT_FALSE(ReadErrors(type, png, fromFile).empty()) << type;
+  }
+}
+
+// The ICC profile is read, so its chunk is kept: libpng's limit on one
+// chunk bounds it.
+TEST_F(BoundedWorkTest, IccProfileClaimingTwoGiBIsBoundedToo) {
+  std::string png = hostile::HugeChunkPng("iCCP");
+  LoadFails("iCCP", png);
+  for (bool fromFile : {false, true}) ReadErrors("iCCP", png, fromFile);
+}
+
+// libpng's extra inflating after the last row stops after a bounded amount:
+// the image is refused with libpng's text for the case.
+TEST_F(BoundedWorkTest, ImageDataFarBeyondTheImageAreRefusedSoon) {
+  for (bool interlaced : {false, true}) {
+    const std::string what = interlaced ? "10 MB after an interlaced 1 x 1 image" : "10 MB after a 1 x 1 image";
+    std::string png = hostile::ExtraImageDataPng(10 << 20, interlaced);
+    ASSERT_GT(png.size(), 10u << 20);
+    LoadFails(what, png);
+    for (bool fromFile : {false, true}) {
+      std::vector<std::string> errors = ReadErrors(what, png, fromFile);
+      EXPECT_EQ(errors, std::vector<std::string>{"Too much image data"}) << what;
+    }
+  }
+}
+
+// What valid files carry after their rows (the Adler-32, an empty IDAT, a
+// few stray bytes) stays far below the bound and decodes as before.
+TEST_F(BoundedWorkTest, SmallRestAfterTheRowsStillDecodes) {
+  pngtest::EncodeOptions o;
+  o.width = 3;
+  o.height = 2;
+  o.colorType = 0;
+  std::string png = pngtest::EncodePNG(o, {{1, 2, 3}, {4, 5, 6}});
+  std::vector<pngtest::Chunk> chunks = pngtest::Chunks(png);
+  ASSERT_GE(chunks.size(), 3u);
+  // An empty IDAT and one of stray bytes right after the image data.
+  size_t end = chunks.back().offset;
+  std::string extra = pngtest::MakeChunk("IDAT", "") + pngtest::MakeChunk("IDAT", std::string(1000, '\x5a'));
+  std::string padded = png.substr(0, end) + extra + png.substr(end);
+  for (const std::string& data : {png, padded}) {
+    REALstring string = host().NewString(data, kEncodingNone);
+    REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, string, 0.0f, false);
+    host().Release(string);
+    EXPECT_NE(result, nullptr);
+    if (result) host().Release(result);
+  }
+}
+
+// An 8 MB raw deflate bomb: a header no data of that size can fill is
+// refused before inflating; an honest header stops the inflating at the
+// image's own size.
+TEST_F(BoundedWorkTest, CgbiBombsFailFast) {
+  struct Case {
+    const char* what;
+    unsigned width, height;
+    int depth;
+  } cases[] = {{"65535 x 65535 at 16 bits", 65535, 65535, 16}, {"1024 x 1024 at 8 bits", 1024, 1024, 8}};
+  for (const Case& c : cases) {
+    std::string bomb = hostile::CgbiBomb(8 << 20, c.width, c.height, c.depth);
+    ASSERT_GT(bomb.size(), 8u << 20);
+    Bounded(c.what, [&] {
+      REALobject reader = host().NewObject(pngzux::reader::kClass);
+      REALstring data = host().NewString(bomb, kEncodingNone);
+      EXPECT_FALSE(host().Call<bool>(reader, pngzux::reader::kOpenSpecialData, data)) << c.what;
+      host().Release(data);
+      host().Release(reader);
+    });
+  }
+}
+
+}  // namespace

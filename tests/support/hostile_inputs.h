@@ -1,0 +1,30 @@
+// Small files that ask a PNG decoder for far more work or memory than they
+// weigh, made on the spot: a chunk whose length field claims 2 GiB, image
+// data that go on long after the image, and CgBI deflate bombs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace hostile {
+
+// 41 bytes: the signature, a 1 x 1 grey IHDR, then the length (2^31 - 1) and
+// type of a chunk and nothing more.
+std::string HugeChunkPng(const std::string& type);
+
+// A 1 x 1 grey image whose image data stream goes on with about `extra`
+// compressed bytes of zeros (each byte inflating to about 1000) and never
+// ends; then IEND. Interlaced, the one pixel is Adam7's first pass.
+std::string ExtraImageDataPng(size_t extra, bool interlaced = false);
+
+// CgBI data whose one raw deflate stream holds about `size` compressed bytes
+// of zeros. The header claims width x height at 16 bits RGBA (65535 x 65535
+// by default: about 32 GiB, beyond any ratio), or at 8 bits RGBA.
+std::string CgbiBomb(size_t size, unsigned width = 65535, unsigned height = 65535, int depth = 16);
+
+// A stream of zeros at deflate's best: `prefix` and then zeros, about
+// `size` compressed bytes, without a final block. windowBits as deflateInit2
+// takes them (15 zlib, -15 raw).
+std::string ZeroStream(const std::string& prefix, size_t size, int windowBits);
+
+}  // namespace hostile
