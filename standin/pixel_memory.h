@@ -1,7 +1,9 @@
 // Pixel memory of the host's pictures. Large pictures get pages of their
-// own, mapped and filled in one go (one pass over the memory rather than a
-// page fault every 4 KiB), with an unmapped page close behind the canary so
-// that a write running past it stops there; small ones come from malloc.
+// own, with an unmapped page close behind the canary so that a write running
+// past it stops there; the kernel maps them in one go, and the largest are
+// filled, and given back, by several threads at once (fresh pages cost the
+// kernel more than the fill itself, and that work spreads over cores).
+// Small pictures come from malloc.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,13 @@ void FreePixels(uint8_t* pixels, size_t size, size_t canary);
 
 // The memory itself, for the per-platform files: pages for at least size
 // bytes, the last of them followed by an inaccessible page (null when that
-// fails), and their release.
-void* MapPages(size_t size, size_t* pageSize);
+// fails), mapped at once where the platform can when populate is true, and
+// their release.
+void* MapPages(size_t size, size_t* pageSize, bool populate);
 void UnmapPages(void* pages, size_t size);
+// Gives whole pages back to the system, the mapping kept (several threads
+// may do so at once); nothing where the platform cannot.
+void DiscardPages(void* pages, size_t size);
 
 }  // namespace detail
 }  // namespace standin

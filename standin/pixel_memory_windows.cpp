@@ -7,7 +7,7 @@
 namespace standin {
 namespace detail {
 
-void* MapPages(size_t size, size_t* pageSize) {
+void* MapPages(size_t size, size_t* pageSize, bool) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   const size_t page = info.dwPageSize;
@@ -25,6 +25,8 @@ void* MapPages(size_t size, size_t* pageSize) {
 }
 
 void UnmapPages(void* pages, size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
+
+void DiscardPages(void*, size_t) {}
 
 }  // namespace detail
 }  // namespace standin

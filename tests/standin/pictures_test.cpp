@@ -340,18 +340,19 @@ const RowHost kRowHosts[] = {
 }  // namespace
 
 // Whole rows in and out agree, pixel for pixel, with the host's own view of
-// each pixel, in every layout, for each pixel size; so do mask rows. Large
-// pictures (pixels in pages of their own) and small ones alike.
+// each pixel, in every layout, for each pixel size; so do mask rows. Small
+// pictures, large ones (pixels in pages of their own) and the largest
+// (filled by several threads) alike.
 TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
   for (const RowHost& layout : kRowHosts) {
     for (bool alpha : {false, true}) {
-      for (int width : {5, 700}) {  // 700 x 400 x 4 bytes: over 1 MiB
+      for (int width : {5, 700, 1500}) {  // 700 x 400 x 4: over 1 MiB; 1500 x 1500 x 4: over 8
         SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width));
         HostOptions options;
         options.kind = layout.kind;
         options.desktopPictures = layout.desktop;
         Host host(options);
-        const int height = width == 5 ? 3 : 400, y = height - 1;
+        const int height = width == 5 ? 3 : width == 700 ? 400 : 1500, y = height - 1;
         REALpicture picture = host.NewPicture(width, height, layout.alphaInfo ? layout.alphaInfo : 5, alpha);
         REALpicture mask = host.NewPicture(width, height);
         ASSERT_NE(picture, nullptr);
@@ -393,6 +394,14 @@ TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
             EXPECT_EQ(masked[size_t(x) * 4 + 1], read[1]) << x;
           }
         }
+        // New pixels are white throughout.
+        for (int row : {0, height / 4, height / 2, 3 * height / 4, height - 2}) {
+          if (row == y) continue;
+          for (int x : {0, width / 2, width - 1}) {
+            const Pixel white = host.GetPixel(picture, x, row);
+            EXPECT_EQ(white.red + white.green + white.blue, 3 * 255) << x << ", " << row;
+          }
+        }
         host.Release(picture);
         host.Release(mask);
         EXPECT_TRUE(host.Finish().empty());
@@ -407,19 +416,19 @@ TEST(Pictures, ConsolePicturesAreLibgdImages) {
   HostOptions options;
   options.kind = HostKind::Console;
   Host host(options);
-  REALpicture picture = host.NewPicture(700, 400);
+  REALpicture picture = host.NewPicture(1500, 1500);
   REALpictureDescription description{};
   auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
   ASSERT_TRUE(lock(picture, &description, records::kKindGdImage));
   auto* image = static_cast<gdImagePtr>(description.data);
-  gdImagePtr made = gdImageCreateTrueColor(700, 400);
+  gdImagePtr made = gdImageCreateTrueColor(1500, 1500);
   gdImage a = *image, b = *made;
   a.tpixels = b.tpixels = nullptr;
   EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
   gdImageDestroy(made);
-  EXPECT_EQ(gdImageTrueColorPixel(image, 699, 399), 0xFFFFFF);
-  image->tpixels[200][700] = 0;  // one pixel past row 200
+  for (int y : {0, 749, 1499}) EXPECT_EQ(gdImageTrueColorPixel(image, 1499, y), 0xFFFFFF) << y;
+  image->tpixels[200][1500] = 0;  // one pixel past row 200
   Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
   host.Release(picture);
-  EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 700x400"));
+  EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 1500x1500"));
 }
