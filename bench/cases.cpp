@@ -89,6 +89,46 @@ std::string RawStream(const std::string& cgbi) {
   return raw;
 }
 
+// The whole zlib stream of the IDAT chunks, inflated ("" when damaged).
+std::string ImageData(const std::string& png) {
+  std::string stream;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    uint32_t length = GetU32(png, at);
+    if (png.compare(at + 4, 4, "IDAT") == 0) stream += png.substr(at + 8, length);
+    at += size_t(length) + 12;
+  }
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return "";
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  zs.avail_in = uInt(stream.size());
+  std::string out;
+  unsigned char piece[65536];
+  int rc;
+  do {
+    zs.next_out = piece;
+    zs.avail_out = sizeof piece;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(reinterpret_cast<char*>(piece), sizeof piece - zs.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : "";
+}
+
+// libpng's file, or the same file with the image data compressed on
+// several threads: every chunk but IDAT the same, and the same filtered rows.
+bool SamePng(const std::string& ours, const std::string& libpng) {
+  if (ours == libpng) return true;
+  size_t a = ours.find("IDAT"), b = libpng.find("IDAT");
+  size_t ra = ours.rfind("IEND"), rb = libpng.rfind("IEND");
+  if (a == std::string::npos || b == std::string::npos || a != b || ra == std::string::npos ||
+      rb == std::string::npos)
+    return false;
+  if (ours.compare(0, a, libpng, 0, b) != 0) return false;
+  if (ours.compare(ra - 4, std::string::npos, libpng, rb - 4, std::string::npos) != 0) return false;
+  std::string data = ImageData(ours);
+  return !data.empty() && data == ImageData(libpng);
+}
+
 void Require(bool condition, const std::string& what) {
   if (!condition) throw std::runtime_error("check failed: " + what);
 }
@@ -247,17 +287,18 @@ std::vector<Case> MakeCases(Plugin& plugin, uint32_t size, Data** out) {
   add("interlaced", 2, true, photo.rgb, 3, picture, nullptr, true, false);
   for (const EncodeInput& e : d->encode) {
     const EncodeInput* in = &e;
-    // The plugin's PNG is libpng's, byte for byte: the same rows, the same settings.
+    // The plugin's PNG is libpng's: the same rows, the same settings, the
+    // same bytes (on several threads the same chunks and filtered rows).
     std::string reference = LibpngEncode(e.settings, e.rows.data(), e.rowBytes);
     Require(!reference.empty(), e.name + ": libpng encodes");
     d->outputBytes["encode/" + e.name + "/libpng"] = reference.size();
     REALstring png =
         plugin.WriterToString(e.settings.colorType, e.picture, e.mask, e.palette, e.settings.interlace);
-    Require(png && host.Bytes(png) == reference, e.name + ": PNGWriterZUX writes libpng's bytes");
+    Require(png && SamePng(host.Bytes(png), reference), e.name + ": PNGWriterZUX writes libpng's file");
     host.Release(png);
     if (e.oneCall) {
       png = plugin.PictureToString(e.picture, e.mask, e.settings.interlace);
-      Require(png && host.Bytes(png) == reference, e.name + ": PictureToPNGStringZUX writes libpng's bytes");
+      Require(png && SamePng(host.Bytes(png), reference), e.name + ": PictureToPNGStringZUX writes libpng's file");
       host.Release(png);
     }
     std::string other = SpngEncode(e.settings, e.rows.data(), e.rowBytes);

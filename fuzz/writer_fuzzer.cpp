@@ -1,7 +1,8 @@
 // A PNGWriterZUX driven by the input as a program of up to 64 calls: the
 // header properties, the row sources (pictures with and without masks of
 // any size, memory-block rows), the metadata calls, the writing steps and
-// the destinations, in any order, wrong orders included.
+// the destinations, in any order, wrong orders included; WriteRows on one
+// thread or several.
 #include <vector>
 
 #include "harness.h"
@@ -30,7 +31,9 @@ constexpr auto& kSetGray = pngzux::writer::kSetGrayPicture;
 constexpr auto& kSetRows = pngzux::writer::kSetRows;
 constexpr auto& kSetPalettePicture = pngzux::writer::kSetPalettePicture;
 
-const char* const kProperties[] = {"Width", "Height", "Type", "bpc", "Rowbytes"};
+// Threads takes WriteRows onto the writer's own threaded path.
+const char* const kProperties[] = {pngzux::writer::kWidth, pngzux::writer::kHeight,   pngzux::writer::kType,
+                                   pngzux::writer::kBpc,   pngzux::writer::kRowbytes, pngzux::writer::kThreads};
 const RBInteger kValues[] = {0, 1, 2, 3, 4, 6, 7, 8, 16, 33, 255, 256, -1, -2, 1 << 16, RBInteger(1) << 30,
                              0x7FFFFFFF};
 const RBInteger kFilters[] = {-1, 0, 1, 2, 3, 4, 5, 8, 16, 248, 255, 256, -100};

@@ -7,16 +7,19 @@
 #   --host=console    console host pictures instead of desktop ones
 #   --repetitions=N   repetitions of each case (default 9)
 #   --instructions    also count instructions with callgrind (slow: minutes)
+#   --threads         also the writer on 1, 2, 4 and 8 threads (2048 and 4096,
+#                     levels 1, 6, 9; wall clock; about 10 minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size=2048 host=desktop repetitions=9 instructions=
+size=2048 host=desktop repetitions=9 instructions= threads=
 for arg in "$@"; do
   case "$arg" in
     --size=*) size=${arg#--size=} ;;
     --host=*) host=${arg#--host=} ;;
     --repetitions=*) repetitions=${arg#--repetitions=} ;;
     --instructions) instructions=1 ;;
+    --threads) threads=1 ;;
     *) echo "bench.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -24,7 +27,7 @@ done
 bash scripts/setup.sh --bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
-cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile
+cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile pngzux_encode_threads
 
 echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/bench/pngzux_bench" --size="$size" --host="$host" --benchmark_repetitions="$repetitions" \
@@ -34,6 +37,12 @@ echo
 "$dir/bench/pngzux_memory" --size="$size"
 echo
 "$dir/bench/pngzux_hostile"
+if [ -n "$threads" ]; then
+  echo
+  echo "=== the writer on threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$dir/bench/pngzux_encode_threads" --repetitions=3
+  echo "=== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 if [ -n "$instructions" ]; then
   out=$(mktemp -d)
   echo

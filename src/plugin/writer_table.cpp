@@ -20,6 +20,7 @@ REALproperty gPNGWriterProperties[] = {
     StandardProperty(d::kBpc, offsetof(PNGWriter, bpc), kRuntimeConsole),
     StandardProperty(d::kType, offsetof(PNGWriter, Type), kRuntimeConsole),
     StandardProperty(d::kRowbytes, offsetof(PNGWriter, Rowbytes), kRuntimeConsole),
+    StandardProperty(d::kThreads, offsetof(PNGWriter, Threads), kRuntimeConsole),
 };
 
 REALmethodDefinition gPNGWriterMethods[] = {

@@ -65,6 +65,20 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   });
 }
 
+// The write functions OpenWriteDestination installs, for the destination
+// open now.
+void InstallDestination(PNGWriter& w) {
+  png_structp png = Png(w);
+  if (!png) return;
+  if (w.FileStream) {
+    png_set_write_fn(png, w.FileStream, nullptr, nullptr);
+  } else if (w.MemoryDestination) {
+    png_set_write_fn(png, &w, WriteFunction, FlushFunction);
+  } else {
+    InstallNoDestination(png);
+  }
+}
+
 bool CommitFileDestination(PNGWriter& w) {
   if (!w.FileStream) return true;
   FILE* stream = w.FileStream;

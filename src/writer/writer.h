@@ -56,6 +56,17 @@ struct PNGWriter {
   // Where FileStream's bytes go: a temporary file that replaces the
   // destination once the PNG is complete.
   AtomicFile File;
+  // What SetHeader last gave png_set_filter and png_set_compression_level
+  // (libpng has no getters): the writer's own compression follows them.
+  bool FilterSet;
+  bool LevelSet;
+  int32_t FilterValue;
+  int32_t CompressionLevel;
+
+  // Standard property, read and written by the host in place: threads that
+  // compress the image data (0 automatic, 1 the calling thread alone).
+  RBInteger Threads;
+
   PNGCore Core;
 };
 
@@ -78,6 +89,9 @@ bool CloseDestination(PNGWriter& w);
 bool CommitFileDestination(PNGWriter& w);
 // A file destination given up: the old file stays as it was.
 void DiscardFileDestination(PNGWriter& w);
+// Makes the open destination libpng's output again (after the writer's
+// own image data path has had libpng write elsewhere).
+void InstallDestination(PNGWriter& w);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);

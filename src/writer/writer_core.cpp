@@ -7,6 +7,7 @@
 #include "host/checked_size.h"
 #include "writer/borrowed_rows.h"
 #include "writer/callbacks.h"
+#include "writer/fast_image_data.h"
 #include "writer/memory_destination.h"
 #include "writer/recovery_point.h"
 
@@ -91,12 +92,12 @@ int FilterFlags(int filter) {
 
 // Every row is there, as long as the written header's rows (FrozenHeight
 // rows of FrozenWidth pixels; FrozenInterlaced tells whether libpng runs
-// its passes). Runs under the recovery point; an encoder of its own for
-// images without interlacing would branch off here.
-void EncodeRows(PNGWriter& r) {
+// its passes). Runs under the recovery point; images without interlacing
+// take the writer's own filtering and compression on threads.
+void EncodeRows(PNGWriter& r, FastImageData& fast) {
   r.InterlaceHandling = true;      // png_write_image switches it on
   r.Core.Now = Stage::kImageData;  // until libpng comes back
-  png_write_image(Png(r), r.Rows);
+  if (!WriteImageDataFast(r, fast)) png_write_image(Png(r), r.Rows);
   r.Core.Now = Stage::kInfoDone;
 }
 
@@ -161,10 +162,18 @@ bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger 
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
       if (!FitsInt(filter)) png_error(png, kUnknownFilter);
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(static_cast<int>(filter)));
+      int flags = FilterFlags(static_cast<int>(filter));
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, flags);
+      r.FilterSet = true;
+      r.FilterValue = flags;
     }
     // zlib refuses a level above 9 when compression starts, INT_MAX included.
-    if (compression >= 0) png_set_compression_level(png, compression > INT_MAX ? INT_MAX : static_cast<int>(compression));
+    if (compression >= 0) {
+      int level = compression > INT_MAX ? INT_MAX : static_cast<int>(compression);
+      png_set_compression_level(png, level);
+      r.LevelSet = true;
+      r.CompressionLevel = level;
+    }
     return true;
   });
 }
@@ -196,7 +205,11 @@ bool WriteInfo(PNGWriter& w) {
 bool WriteRows(PNGWriter& w) {
   if (!CanCallLibpng(w)) return false;
   int32_t usable = w.RowSource ? RefreshBorrowedRows(w) : w.RowCount;
-  return Protected(w, [usable](PNGWriter& r) {
+  // Threads and buffers of the writer's own image data path live here, so
+  // they are stopped and freed however the body below leaves.
+  FastImageData fast;
+  FastImageData* fastData = &fast;
+  return Protected(w, [usable, fastData](PNGWriter& r) {
     png_structp png = Png(r);
     // png_write_image takes the height of the header it wrote, and nothing
     // at all before WriteInfo: the rows are checked against that header.
@@ -208,7 +221,7 @@ bool WriteRows(PNGWriter& w) {
     if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
     if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
     if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
-    EncodeRows(r);
+    EncodeRows(r, *fastData);
     return true;
   });
 }

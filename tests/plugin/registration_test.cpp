@@ -267,7 +267,7 @@ TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
   };
   auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
   const std::pair<const char*, std::vector<Named>> classes[] = {
-      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes)},
+      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kThreads)},
       {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
                         r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
                         r::kSourceFile, r::kAllowDamaged)},
@@ -293,7 +293,7 @@ TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
     }
     EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
   }
-  EXPECT_EQ(properties, 5u + 12u + 4u);
+  EXPECT_EQ(properties, 6u + 12u + 4u);
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   if (GetParam().classVersion == 9) {
     const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
@@ -330,9 +330,11 @@ TEST_P(RegistrationTest, RecordLayout) {
   for (int i = 0; i < 20; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
   EXPECT_EQ(record->methods[19].flags, Deferred());
   // Ten-word property entries.
-  ASSERT_EQ(record->propertyCount, 5);
+  ASSERT_EQ(record->propertyCount, 6);
   EXPECT_STREQ(record->properties[4].name, "Rowbytes");
   EXPECT_EQ(record->properties[4].param, static_cast<RBInteger>(offsetof(PNGWriter, Rowbytes)));
+  EXPECT_STREQ(record->properties[5].name, "Threads");
+  EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, Threads)));
   // Three-word constant entries.
   ASSERT_EQ(record->constantCount, 8);
   EXPECT_STREQ(record->constants[7].declaration, pngzux::writer::constant::kTypeGrayA);

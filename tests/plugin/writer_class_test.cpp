@@ -27,7 +27,8 @@ TEST_F(WriterTest, ClassDeclaration) {
                                  {"Height", offsetof(PNGWriter, Height)},
                                  {"bpc", offsetof(PNGWriter, bpc)},
                                  {"Type", offsetof(PNGWriter, Type)},
-                                 {"Rowbytes", offsetof(PNGWriter, Rowbytes)}};
+                                 {"Rowbytes", offsetof(PNGWriter, Rowbytes)},
+                                 {"Threads", offsetof(PNGWriter, Threads)}};
   ASSERT_EQ(cls->properties.size(), std::size(properties));
   for (size_t i = 0; i < std::size(properties); i++) {
     const standin::PropertyInfo& p = cls->properties[i];

@@ -1,0 +1,159 @@
+#include "writer/fast_image_data.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <new>
+
+#include "png/protected_call.h"
+#include "writer/callbacks.h"
+#include "writer/deflate_settings.h"
+#include "writer/encoder_threads.h"
+#include "writer/recovery_point.h"
+#include "writer/row_filter.h"
+
+namespace {
+
+void DiscardWrite(png_structp, png_bytep, size_t) {}
+void DiscardFlush(png_structp) {}
+
+// The image data paths running on this thread, innermost first (an event
+// handler may write another image while one is being written).
+thread_local FastImageData* tRunning = nullptr;
+
+void StopThreadsOf(png_structp png) {
+  for (FastImageData* f = tRunning; f; f = f->outer) {
+    if (f->png == png) f->encoder.StopWorkers();
+  }
+}
+
+void StoppingError(png_structp png, png_const_charp message) {
+  StopThreadsOf(png);
+  CoreErrorCallback(png, message);
+}
+
+void StoppingWarning(png_structp png, png_const_charp message) {
+  StopThreadsOf(png);
+  CoreWarningCallback(png, message);
+}
+
+void InstallStoppingCallbacks(FastImageData& fast, png_structp png) {
+  fast.png = png;
+  fast.errorPointer = png_get_error_ptr(png);
+  fast.outer = tRunning;
+  tRunning = &fast;
+  png_set_error_fn(png, fast.errorPointer, StoppingError, StoppingWarning);
+}
+
+// The threads are stopped first, then libpng gets the record's callbacks.
+void RemoveStoppingCallbacks(FastImageData& fast) {
+  if (!fast.png) return;
+  fast.encoder.StopWorkers();
+  png_set_error_fn(fast.png, fast.errorPointer, CoreErrorCallback, CoreWarningCallback);
+  for (FastImageData** link = &tRunning; *link; link = &(*link)->outer) {
+    if (*link == &fast) {
+      *link = fast.outer;
+      break;
+    }
+  }
+  fast.png = nullptr;
+}
+
+bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colorType = 0, interlace = 0;
+  if (!png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr))
+    return false;
+  // Rows pass through libpng's transformations on its own path; the writer
+  // sets none, and its rows are 8-bit.
+  if (interlace != PNG_INTERLACE_NONE || depth != 8 || width == 0 || height == 0) return false;
+  size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes == 0 || rowBytes >= 0xffffffffu - 1) return false;
+
+  unsigned selection = 0;
+  if (w.FilterSet && !LibpngFilterSelection(w.FilterValue, &selection)) return false;
+  selection = ImageFilterSelection(selection, colorType, depth, width, height);
+  DeflateSettings settings;
+  if (!IdatDeflateSettings(w.LevelSet ? w.CompressionLevel : -1, selection,
+                           LibpngImageDataSize(rowBytes, height), &settings)) {
+    return false;
+  }
+  size_t chunkSize = png_get_compression_buffer_size(png);
+  uint64_t filteredBytes = (static_cast<uint64_t>(rowBytes) + 1) * height;
+  unsigned threads = EncoderThreads(w.Threads, filteredBytes, MachineCores());
+  uint32_t stripRows = EncoderStripRows(rowBytes + 1, height, threads);
+
+  EncoderImage image;
+  image.rows = w.Rows;
+  image.height = height;
+  image.filter = MakeRowFilter(rowBytes, png_get_channels(png, info), depth, selection);
+  try {
+    fast.chunk.resize(chunkSize);
+    fast.zeroRow.assign(rowBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  InstallStoppingCallbacks(fast, png);
+  if (fast.encoder.Start(image, settings, threads, chunkSize, stripRows)) return true;
+  RemoveStoppingCallbacks(fast);
+  return false;
+}
+
+// libpng takes every row through its own row path with nothing kept, so
+// its state ends exactly as png_write_image leaves it (row counters, the
+// image data flags png_write_end checks, the palette index check). Stored
+// and unfiltered that costs a copy of the rows; other images need only a
+// blank row, palette images their own rows for the index check.
+void PassRowsThroughLibpng(PNGWriter& w, png_structp png, png_infop info, const uint8_t* zeroRow) {
+  bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  png_uint_32 height = png_get_image_height(png, info);
+  png_set_write_fn(png, nullptr, DiscardWrite, DiscardFlush);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 0);
+  for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, palette ? w.Rows[y] : zeroRow);
+  png_set_compression_level(png, w.LevelSet ? w.CompressionLevel : PNG_Z_DEFAULT_COMPRESSION);
+  InstallDestination(w);
+}
+
+// Appends to the IDAT being filled; a full one is written.
+void AddToChunks(png_structp png, FastImageData& fast, size_t& fill, const uint8_t* data, size_t size) {
+  const size_t chunkSize = fast.chunk.size();
+  while (size > 0) {
+    if (fill == 0 && size >= chunkSize) {
+      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data, chunkSize);
+      data += chunkSize;
+      size -= chunkSize;
+      continue;
+    }
+    size_t take = chunkSize - fill < size ? chunkSize - fill : size;
+    memcpy(fast.chunk.data() + fill, data, take);
+    fill += take;
+    data += take;
+    size -= take;
+    if (fill == chunkSize) {
+      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), fast.chunk.data(), chunkSize);
+      fill = 0;
+    }
+  }
+}
+
+}  // namespace
+
+FastImageData::~FastImageData() { RemoveStoppingCallbacks(*this); }
+
+bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
+  png_structp png = Png(w);
+  png_infop info = static_cast<png_infop>(w.Core.Info);
+  if (!Prepare(w, fast, png, info)) return false;
+  // From here the image data is ours: a failure is an error, never libpng's
+  // path after part of the data was written.
+  PassRowsThroughLibpng(w, png, info, fast.zeroRow.data());
+  size_t fill = 0;
+  const uint8_t* piece = nullptr;
+  size_t size = 0;
+  while (fast.encoder.NextPiece(&piece, &size)) AddToChunks(png, fast, fill, piece, size);
+  if (fast.encoder.Failed()) png_error(png, kOutOfMemoryMessage);
+  if (fill > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), fast.chunk.data(), fill);
+  RemoveStoppingCallbacks(fast);
+  return true;
+}

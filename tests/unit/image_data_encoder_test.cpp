@@ -1,0 +1,277 @@
+// The writer's own filtering and compression of image data against libpng:
+// on one thread the very bytes libpng writes, on several a stream that
+// inflates to libpng's filtered rows, for every colour type and bit depth.
+#include "writer/image_data_encoder.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "png_unfilter.h"
+#include "writer/deflate_settings.h"
+#include "writer/encoder_threads.h"
+#include "writer/row_filter.h"
+
+namespace {
+
+typedef std::vector<std::vector<uint8_t>> Rows;
+
+struct Format {
+  int colorType;
+  int bitDepth;
+  int channels;
+};
+const Format kFormats[] = {{0, 1, 1}, {0, 2, 1},  {0, 4, 1},  {0, 8, 1}, {0, 16, 1},
+                           {2, 8, 3}, {2, 16, 3}, {3, 1, 1},  {3, 2, 1}, {3, 4, 1},
+                           {3, 8, 1}, {4, 8, 2},  {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
+// -1: libpng's default; 0 to 4 one type; flag sums; values whose low bits
+// libpng keeps beside the flags.
+const int kFilters[] = {-1, 0, 1, 2, 3, 4, 8 | 16, 32 | 128, 248, 0x21, 9};
+const int kLevels[] = {-1, 0, 1, 9};
+
+size_t RowBytes(const Format& f, uint32_t width) { return (size_t(width) * f.channels * f.bitDepth + 7) / 8; }
+
+// Smooth runs with noise, so that every filter wins somewhere.
+Rows MakeRows(const Format& f, uint32_t width, uint32_t height, uint32_t seed) {
+  Rows rows(height, std::vector<uint8_t>(RowBytes(f, width)));
+  uint32_t state = seed * 2654435761u + 1;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (size_t i = 0; i < rows[y].size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      uint8_t smooth = uint8_t(i * 3 + y * 7);
+      rows[y][i] = (state % 4 == 0) ? uint8_t(state >> 8) : uint8_t(smooth + (state >> 24) % 5);
+    }
+    if (f.colorType == 3 && f.bitDepth == 8) {
+      for (uint8_t& b : rows[y]) b %= 16;  // within the palette
+    }
+  }
+  return rows;
+}
+
+struct Encoded {
+  bool ok = false;
+  std::vector<uint8_t> stream;
+  std::vector<size_t> pieces;
+};
+
+void AppendBytes(png_structp png, png_bytep data, size_t length) {
+  std::string* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+// libpng's own encoding of the rows: its IDAT data and chunk sizes.
+Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, int level) {
+  Encoded result;
+  std::string png;
+  png_structp write = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(write);
+  if (setjmp(png_jmpbuf(write))) {
+    png_destroy_write_struct(&write, &info);
+    return result;
+  }
+  png_set_write_fn(write, &png, AppendBytes, nullptr);
+  png_set_IHDR(write, info, width, png_uint_32(rows.size()), f.bitDepth, f.colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (f.colorType == 3) {
+    png_color palette[256] = {};
+    png_set_PLTE(write, info, palette, 1 << (f.bitDepth < 8 ? f.bitDepth : 4));
+  }
+  if (filter >= 0) png_set_filter(write, PNG_FILTER_TYPE_BASE, filter);
+  if (level >= 0) png_set_compression_level(write, level);
+  png_write_info(write, info);
+  for (const auto& row : rows) png_write_row(write, row.data());
+  png_write_end(write, info);
+  png_destroy_write_struct(&write, &info);
+  for (size_t at = 8; at + 12 <= png.size();) {
+    uint32_t length = uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                      uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+    if (png.compare(at + 4, 4, "IDAT") == 0) {
+      result.stream.insert(result.stream.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+      result.pieces.push_back(length);
+    }
+    at += 12 + length;
+  }
+  result.ok = true;
+  return result;
+}
+
+// The encoder with the selection and settings libpng would take.
+Encoded Ours(const Format& f, uint32_t width, const Rows& rows, int filter, int level, unsigned threads,
+             uint32_t stripRows, uint32_t* strips = nullptr) {
+  Encoded result;
+  uint32_t height = uint32_t(rows.size());
+  unsigned selection = 0;
+  if (filter >= 0 && !LibpngFilterSelection(filter, &selection)) return result;
+  selection = ImageFilterSelection(selection, f.colorType, f.bitDepth, width, height);
+  size_t rowBytes = RowBytes(f, width);
+  DeflateSettings settings;
+  if (!IdatDeflateSettings(level, selection, LibpngImageDataSize(rowBytes, height), &settings)) return result;
+  std::vector<const uint8_t*> pointers;
+  for (const auto& row : rows) pointers.push_back(row.data());
+  EncoderImage image{pointers.data(), height, MakeRowFilter(rowBytes, f.channels, f.bitDepth, selection)};
+  ImageDataEncoder encoder;
+  if (!encoder.Start(image, settings, threads, 8192, stripRows)) return result;
+  const uint8_t* data;
+  size_t size;
+  while (encoder.NextPiece(&data, &size)) {
+    result.stream.insert(result.stream.end(), data, data + size);
+    result.pieces.push_back(size);
+  }
+  if (strips) *strips = encoder.StripCount();
+  result.ok = !encoder.Failed();
+  return result;
+}
+
+std::string Name(const Format& f, uint32_t width, uint32_t height, int filter, int level) {
+  return "type " + std::to_string(f.colorType) + " depth " + std::to_string(f.bitDepth) + " " +
+         std::to_string(width) + "x" + std::to_string(height) + " filter " + std::to_string(filter) +
+         " level " + std::to_string(level);
+}
+
+TEST(ImageDataEncoder, OneThreadWritesLibpngsBytes) {
+  for (const Format& f : kFormats) {
+    for (uint32_t width : {1u, 2u, 3u, 37u}) {
+      for (uint32_t height : {1u, 2u, 3u, 9u}) {
+        Rows rows = MakeRows(f, width, height, width * 31 + height);
+        for (int filter : kFilters) {
+          for (int level : kLevels) {
+            if (level != -1 && filter != -1 && filter != 248) continue;
+            SCOPED_TRACE(Name(f, width, height, filter, level));
+            Encoded expected = Libpng(f, width, rows, filter, level);
+            ASSERT_TRUE(expected.ok);
+            Encoded ours = Ours(f, width, rows, filter, level, 1, 0);
+            ASSERT_TRUE(ours.ok);
+            EXPECT_EQ(ours.stream, expected.stream);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Image data larger than one chunk: the pieces are libpng's IDAT sizes.
+TEST(ImageDataEncoder, OneThreadPiecesAreLibpngsChunks) {
+  const Format f = {6, 8, 4};
+  Rows rows = MakeRows(f, 300, 120, 7);
+  for (int level : {0, 6}) {
+    Encoded expected = Libpng(f, 300, rows, -1, level);
+    Encoded ours = Ours(f, 300, rows, -1, level, 1, 0);
+    ASSERT_GT(expected.pieces.size(), 2u);
+    EXPECT_EQ(ours.pieces, expected.pieces) << "level " << level;
+    EXPECT_EQ(ours.stream, expected.stream) << "level " << level;
+  }
+}
+
+// Strips down to one row each, more threads than rows: the stream inflates
+// to exactly libpng's filtered rows, so the file decodes to the input.
+TEST(ImageDataEncoder, StripsInflateToLibpngsFilteredRows) {
+  for (const Format& f : kFormats) {
+    for (uint32_t width : {1u, 2u, 3u, 37u}) {
+      for (uint32_t height : {2u, 3u, 7u}) {
+        Rows rows = MakeRows(f, width, height, width + height * 17);
+        for (int filter : {-1, 4, 248}) {
+          for (int level : {-1, 0}) {
+            // Threads and rows a strip: more threads than strips, strips of
+            // one row and of two.
+            const std::pair<unsigned, uint32_t> kSplits[] = {{2, 1}, {3, 2}, {8, 1}};
+            for (auto [threads, stripRows] : kSplits) {
+              SCOPED_TRACE(Name(f, width, height, filter, level) + " threads " + std::to_string(threads) +
+                           " strip rows " + std::to_string(stripRows));
+              Encoded expected = Libpng(f, width, rows, filter, level);
+              uint32_t strips = 0;
+              Encoded ours = Ours(f, width, rows, filter, level, threads, stripRows, &strips);
+              ASSERT_TRUE(ours.ok);
+              EXPECT_EQ(strips, (height + stripRows - 1) / stripRows);
+              std::vector<uint8_t> ourBytes, libpngBytes;
+              ASSERT_TRUE(pngtest::Inflate(ours.stream, &ourBytes));
+              ASSERT_TRUE(pngtest::Inflate(expected.stream, &libpngBytes));
+              EXPECT_EQ(ourBytes, libpngBytes);
+              // libpng's stream header, window narrowed as libpng does.
+              EXPECT_EQ(ours.stream[0], expected.stream[0]);
+              EXPECT_EQ(ours.stream[1], expected.stream[1]);
+              Rows decoded;
+              ASSERT_TRUE(pngtest::Unfilter(ours.stream, RowBytes(f, width),
+                                            (f.channels * f.bitDepth + 7) / 8, height, &decoded));
+              EXPECT_EQ(decoded, rows);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A strip reaches back into the one before through its dictionary: a
+// repeating image compresses across strip boundaries as one stream would.
+TEST(ImageDataEncoder, StripsUseThePreviousStripAsDictionary) {
+  const Format f = {2, 8, 3};
+  Rows rows = MakeRows(f, 200, 4, 3);
+  for (int y = 0; y < 200; ++y) rows.push_back(rows[y % 4]);
+  Encoded single = Ours(f, 200, rows, 0, 6, 1, 0);
+  Encoded strips = Ours(f, 200, rows, 0, 6, 8, 8);
+  ASSERT_TRUE(single.ok && strips.ok);
+  // 26 strips, each a few bytes of flush and no literals of its own.
+  EXPECT_LT(strips.stream.size(), single.stream.size() + 26 * 16);
+  Rows decoded;
+  ASSERT_TRUE(pngtest::Unfilter(strips.stream, 600, 3, uint32_t(rows.size()), &decoded));
+  EXPECT_EQ(decoded, rows);
+}
+
+// Threads stopped at any point (as before an event, or never started) leave
+// their strips to the caller: the stream is the same.
+TEST(ImageDataEncoder, StoppedThreadsLeaveTheirStripsToTheCaller) {
+  const Format f = {6, 8, 4};
+  Rows rows = MakeRows(f, 64, 120, 5);
+  std::vector<const uint8_t*> pointers;
+  for (const auto& row : rows) pointers.push_back(row.data());
+  unsigned selection = ImageFilterSelection(0, 6, 8, 64, 120);
+  DeflateSettings settings;
+  ASSERT_TRUE(IdatDeflateSettings(-1, selection, LibpngImageDataSize(256, 120), &settings));
+  EncoderImage image{pointers.data(), 120, MakeRowFilter(256, 4, 8, selection)};
+  std::vector<uint8_t> expected;
+  for (int stopAfter : {-1, 0, 1, 5, 30}) {
+    SCOPED_TRACE("stop after piece " + std::to_string(stopAfter));
+    ImageDataEncoder encoder;
+    ASSERT_TRUE(encoder.Start(image, settings, 8, 8192, 3));
+    if (stopAfter == 0) encoder.StopWorkers();
+    std::vector<uint8_t> stream;
+    const uint8_t* data;
+    size_t size;
+    for (int piece = 1; encoder.NextPiece(&data, &size); ++piece) {
+      stream.insert(stream.end(), data, data + size);
+      if (piece == stopAfter) encoder.StopWorkers();
+    }
+    ASSERT_FALSE(encoder.Failed());
+    if (stopAfter == -1) expected = stream;
+    EXPECT_EQ(stream, expected);
+  }
+  Rows decoded;
+  ASSERT_TRUE(pngtest::Unfilter(expected, 256, 4, 120, &decoded));
+  EXPECT_EQ(decoded, rows);
+}
+
+TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
+  EXPECT_EQ(EncoderThreads(1, 1u << 30, 16), 1u);
+  EXPECT_EQ(EncoderThreads(3, 10, 16), 3u);
+  EXPECT_EQ(EncoderThreads(1000000, 10, 16), kMaxEncoderThreads);
+  EXPECT_EQ(EncoderThreads(0, kThreadedMinBytes - 1, 16), 1u);
+  EXPECT_EQ(EncoderThreads(-5, kThreadedMinBytes - 1, 16), 1u);
+  EXPECT_EQ(EncoderThreads(0, 1u << 30, 0), 1u);
+  EXPECT_EQ(EncoderThreads(0, 1u << 30, 1), 1u);
+  EXPECT_EQ(EncoderThreads(0, 1u << 30, 8), 8u);
+  EXPECT_EQ(EncoderThreads(0, 4 * kStripBytes, 8), 4u);
+
+  EXPECT_EQ(EncoderStripRows(100, 50, 1), 50u);
+  EXPECT_EQ(EncoderStripRows(100, 50, 8), 7u);                       // every thread gets a strip
+  EXPECT_EQ(EncoderStripRows(1000, 100000, 8), kStripBytes / 1000);  // strips of about kStripBytes
+  EXPECT_EQ(EncoderStripRows(kStripBytes * 2, 100, 8), 1u);
+}
+
+}  // namespace
