@@ -88,6 +88,8 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   Pictures pictures = MakePictures(session, reader);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  if (parsed.Has("--threads"))
+    host.Set(writer, pngzux::writer::kThreads, static_cast<RBInteger>(parsed.Integer("--threads", 0, 64, 0)));
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
@@ -196,16 +198,17 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
 void RunEncode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
                    {{"--interlace", 0}, {"--filter", 1}, {"--level", 1}, {"--gamma", 1}, {"--gray", 0},
-                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}},
+                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}, {"--threads", 1}},
                    2);
   // Check every value before any work is done.
   parsed.Integer("--filter", -1, 255, -1);
   parsed.Integer("--level", -1, 9, -1);
+  parsed.Integer("--threads", 0, 64, 0);
   parsed.Number("--gamma", 0.0);
   parsed.Integer("--dpi", 1, 1000000, 0);
   if (parsed.Has("--srgb")) SrgbIntent(parsed.Value("--srgb"));
   if (parsed.Has("--palette")) {
-    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi"})
+    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi", "--threads"})
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
 

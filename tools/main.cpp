@@ -21,7 +21,7 @@ const Command kCommands[] = {
      RunGradient},
     {"encode",
      "encode IN.pam OUT.png [--interlace] [--filter N] [--level N] [--gamma G] [--gray]\n"
-     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N]",
+     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N] [--threads N]",
      RunEncode},
     {"info", "info FILE.png", RunInfo},
     {"decode",

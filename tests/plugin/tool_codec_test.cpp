@@ -156,8 +156,16 @@ TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
     bytes.insert(bytes.begin() + 3, comments.begin(), comments.end());
     bytes.insert(bytes.begin() + 3 + 5000, '\n');
     WriteBytes(Path("in.pam"), bytes);
-    ToolRun run = Run({"encode", Path("in.pam"), Path("out.png")});
+    // The encoder's threads: automatic, none, four.
+    ToolRun run = Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "1"});
     ASSERT_TOOL_OK(run);
+    std::vector<uint8_t> alone = ReadBytes(Path("out.png"));
+    run = Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "4"});
+    ASSERT_TOOL_OK(run);
+    run = Run({"decode", Path("out.png"), Path("out.pam")});
+    ASSERT_TOOL_OK(run);
+    ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image), std::string(tupleType) + " 4 threads");
+    WriteBytes(Path("out.png"), alone);
     for (const char* rows : {"", "--rows"}) {
       std::vector<std::string> args = {"decode", Path("out.png"), Path("out.pam")};
       if (*rows) args.push_back(rows);
@@ -174,6 +182,7 @@ TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
     EXPECT_NE(run.err.find("found " + std::to_string(image.pixels.size() - 1)), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(Path("short.png")));
   }
+  EXPECT_EQ(Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "65"}).status, 2);
 }
 
 TEST_F(ToolCodecTest, GrayAndSwapRedBlue) {
