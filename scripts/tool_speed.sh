@@ -55,17 +55,20 @@ for host in console desktop; do
   printf '%-34s %8s ms  %sx\n' "pngzux --host $host decode" "$t" "$(ratio "$t" "$base")"
 done
 
-# libpng's default compression, and level 0, where the tool's own work shows.
+# libpng's default compression, and level 0, where the tool's own work shows:
+# the encoder on one thread as libpng, then on its automatic threads.
 for level in default 0; do
   raw_level=() tool_level=()
   if [ "$level" != default ]; then raw_level=("$level") tool_level=(--level "$level"); fi
   base=$(median_ms "$raw" encode "$work/in.pam" "$work/raw.png" "${raw_level[@]}")
   printf '%-34s %8s ms\n' "libpng encode from PAM, level $level" "$base"
   for host in console desktop; do
-    t=$(median_ms "$tool" --host "$host" encode "$work/in.pam" "$work/$host.png" "${tool_level[@]}")
+    t=$(median_ms "$tool" --host "$host" encode "$work/in.pam" "$work/$host.png" "${tool_level[@]}" --threads 1)
     cmp -s "$work/raw.png" "$work/$host.png" || echo "note: pngzux --host $host encode wrote other bytes than libpng" >&2
     printf '%-34s %8s ms  %sx\n' "pngzux --host $host encode" "$t" "$(ratio "$t" "$base")"
   done
+  t=$(median_ms "$tool" encode "$work/in.pam" "$work/threads.png" "${tool_level[@]}")
+  printf '%-34s %8s ms  %sx\n' "pngzux encode, automatic threads" "$t" "$(ratio "$t" "$base")"
 done
 
 base=$(median_ms "$raw" version)
