@@ -208,7 +208,8 @@ struct State {
   PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
-  PictureObject* MakePicture(int width, int height, const PictureStyle& style);
+  // Every pixel fill (colour; other bytes opaque or 255).
+  PictureObject* MakePicture(int width, int height, const PictureStyle& style, Pixel fill = {255, 255, 255});
   // What "newPicture" makes on this host.
   PictureStyle NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const;
   GraphicsObject* MakeGraphics(PictureObject* picture);

@@ -1,5 +1,6 @@
 // pngzux decode: a PNG through PNGReaderZUX into a PAM RGB_ALPHA image, from
 // the decoded picture and its mask, or with --rows from row reads.
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -34,8 +35,8 @@ void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteg
 }
 
 // bytesPerPixel 8 for rows kept at 16 bits.
-PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBInteger height,
-                  RBInteger bytesPerPixel) {
+void WriteRows(Session& session, REALobject reader, RBInteger width, RBInteger height,
+               RBInteger bytesPerPixel, const std::string& out) {
   standin::Host& host = session.host();
   const RBInteger rowBytes = session.Call<RBInteger>(reader, pngzux::reader::kRowBytes);
   session.Check(reader, rowBytes > 0, "RowBytes", "no rows");
@@ -58,15 +59,17 @@ PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBIntege
       session.Check(reader, ok, "ReadRow");
     }
   }
-  PamImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.depth = 4;
-  image.maxval = bytesPerPixel == 8 ? 65535 : 255;
-  image.tupleType = "RGB_ALPHA";
-  for (const Held<REALmemoryBlock>& row : rows)
-    image.pixels.insert(image.pixels.end(), host.BlockBytes(row), host.BlockBytes(row) + rowBytes);
-  return image;
+  PamImage header;
+  header.width = static_cast<int>(width);
+  header.height = static_cast<int>(height);
+  header.depth = 4;
+  header.maxval = bytesPerPixel == 8 ? 65535 : 255;
+  header.tupleType = "RGB_ALPHA";
+  std::string error;
+  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
+    std::memcpy(row, host.BlockBytes(rows[y]), static_cast<size_t>(rowBytes));
+  }, error);
+  if (!written) throw Failure(error);
 }
 
 }  // namespace
@@ -121,7 +124,5 @@ void RunDecode(CommandContext& context, const Args& args) {
     WritePictures(session, reader, width, height, out);
     return;
   }
-  PamImage image = FromRows(session, reader, width, height, keep16 ? 8 : 4);
-  std::string error;
-  if (!WritePam(out, image, error)) throw Failure(error);
+  WriteRows(session, reader, width, height, keep16 ? 8 : 4, out);
 }

@@ -21,7 +21,7 @@ const Command kCommands[] = {
      RunGradient},
     {"encode",
      "encode IN.pam OUT.png [--interlace] [--filter N] [--level N] [--gamma G] [--gray]\n"
-     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N]\n"
+     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N] [--threads N]\n"
      "                 [--text KEY=VALUE]... [--exif FILE] [--time]",
      RunEncode},
     {"info", "info FILE.png", RunInfo},
