@@ -8,8 +8,9 @@
 namespace writertest {
 namespace {
 
-// Open descriptors of this process that refer to path.
-int OpenDescriptorsOf(const std::string& path) {
+// Open descriptors of this process whose file matches.
+template <typename Match>
+int OpenDescriptorsWhere(Match match) {
   int count = 0;
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;
@@ -17,26 +18,21 @@ int OpenDescriptorsOf(const std::string& path) {
     char target[4096];
     std::string link = std::string("/proc/self/fd/") + entry->d_name;
     ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, n) == path) count++;
+    if (n > 0 && match(std::string(target, n))) count++;
   }
   closedir(dir);
   return count;
 }
 
+// Open descriptors of this process that refer to path.
+int OpenDescriptorsOf(const std::string& path) {
+  return OpenDescriptorsWhere([&](const std::string& file) { return file == path; });
+}
+
 // Open descriptors of this process on files in folder (a temporary file
 // that a destination writes before it replaces the real one).
 int OpenDescriptorsIn(const std::string& folder) {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (dirent* entry = readdir(dir)) {
-    char target[4096];
-    std::string link = std::string("/proc/self/fd/") + entry->d_name;
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, n).rfind(folder + "/", 0) == 0) count++;
-  }
-  closedir(dir);
-  return count;
+  return OpenDescriptorsWhere([&](const std::string& file) { return file.rfind(folder + "/", 0) == 0; });
 }
 
 // Names in folder, "." and ".." left out.
