@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, SaveAlphaPicture,
                          ::testing::Values(AlphaHost{"CairoARGB32", standin::HostKind::Desktop},
                                            AlphaHost{"Console", standin::HostKind::Console},
                                            AlphaHost{"Web", standin::HostKind::Web}),
-                         [](const ::testing::TestParamInfo<AlphaHost>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AlphaHost>& p) {
+                           return std::string(p.param.name);
                          });
 
 // ---- What each of the eight RGB functions passes on

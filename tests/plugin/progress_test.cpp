@@ -12,7 +12,7 @@ namespace w = pngzux::writer;
 // Rows libpng hands out: every row of every Adam7 pass that has pixels.
 RBInteger ExpectedRows(uint32_t width, uint32_t height, bool interlaced) {
   if (!interlaced) return height;
-  const uint32_t startX[7] = {0, 4, 0, 2, 0, 1, 0}, stepX[7] = {8, 8, 4, 4, 2, 2, 1};
+  const uint32_t startX[7] = {0, 4, 0, 2, 0, 1, 0};
   const uint32_t startY[7] = {0, 0, 4, 0, 2, 0, 1}, stepY[7] = {8, 8, 8, 4, 4, 2, 2};
   RBInteger rows = 0;
   for (int p = 0; p < 7; ++p) {

@@ -241,7 +241,9 @@ TEST_F(ReaderMetadataTest, DamagedChunksWarnAndTheRestLoads) {
     std::vector<std::string> warnings = Messages(reader, "Warning");
     if (c.warning) {
       ASSERT_FALSE(warnings.empty());
-      if (*c.warning) EXPECT_EQ(warnings[0], c.warning);
+      if (*c.warning) {
+        EXPECT_EQ(warnings[0], c.warning);
+      }
     }
     EXPECT_EQ(Count(reader), 1);
     EXPECT_EQ(Get(reader, kTextValue, 0), "kept");

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
                       Layout{"Console", HostKind::Console, CG, 0, 10, kWordRed, kWordGreen, kWordBlue},
                       Layout{"Web", HostKind::Web, CG, 0, 10, kWordRed, kWordGreen, kWordBlue}),
-    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });
 
 // Rows in bulk keep the picture's own alpha straight, whatever the host
 // stores (premultiplied, libgd's 7 bits); without an alpha channel they read
@@ -387,8 +387,12 @@ TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
               EXPECT_EQ(read[2], stored.blue) << x;
             }
             EXPECT_EQ(rgb[size_t(x) * 3 + 2], read[2]) << x;
-            if (!hasAlpha) EXPECT_EQ(read[3], 255) << x;
-            if (hasAlpha && channels % 2 == 0) EXPECT_NEAR(read[3], given, layout.kind == HostKind::Desktop ? 0 : 1) << x;
+            if (!hasAlpha) {
+              EXPECT_EQ(read[3], 255) << x;
+            }
+            if (hasAlpha && channels % 2 == 0) {
+              EXPECT_NEAR(read[3], given, layout.kind == HostKind::Desktop ? 0 : 1) << x;
+            }
             EXPECT_EQ(host.GetPixel(mask, x, y).green, 255 - given) << x;
             EXPECT_EQ(masked[size_t(x) * 4 + 3], given) << x;
             EXPECT_EQ(masked[size_t(x) * 4 + 1], read[1]) << x;

@@ -140,7 +140,9 @@ TEST_P(Arrays, StorageAndGetters) {
   auto integer = reinterpret_cast<IntegerArrayGetter>(integerProc(integers));
   auto object = reinterpret_cast<ObjectArrayGetter>(objectProc(objects));
   ASSERT_TRUE(color && integer && object);
-  if (anyProc) EXPECT_EQ(reinterpret_cast<void*>(integer), anyProc(integers));
+  if (anyProc) {
+    EXPECT_EQ(reinterpret_cast<void*>(integer), anyProc(integers));
+  }
   EXPECT_EQ(color(colors, 0), 0xFF0000u);
   EXPECT_EQ(integer(integers, 0), -1);
   REALobject element = object(objects, 0);

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"Console", HostKind::Console, CG, 0, -1, false},
                       RowCase{"ConsoleAlpha", HostKind::Console, CG, 0, -1, true},
                       RowCase{"WebAlpha", HostKind::Web, CG, 0, -1, true}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RowCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
