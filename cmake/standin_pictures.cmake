@@ -1,6 +1,6 @@
-# Where the stand-in's pictures come from. Linux: the real libgd and cairo
-# (their headers here; the libraries are loaded at run time, and the
-# stand-in's own tests link cairo). Windows: no libgd or cairo for the
+# Where the stand-in's pictures come from. Linux: the real libgd (linked
+# statically) and cairo (loaded at run time; the stand-in's own tests link
+# it). Windows: no libgd or cairo for the
 # target, so console pictures are libgd's struct declared from gd.h (Debian's
 # libgd-dev: plain C declarations), and desktop pictures are kind 14 buffers.
 if(WIN32)
@@ -19,6 +19,7 @@ if(WIN32)
   endfunction()
 else()
   find_path(GD_INCLUDE_DIR gd.h REQUIRED)
+  find_library(GD_STATIC_LIBRARY libgd.a REQUIRED)
   find_path(CAIRO_INCLUDE_DIR cairo.h PATH_SUFFIXES cairo REQUIRED)
   find_library(CAIRO_LIBRARY cairo REQUIRED)
   function(pngzux_standin_pictures target)

@@ -32,6 +32,26 @@ void ReadMetadata(REALobject reader) {
   if (name) host.Release(name);
   if (profile) host.Release(profile);
   fuzz::CallIf<bool>(reader, kSRGB, false, &intent);
+  namespace r = pngzux::reader;
+  RBInteger x = 0, y = 0, unit = 0;
+  fuzz::CallIf<bool>(reader, r::kReadResolution, false, &x, &y, &unit);
+  fuzz::CallIf<double>(reader, r::kFileGamma, 0.0);
+  RBColor background = 0;
+  fuzz::CallIf<bool>(reader, r::kReadBackground, false, &background);
+  for (const auto* chunk : {&r::kReadExif, &r::kReadTime}) {
+    REALstring value = fuzz::CallIf<REALstring>(reader, *chunk, nullptr);
+    if (value) host.Release(value);
+  }
+  // One past the end and before the start as well: both give nil.
+  const RBInteger texts = fuzz::CallIf<RBInteger>(reader, r::kTextCount, 0);
+  if (texts < 0) fuzz::Fail("TextCount is negative");
+  for (RBInteger i = -1; i <= texts && i < 64; ++i) {
+    for (const auto* part : {&r::kTextKey, &r::kTextValue, &r::kTextLanguage}) {
+      REALstring value = fuzz::CallIf<REALstring>(reader, *part, nullptr, i);
+      if (value && (i < 0 || i == texts)) fuzz::Fail("a text past the end");
+      if (value) host.Release(value);
+    }
+  }
 }
 
 void ReadRows(REALobject reader, int how, RBInteger blockSize) {
@@ -83,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!reader) fuzz::Fail("no PNGReaderZUX");
   host.SetBoolean(reader, "AllowDamaged", flags & 4);
   host.SetBoolean(reader, "SwapRB", flags & 8);
+  host.Set(reader, pngzux::reader::kKeep16Bit, (tamper & 0x08) != 0);
+  if (tamper & 0x04) host.Set(reader, pngzux::reader::kMaxChunkBytes, RBInteger(256));
 
   REALstring s = host.NewString(png, kEncodingNone);
   REALfolderItem file = nullptr;

@@ -33,7 +33,8 @@ constexpr auto& kSetPalettePicture = pngzux::writer::kSetPalettePicture;
 
 // Threads takes WriteRows onto the writer's own threaded path.
 const char* const kProperties[] = {pngzux::writer::kWidth, pngzux::writer::kHeight,   pngzux::writer::kType,
-                                   pngzux::writer::kBpc,   pngzux::writer::kRowbytes, pngzux::writer::kThreads};
+                                   pngzux::writer::kBpc,   pngzux::writer::kRowbytes, pngzux::writer::kThreads,
+                                   pngzux::writer::kBitDepth};
 const RBInteger kValues[] = {0, 1, 2, 3, 4, 6, 7, 8, 16, 33, 255, 256, -1, -2, 1 << 16, RBInteger(1) << 30,
                              0x7FFFFFFF};
 const RBInteger kFilters[] = {-1, 0, 1, 2, 3, 4, 5, 8, 16, 248, 255, 256, -100};
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REALobject w = made.Keep(host.NewObject("PNGWriterZUX", in.Bool()));
     if (!w) fuzz::Fail("no PNGWriterZUX");
     for (int op = 0; op < 64 && !in.Empty(); ++op) {
-      switch (in.Byte() % 24) {
+      switch (in.Byte() % 29) {
         case 0: {
           REALfolderItem file = in.Bool() ? made.Keep(host.NewFolderItem(fuzz::ScratchPath())) : nullptr;
           fuzz::CallIf<bool>(w, kOpen, false, file);
@@ -198,6 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 21: made.Keep(fuzz::CallIf<REALstring>(w, kFinish, nullptr)); break;
         case 22: fuzz::CallVoid(w, kClose); break;
         case 23: made.Keep(host.NewObject("PNGWriterZUX", false)); break;  // a second writer, unused
+        case 24: {
+          REALstring key = NewBytes(in, made);
+          fuzz::CallIf<bool>(w, pngzux::writer::kAddText, false, key, NewBytes(in, made), in.Bool());
+          break;
+        }
+        case 25: fuzz::CallIf<bool>(w, pngzux::writer::kSetExif, false, NewBytes(in, made)); break;
+        case 26: fuzz::CallIf<bool>(w, pngzux::writer::kSetTime, false, NewBytes(in, made)); break;
+        case 27: fuzz::CallIf<bool>(w, pngzux::writer::kSetTimeNow, false); break;
+        case 28: fuzz::CallIf<bool>(w, pngzux::writer::kSetBackground, false, RBColor(in.U16()) << 8 | in.Byte()); break;
       }
       host.TakeExceptions();
     }

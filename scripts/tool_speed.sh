@@ -2,16 +2,20 @@
 # Whole runs of the tool against whole runs of a bare libpng program on the
 # same files: pngzux decode (console and desktop host) and encode of a
 # W x H RGBA image, and the start-up of each. Median wall time of N runs.
-#   scripts/tool_speed.sh [--width=3000] [--height=2000] [--runs=11]
+# The files live in DIR (default: a folder in /dev/shm where there is one),
+# so that what is timed is the programs' work, not the disk's.
+#   scripts/tool_speed.sh [--width=3000] [--height=2000] [--runs=11] [--dir=DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-width=3000 height=2000 runs=11
+width=3000 height=2000 runs=11 base_dir=
+[ -d /dev/shm ] && [ -w /dev/shm ] && base_dir=/dev/shm
 for arg in "$@"; do
   case "$arg" in
     --width=*) width=${arg#--width=} ;;
     --height=*) height=${arg#--height=} ;;
     --runs=*) runs=${arg#--runs=} ;;
+    --dir=*) base_dir=${arg#--dir=} ;;
     *) echo "tool_speed.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -19,9 +23,9 @@ done
 bash scripts/setup.sh --bench >/dev/null
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
-cmake --build "$dir" -j4 --target pngzux raw_png >/dev/null
+cmake --build "$dir" -j6 --target pngzux raw_png >/dev/null
 tool=$dir/pngzux raw=$dir/bench/raw_png
-work=$(mktemp -d)
+work=$(mktemp -d ${base_dir:+-p "$base_dir"})
 trap 'rm -rf "$work"' EXIT
 
 # Median milliseconds of $runs runs of the command.
@@ -41,7 +45,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 "$raw" pattern "$work/in.pam" "$width" "$height"
 "$raw" encode "$work/in.pam" "$work/in.png"
-echo "=== $width x $height RGBA, $runs runs each, median wall time; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "=== $width x $height RGBA, $runs runs each, median wall time, files in $(df --output=fstype "$work" | tail -1); $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 base=$(median_ms "$raw" decode "$work/in.png" "$work/raw.pam")
 printf '%-34s %8s ms\n' "libpng decode to PAM" "$base"
@@ -51,17 +55,20 @@ for host in console desktop; do
   printf '%-34s %8s ms  %sx\n' "pngzux --host $host decode" "$t" "$(ratio "$t" "$base")"
 done
 
-# libpng's default compression, and level 0, where the tool's own work shows.
+# libpng's default compression, and level 0, where the tool's own work shows:
+# the encoder on one thread as libpng, then on its automatic threads.
 for level in default 0; do
   raw_level=() tool_level=()
   if [ "$level" != default ]; then raw_level=("$level") tool_level=(--level "$level"); fi
   base=$(median_ms "$raw" encode "$work/in.pam" "$work/raw.png" "${raw_level[@]}")
   printf '%-34s %8s ms\n' "libpng encode from PAM, level $level" "$base"
   for host in console desktop; do
-    t=$(median_ms "$tool" --host "$host" encode "$work/in.pam" "$work/$host.png" "${tool_level[@]}")
+    t=$(median_ms "$tool" --host "$host" encode "$work/in.pam" "$work/$host.png" "${tool_level[@]}" --threads 1)
     cmp -s "$work/raw.png" "$work/$host.png" || echo "note: pngzux --host $host encode wrote other bytes than libpng" >&2
     printf '%-34s %8s ms  %sx\n' "pngzux --host $host encode" "$t" "$(ratio "$t" "$base")"
   done
+  t=$(median_ms "$tool" encode "$work/in.pam" "$work/threads.png" "${tool_level[@]}")
+  printf '%-34s %8s ms  %sx\n' "pngzux encode, automatic threads" "$t" "$(ratio "$t" "$base")"
 done
 
 base=$(median_ms "$raw" version)

@@ -1,66 +1,62 @@
-// libgd is loaded when the first console or web picture is made, so that a
-// process that never makes one (a desktop run of the tool) does not pay for
-// loading it and everything it links.
+// libgd is linked statically: the stand-in needs only its image functions,
+// and the shared library would bring some fifty others (image codecs, X11),
+// several milliseconds of loading for every process that makes a console
+// picture.
 #if !defined(_WIN32)
 #include "gd_raster.h"
 
-#include <dlfcn.h>
 #include <gd.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "pixel_memory.h"
 
 namespace standin {
 namespace detail {
 
 namespace {
 
-struct Gd {
-  gdImagePtr (*create)(int, int) = nullptr;
-  void (*destroy)(gdImagePtr) = nullptr;
-  void (*free)(void*) = nullptr;
-};
-
-const Gd* Library() {
-  static Gd gd;
-  static bool loaded = false;
-  if (!loaded) {
-    void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_GLOBAL);
-    if (!library) return nullptr;
-    gd.create = reinterpret_cast<gdImagePtr (*)(int, int)>(dlsym(library, "gdImageCreateTrueColor"));
-    gd.destroy = reinterpret_cast<void (*)(gdImagePtr)>(dlsym(library, "gdImageDestroy"));
-    gd.free = reinterpret_cast<void (*)(void*)>(dlsym(library, "gdFree"));
-    if (!gd.create || !gd.destroy || !gd.free) return nullptr;
-    loaded = true;
-  }
-  return &gd;
-}
+size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) + canary; }
 
 }  // namespace
 
 void* NewGdImage(int width, int height, size_t canary, uint8_t canaryByte) {
-  const Gd* gd = Library();
-  if (!gd) return nullptr;
-  gdImagePtr image = gd->create(width, height);
+  // libgd's own image, made one pixel wide so that libgd does not clear
+  // rows that are replaced at once (for a large picture that was most of
+  // its making), then given the two fields gdImageCreateTrueColor(width,
+  // height) sets from the width.
+  gdImagePtr image = gdImageCreateTrueColor(1, height);
   if (!image) return nullptr;
-  const size_t rowBytes = size_t(width) * sizeof(int);
+  image->sx = width;
+  image->cx2 = width - 1;
+  // Its rows: one block, each row followed by its canary.
+  const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
+  const int white = GdPixel(255, 255, 255, 0);
+  uint8_t pattern[4];
+  memcpy(pattern, &white, 4);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pattern, canary, canaryByte);
+  if (!rows) {
+    gdImageDestroy(image);
+    return nullptr;
+  }
   for (int y = 0; y < height; ++y) {
-    // gdImageDestroy frees each row with gdFree, which is free().
-    auto* row = static_cast<int*>(malloc(rowBytes + canary));
-    if (!row) {
-      gd->destroy(image);
-      return nullptr;
-    }
-    for (int x = 0; x < width; ++x) row[x] = GdPixel(255, 255, 255, 0);
-    memset(reinterpret_cast<uint8_t*>(row) + rowBytes, canaryByte, canary);
-    gd->free(image->tpixels[y]);
-    image->tpixels[y] = row;
+    uint8_t* row = rows + stride * size_t(y);
+    memset(row + rowBytes, canaryByte, canary);
+    gdFree(image->tpixels[y]);
+    image->tpixels[y] = reinterpret_cast<int*>(row);
   }
   return image;
 }
 
-void FreeGdImage(void* image) {
-  if (image) Library()->destroy(static_cast<gdImagePtr>(image));
+void FreeGdImage(void* handle, size_t canary) {
+  auto* image = static_cast<gdImagePtr>(handle);
+  if (!image) return;
+  auto* rows = reinterpret_cast<uint8_t*>(image->tpixels[0]);
+  const size_t size = RowStride(image->sx, canary) * size_t(image->sy) - canary;
+  // gdImageDestroy frees each row; these are the block's.
+  for (int y = 0; y < image->sy; ++y) image->tpixels[y] = nullptr;
+  gdImageDestroy(image);
+  FreePixels(rows, size, canary);
 }
 
 int** GdRows(void* image) { return static_cast<gdImagePtr>(image)->tpixels; }

@@ -1,51 +1,64 @@
 #if defined(_WIN32)
-// Windows has no libgd to load: a console picture is a gdImageStruct of
-// libgd's own layout (declared by gd.h, with Windows' type sizes), made the
-// way gdImageCreateTrueColor makes it: zero-filled, true colour, one row of
-// ints per line.
+// Windows has no libgd for the target: a console picture is a gdImageStruct
+// of libgd's own layout (declared by gd.h, with Windows' type sizes), made
+// as gdImageCreateTrueColor makes it: zero-filled, true colour, the clip
+// rectangle the whole image, one row of ints per line (here one block, each
+// row followed by its canary).
 #include <gd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "gd_raster.h"
+#include "pixel_memory.h"
 
 namespace standin {
 namespace detail {
+
+namespace {
+
+size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) + canary; }
+
+}  // namespace
 
 void* NewGdImage(int width, int height, size_t canary, uint8_t canaryByte) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* image = static_cast<gdImagePtr>(calloc(1, sizeof(gdImage)));
   if (!image) return nullptr;
-  image->sx = width;
-  image->sy = height;
-  image->trueColor = 1;
   image->tpixels = static_cast<int**>(calloc(static_cast<size_t>(height), sizeof(int*)));
   if (!image->tpixels) {
     free(image);
     return nullptr;
   }
-  const size_t rowBytes = size_t(width) * sizeof(int);
+  image->sx = width;
+  image->sy = height;
+  image->trueColor = 1;
+  image->cx2 = width - 1;
+  image->cy2 = height - 1;
+  const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
+  const int white = GdPixel(255, 255, 255, 0);
+  uint8_t pattern[4];
+  memcpy(pattern, &white, 4);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pattern, canary, canaryByte);
+  if (!rows) {
+    free(image->tpixels);
+    free(image);
+    return nullptr;
+  }
   for (int y = 0; y < height; ++y) {
-    auto* row = static_cast<int*>(malloc(rowBytes + canary));
-    if (!row) {
-      FreeGdImage(image);
-      return nullptr;
-    }
-    for (int x = 0; x < width; ++x) row[x] = GdPixel(255, 255, 255, 0);
-    memset(reinterpret_cast<uint8_t*>(row) + rowBytes, canaryByte, canary);
-    image->tpixels[y] = row;
+    uint8_t* row = rows + stride * size_t(y);
+    memset(row + rowBytes, canaryByte, canary);
+    image->tpixels[y] = reinterpret_cast<int*>(row);
   }
   return image;
 }
 
-void FreeGdImage(void* picture) {
-  auto* image = static_cast<gdImagePtr>(picture);
+void FreeGdImage(void* handle, size_t canary) {
+  auto* image = static_cast<gdImagePtr>(handle);
   if (!image) return;
-  if (image->tpixels) {
-    for (int y = 0; y < image->sy; ++y) free(image->tpixels[y]);
-    free(image->tpixels);
-  }
+  auto* rows = reinterpret_cast<uint8_t*>(image->tpixels[0]);
+  FreePixels(rows, RowStride(image->sx, canary) * size_t(image->sy) - canary, canary);
+  free(image->tpixels);
   free(image);
 }
 

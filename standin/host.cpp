@@ -263,7 +263,7 @@ int State::ClassIndex(const std::string& name, bool extension) const {
   return -1;
 }
 
-PluginObject* State::MakePluginObject(size_t classIndex, bool withEvents) {
+PluginObject* State::MakePluginObject(size_t classIndex, bool withEvents, bool withProgress) {
   const ClassInfo& cls = classes[classIndex];
   size_t size = kInstanceOffset + static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0);
   void* block = calloc(1, size);
@@ -271,6 +271,7 @@ PluginObject* State::MakePluginObject(size_t classIndex, bool withEvents) {
   auto* object = Issue(std::make_unique<PluginObject>(), Kind::PluginObject, block, size);
   object->classIndex = classIndex;
   object->events = withEvents;
+  object->progress = withProgress;
   // The host's own part of the object: the plugin has no business there.
   Poison(block, kInstanceOffset);
   if (cls.constructor) cls.constructor(reinterpret_cast<REALobject>(block));
@@ -448,7 +449,7 @@ const std::vector<MethodInfo>& Host::GlobalMethods() const { return state_->glob
 
 // ---- Objects
 
-REALobject Host::NewObject(const std::string& className, bool events) {
+REALobject Host::NewObject(const std::string& className, bool events, bool progress) {
   State& s = *state_;
   if (!s.Callable()) {
     Problem("NewObject(" + className + "): the plugin is unloaded");
@@ -459,7 +460,7 @@ REALobject Host::NewObject(const std::string& className, bool events) {
     Problem("NewObject: no class " + className + " was registered");
     return nullptr;
   }
-  PluginObject* object = s.MakePluginObject(static_cast<size_t>(i), events);
+  PluginObject* object = s.MakePluginObject(static_cast<size_t>(i), events, progress);
   return object ? reinterpret_cast<REALobject>(object->address) : nullptr;
 }
 
@@ -761,6 +762,25 @@ void Host::ClearEvents(REALobject object) {
   Handle* handle = state_->Find(object);
   if (handle && handle->kind == Kind::PluginObject)
     static_cast<PluginObject*>(handle)->eventLog.clear();
+}
+
+void Host::OnProgress(REALobject object, ProgressReply reply) {
+  Handle* handle = state_->Find(object);
+  if (!handle || handle->kind != Kind::PluginObject) {
+    state_->Problem("OnProgress: not a plugin object");
+    return;
+  }
+  static_cast<PluginObject*>(handle)->progressReply = std::move(reply);
+}
+
+const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const {
+  static const std::vector<ProgressRecord> none;
+  Handle* handle = state_->Find(object);
+  if (!handle || handle->kind != Kind::PluginObject) {
+    state_->Problem("ProgressEvents: not a plugin object");
+    return none;
+  }
+  return static_cast<PluginObject*>(handle)->progressLog;
 }
 
 void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {

@@ -66,6 +66,45 @@ const REALeventHandler* HandlerTable(std::index_sequence<I...>) {
   return table;
 }
 
+// A "Progress(done as Integer, total as Integer) as Boolean" handler:
+// logged, then answered by the test's reply.
+bool RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger total) {
+  State* s = gState;
+  if (!s) return false;
+  auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
+  if (!target) return false;
+  if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
+    s->Problem("progress handler of another class called with " + s->Describe(target));
+    return false;
+  }
+  bool answer = target->progressReply ? target->progressReply(done, total) : false;
+  target->progressLog.push_back({done, total, answer});
+  return answer;
+}
+
+typedef bool (*ProgressHandler)(REALobject, RBInteger, RBInteger);
+
+template <size_t I>
+bool ProgressHandlerAt(REALobject object, RBInteger done, RBInteger total) {
+  return RaiseProgress(I, object, done, total);
+}
+
+template <size_t... I>
+const ProgressHandler* ProgressTable(std::index_sequence<I...>) {
+  static const ProgressHandler table[] = {&ProgressHandlerAt<I>...};
+  return table;
+}
+
+// The handler's signature follows the event's declaration, as a host's
+// compiled handler would.
+constexpr const char* kProgressParameters = "(done as Integer, total as Integer) as Boolean";
+constexpr const char* kMessageParameters = "(msg as string)";
+
+bool DeclaredWith(const std::string& declaration, const char* parameters) {
+  size_t open = declaration.find('(');
+  return open != std::string::npos && declaration.compare(open, std::string::npos, parameters) == 0;
+}
+
 // ---- Reference counts
 
 void LockObject(REALobject object) {
@@ -139,7 +178,19 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
               s.Describe(target));
     return nullptr;
   }
-  return target->events ? EventHandler(index) : nullptr;
+  if (!target->events) return nullptr;
+  const std::string& declaration =
+      s.classes[s.events[index].classIndex].events[s.events[index].eventIndex].declaration;
+  if (DeclaredWith(declaration, kProgressParameters)) {
+    if (!target->progress) return nullptr;
+    static const ProgressHandler* table = ProgressTable(std::make_index_sequence<kMaxEvents>());
+    return reinterpret_cast<REALeventHandler>(reinterpret_cast<void*>(table[index]));
+  }
+  if (!DeclaredWith(declaration, kMessageParameters)) {
+    s.Problem("GetEventInstance: no handler of the form " + declaration);
+    return nullptr;
+  }
+  return EventHandler(index);
 }
 
 void RaiseException(REALobject object) {
@@ -247,6 +298,37 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
   return true;
 }
 
+// A picture's resolution, in dots per inch.
+double* PictureResolution(State& s, REALobject object, const char* name, const char* who) {
+  Handle* handle = s.LiveObject(object, who);
+  if (!handle) return nullptr;
+  bool horizontal = NameIs(name, "HorizontalResolution");
+  if (handle->kind != Kind::Picture || !(horizontal || NameIs(name, "VerticalResolution"))) {
+    s.Problem(std::string(who) + ": " + s.Describe(handle) + " has no double property " +
+              Quoted(name));
+    return nullptr;
+  }
+  auto* picture = static_cast<PictureObject*>(handle);
+  return horizontal ? &picture->horizontalResolution : &picture->verticalResolution;
+}
+
+void SetPropValueDouble(REALobject object, const char* name, double value) {
+  if (!gState) return;
+  if (double* field = PictureResolution(*gState, object, name, "REALSetPropValueDouble")) *field = value;
+}
+
+bool GetPropValueDouble(REALobject object, const char* name, double* out) {
+  if (!gState) return false;
+  double* field = PictureResolution(*gState, object, name, "REALGetPropValueDouble");
+  if (!field) return false;
+  if (!out) {
+    gState->Problem("REALGetPropValueDouble: null output");
+    return false;
+  }
+  *out = *field;
+  return true;
+}
+
 bool GetPropValueString(REALobject object, const char* name, REALstring* out) {
   if (!gState) return false;
   State& s = *gState;
@@ -350,6 +432,8 @@ void AddObjectEntries(EntryTable& table) {
   table["REALGetPropValueInteger"] = reinterpret_cast<void*>(&GetPropValueInteger);
   table["REALGetPropValueInt"] = reinterpret_cast<void*>(&GetPropValueInteger);
   table["REALGetPropValueString"] = reinterpret_cast<void*>(&GetPropValueString);
+  table["REALSetPropValueDouble"] = reinterpret_cast<void*>(&SetPropValueDouble);
+  table["REALGetPropValueDouble"] = reinterpret_cast<void*>(&GetPropValueDouble);
   table["REALFSRefFromFolderItem"] = reinterpret_cast<void*>(&FSRefFromFolderItem);
   table["pluginObjectType"] = reinterpret_cast<void*>(&ObjectType);
   table["REALLoadObjectMethod"] = reinterpret_cast<void*>(&LoadObjectMethod);

@@ -6,6 +6,7 @@
 
 #include "cairo_surface.h"
 #include "gd_raster.h"
+#include "pixel_memory.h"
 #include "state.h"
 
 namespace standin {
@@ -94,20 +95,16 @@ PictureStyle State::NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const {
 
 namespace {
 
-// One block of rows, white and opaque (every byte 255, the fourth too),
-// with the canary after it.
-uint8_t* NewBlock(size_t rowBytes, int height) {
-  size_t size = rowBytes * size_t(height);
-  auto* data = static_cast<uint8_t*>(malloc(size + kCanarySize));
-  if (!data) return nullptr;
-  memset(data, 255, size);
-  memset(data + size, kCanaryByte, kCanarySize);
-  return data;
+// The bytes of a new pixel of this layout in colour fill: every byte not a
+// colour stays 255 (opaque where it is alpha).
+void FillPattern(const Channels& c, Pixel fill, uint8_t (&pattern)[4]) {
+  memset(pattern, 255, 4);
+  pattern[c.red] = fill.red, pattern[c.green] = fill.green, pattern[c.blue] = fill.blue;
 }
 
 }  // namespace
 
-PictureObject* State::MakePicture(int width, int height, const PictureStyle& style) {
+PictureObject* State::MakePicture(int width, int height, const PictureStyle& style, Pixel fill) {
   if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture)
     return nullptr;
   void* block = calloc(1, 16);
@@ -118,19 +115,26 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
   picture->style = style;
   picture->channels = ChannelsOf(style);
   size_t rowBytes = size_t(width) * 4;
+  uint8_t pattern[4];
+  FillPattern(picture->channels, fill, pattern);
   bool made = false;
   switch (style.store) {
     case PictureStore::Gd:
       picture->gd = NewGdImage(width, height, kCanarySize, kCanaryByte);
-      if (picture->gd) picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
-      made = picture->gd != nullptr;
+      if (!picture->gd) break;
+      picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
+      made = true;
+      if (fill.red != 255 || fill.green != 255 || fill.blue != 255) {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) WritePixel(picture.get(), x, y, fill);
+      }
       break;
     case PictureStore::Cairo: {
       // Rows padded past what cairo needs, as surfaces may be.
       int stride = CairoStride(style.cairoFormat, width);
       if (stride < 0) break;
       picture->bytesPerRow = size_t(stride) + 16;
-      picture->data = NewBlock(picture->bytesPerRow, height);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
       if (!picture->data) break;
       picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
                                        static_cast<int>(picture->bytesPerRow));
@@ -139,13 +143,13 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     }
     case PictureStore::Direct2D:
       picture->bytesPerRow = rowBytes;
-      picture->data = NewBlock(rowBytes, height);
+      picture->data = NewPixels(rowBytes * height, pattern, kCanarySize, kCanaryByte);
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data = NewBlock(picture->bytesPerRow, height);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
       made = picture->data && picture->context;
       if (made) {
@@ -164,8 +168,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
 
 void State::FreePictureMemory(PictureObject* picture) {
   FreeCairoContext(picture->cairo);
-  FreeGdImage(picture->gd);
-  free(picture->data);
+  FreeGdImage(picture->gd, kCanarySize);
+  FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize);
   free(picture->context);
   picture->cairo = nullptr;
   picture->gd = nullptr;
@@ -229,11 +233,9 @@ PictureObject* Mask(State& s, PictureObject* picture, bool create) {
   PictureStyle style = picture->style;
   style.hasAlpha = false;
   if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
-  PictureObject* mask = s.MakePicture(picture->width, picture->height, style);
+  PictureObject* mask = s.MakePicture(picture->width, picture->height, style, {0, 0, 0});
   if (!mask) return nullptr;
   mask->isMask = true;
-  for (int y = 0; y < mask->height; ++y)
-    for (int x = 0; x < mask->width; ++x) WritePixel(mask, x, y, {0, 0, 0});
   // The picture's own reference to its mask.
   picture->mask = static_cast<REALpicture>(mask->address);
   picture->holds.push_back(mask->address);
@@ -394,6 +396,16 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return p[FourthOf(picture->channels)];
 }
 
+double Host::HorizontalResolution(REALpicture handle) const {
+  auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
+  return picture ? picture->horizontalResolution : 0;
+}
+
+double Host::VerticalResolution(REALpicture handle) const {
+  auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
+  return picture ? picture->verticalResolution : 0;
+}
+
 REALpicture Host::MaskOf(REALpicture handle, bool create) {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "MaskOf");
   if (!picture) return nullptr;
@@ -441,6 +453,57 @@ inline uint8_t AlphaFrom(const Channels& c, uint8_t stored) {
   return static_cast<uint8_t>(255 - ((a << 1) + (a >> 6)));
 }
 
+// Whole pixels as native 32-bit words, so that the loops below vectorise:
+// byte i of a pixel in memory is bits Shift(i) of its word.
+constexpr unsigned Shift(int byte) { return kBigEndian ? 8u * unsigned(3 - byte) : 8u * unsigned(byte); }
+inline uint32_t LoadWord(const uint8_t* p) {
+  uint32_t w;
+  memcpy(&w, p, 4);
+  return w;
+}
+inline void StoreWord(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
+inline uint32_t Byte(uint32_t w, unsigned shift) { return (w >> shift) & 255u; }
+
+// The alpha a row of words keeps: none, 8 bits straight, or libgd's 7.
+enum class WordAlpha { None, Straight, Gd };
+
+template <WordAlpha A>
+void ReadWords(const uint8_t* p, uint8_t* out, int width, const Channels& c) {
+  const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
+  const unsigned a = A == WordAlpha::None ? 0 : Shift(c.alpha);
+  for (int x = 0; x < width; ++x, p += 4, out += 4) {
+    const uint32_t w = LoadWord(p);
+    uint32_t alpha = 255;
+    if (A == WordAlpha::Straight) alpha = Byte(w, a);
+    if (A == WordAlpha::Gd) {
+      uint32_t a7 = Byte(w, a);
+      a7 = a7 > 127 ? 127 : a7;
+      alpha = 255 - ((a7 << 1) + (a7 >> 6));
+    }
+    StoreWord(out, Byte(w, r) << Shift(0) | Byte(w, g) << Shift(1) | Byte(w, b) << Shift(2) | alpha << Shift(3));
+  }
+}
+
+template <WordAlpha A>
+void WriteWords(uint8_t* p, const uint8_t* in, int width, const Channels& c) {
+  const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
+  const unsigned a = A == WordAlpha::None ? 0 : Shift(c.alpha);
+  // Without alpha the fourth byte keeps what it holds.
+  const uint32_t keep = A == WordAlpha::None ? ~(255u << r | 255u << g | 255u << b) : 0;
+  for (int x = 0; x < width; ++x, p += 4, in += 4) {
+    const uint32_t v = LoadWord(in);
+    uint32_t w = (LoadWord(p) & keep) | Byte(v, Shift(0)) << r | Byte(v, Shift(1)) << g | Byte(v, Shift(2)) << b;
+    if (A == WordAlpha::Straight) w |= Byte(v, Shift(3)) << a;
+    if (A == WordAlpha::Gd) w |= ((255u - Byte(v, Shift(3))) >> 1) << a;
+    StoreWord(p, w);
+  }
+}
+
+WordAlpha WordAlphaOf(const Channels& c, bool alpha) {
+  if (!alpha) return WordAlpha::None;
+  return c.gd ? WordAlpha::Gd : WordAlpha::Straight;
+}
+
 }  // namespace
 
 void Host::WriteRow(REALpicture handle, int y, const uint8_t* in, int channels) {
@@ -449,6 +512,13 @@ void Host::WriteRow(REALpicture handle, int y, const uint8_t* in, int channels) 
   if (!p) return;
   const Channels c = picture->channels;
   const bool alpha = picture->style.hasAlpha && c.alpha >= 0 && (channels == 2 || channels == 4);
+  if (channels == 4 && !(alpha && c.premultiplied)) {
+    switch (WordAlphaOf(c, alpha)) {
+      case WordAlpha::None: return WriteWords<WordAlpha::None>(p, in, picture->width, c);
+      case WordAlpha::Straight: return WriteWords<WordAlpha::Straight>(p, in, picture->width, c);
+      case WordAlpha::Gd: return WriteWords<WordAlpha::Gd>(p, in, picture->width, c);
+    }
+  }
   const bool gray = channels < 3;
   for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
     uint8_t r = in[0], g = gray ? in[0] : in[1], b = gray ? in[0] : in[2];
@@ -472,10 +542,12 @@ void Host::ReadRow(REALpicture handle, int y, uint8_t* out, int channels) const 
   if (!p) return;
   const Channels c = picture->channels;
   const bool alpha = picture->style.hasAlpha && c.alpha >= 0;
-  if (!alpha && channels == 4) {
-    for (int x = 0; x < picture->width; ++x, p += 4, out += 4)
-      out[0] = p[c.red], out[1] = p[c.green], out[2] = p[c.blue], out[3] = 255;
-    return;
+  if (channels == 4 && !(alpha && c.premultiplied)) {
+    switch (WordAlphaOf(c, alpha)) {
+      case WordAlpha::None: return ReadWords<WordAlpha::None>(p, out, picture->width, c);
+      case WordAlpha::Straight: return ReadWords<WordAlpha::Straight>(p, out, picture->width, c);
+      case WordAlpha::Gd: return ReadWords<WordAlpha::Gd>(p, out, picture->width, c);
+    }
   }
   for (int x = 0; x < picture->width; ++x, p += 4, out += channels) {
     uint8_t r = p[c.red], g = p[c.green], b = p[c.blue], a = alpha ? AlphaFrom(c, p[c.alpha]) : 255;
@@ -496,6 +568,15 @@ void Host::WriteMaskRow(REALpicture handle, int y, const uint8_t* in, int channe
   uint8_t* p = Row(*state_, handle, y, channels, "WriteMaskRow", &picture);
   if (!p) return;
   const Channels c = picture->channels;
+  if (channels == 4) {
+    const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
+    const uint32_t keep = ~(255u << r | 255u << g | 255u << b);
+    for (int x = 0, width = picture->width; x < width; ++x, p += 4, in += 4) {
+      const uint32_t v = 255u - Byte(LoadWord(in), Shift(3));
+      StoreWord(p, (LoadWord(p) & keep) | v << r | v << g | v << b);
+    }
+    return;
+  }
   in += channels - 1;
   for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
     uint8_t v = static_cast<uint8_t>(255 - *in);
@@ -508,6 +589,12 @@ void Host::ReadMaskRow(REALpicture handle, int y, uint8_t* out, int channels) co
   const uint8_t* p = Row(*state_, handle, y, channels, "ReadMaskRow", &picture);
   if (!p) return;
   const int red = picture->channels.red;
+  if (channels == 4) {
+    const unsigned r = Shift(red), a = Shift(3);
+    for (int x = 0, width = picture->width; x < width; ++x, p += 4, out += 4)
+      StoreWord(out, (LoadWord(out) & ~(255u << a)) | (255u - Byte(LoadWord(p), r)) << a);
+    return;
+  }
   out += channels - 1;
   for (int x = 0; x < picture->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
 }

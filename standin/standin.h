@@ -116,6 +116,16 @@ struct EventRecord {
   RBEncoding encoding = 0;
 };
 
+// One call of a Progress handler.
+struct ProgressRecord {
+  RBInteger done, total;
+  bool answer;  // what the handler returned
+};
+
+// What a "Progress(done as Integer, total as Integer) as Boolean" handler
+// answers; true cancels.
+typedef std::function<bool(RBInteger done, RBInteger total)> ProgressReply;
+
 struct Pixel {
   uint8_t red, green, blue;
 };
@@ -161,7 +171,9 @@ class Host {
   // Allocates the object (instance data zeroed at the registered offset),
   // with Error/Warning handlers attached when events is true, and runs the
   // constructor. One reference for the test.
-  REALobject NewObject(const std::string& className, bool events = true);
+  // A Progress handler only with progress: a program implements that event
+  // only when it shows progress (and a writer then keeps to one thread).
+  REALobject NewObject(const std::string& className, bool events = true, bool progress = false);
   void* InstanceData(REALobject object) const;
   std::string ClassOf(REALobject object) const;
   // References held by the test: Release drops one; Adopt hands one the
@@ -318,6 +330,9 @@ class Host {
   Pixel GetPixel(REALpicture picture, int x, int y) const;
   void SetPixel(REALpicture picture, int x, int y, Pixel value);
   uint8_t FourthByte(REALpicture picture, int x, int y) const;
+  // "HorizontalResolution" and "VerticalResolution" (72 until set).
+  double HorizontalResolution(REALpicture picture) const;
+  double VerticalResolution(REALpicture picture) const;
   // The picture's mask, made on request (no new reference), or null.
   REALpicture MaskOf(REALpicture picture, bool create = false);
   // Bitmap-context locks of this picture fail (drives the drawn copy).
@@ -334,6 +349,10 @@ class Host {
   // ---- Events raised on an object, in order.
   const std::vector<EventRecord>& Events(REALobject object) const;
   void ClearEvents(REALobject object);
+  // The Progress handler of this object answers with reply (false when none
+  // is set). Its calls are logged apart from Error and Warning.
+  void OnProgress(REALobject object, ProgressReply reply);
+  const std::vector<ProgressRecord>& ProgressEvents(REALobject object) const;
   // Runs action inside the handler of every event raised on the object from
   // now on, after it is logged: what a program's handler would do there
   // (drop its last reference, say). An empty action removes it.

@@ -46,6 +46,9 @@ struct PluginObject : Handle {
   size_t classIndex = 0;
   bool events = false;
   std::vector<EventRecord> eventLog;
+  bool progress = false;  // a Progress handler, as a program that implements it
+  ProgressReply progressReply;
+  std::vector<ProgressRecord> progressLog;
   std::function<void(const EventRecord&)> onEvent;
 };
 
@@ -95,6 +98,7 @@ struct PictureObject : Handle {
   int clearCache = 0;
   REALpicture mask = nullptr;  // also in holds
   bool isMask = false;
+  double horizontalResolution = 72, verticalResolution = 72;
 };
 
 struct GraphicsObject : Handle {
@@ -201,10 +205,11 @@ struct State {
   bool Allocate();
 
   // ---- Makers (one reference for the caller)
-  PluginObject* MakePluginObject(size_t classIndex, bool events);
+  PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
-  PictureObject* MakePicture(int width, int height, const PictureStyle& style);
+  // Every pixel fill (colour; other bytes opaque or 255).
+  PictureObject* MakePicture(int width, int height, const PictureStyle& style, Pixel fill = {255, 255, 255});
   // What "newPicture" makes on this host.
   PictureStyle NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const;
   GraphicsObject* MakeGraphics(PictureObject* picture);

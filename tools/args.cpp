@@ -25,11 +25,18 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
                        (spec->values == 1 ? " value" : " values"));
     std::vector<std::string> values(args.begin() + i + 1, args.begin() + i + 1 + spec->values);
     i += spec->values;
+    if (!values.empty()) each_[arg].push_back(values[0]);
     given_[arg] = values;
   }
   if (positionals_.size() != positionals)
     throw UsageError("expected " + std::to_string(positionals) + " file argument" +
                      (positionals == 1 ? "" : "s") + ", got " + std::to_string(positionals_.size()));
+}
+
+const std::vector<std::string>& Arguments::Each(const std::string& name) const {
+  static const std::vector<std::string> none;
+  auto it = each_.find(name);
+  return it == each_.end() ? none : it->second;
 }
 
 const std::vector<std::string>& Arguments::Values(const std::string& name) const {

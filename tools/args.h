@@ -32,6 +32,8 @@ class Arguments {
   // The values of the option's last occurrence (empty when not given).
   const std::vector<std::string>& Values(const std::string& name) const;
   const std::string& Value(const std::string& name) const { return Values(name).at(0); }
+  // The first value of every occurrence, in order (repeatable options).
+  const std::vector<std::string>& Each(const std::string& name) const;
   const std::string& Positional(size_t i) const { return positionals_.at(i); }
 
   long long Integer(const std::string& name, long long min, long long max, long long fallback) const;
@@ -39,6 +41,7 @@ class Arguments {
 
  private:
   std::map<std::string, std::vector<std::string>> given_;
+  std::map<std::string, std::vector<std::string>> each_;
   std::vector<std::string> positionals_;
 };
 

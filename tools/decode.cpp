@@ -1,5 +1,6 @@
 // pngzux decode: a PNG through PNGReaderZUX into a PAM RGB_ALPHA image, from
 // the decoded picture and its mask, or with --rows from row reads.
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -33,12 +34,15 @@ void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteg
   if (!written) throw Failure(error);
 }
 
-PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBInteger height) {
+// bytesPerPixel 8 for rows kept at 16 bits.
+void WriteRows(Session& session, REALobject reader, RBInteger width, RBInteger height,
+               RBInteger bytesPerPixel, const std::string& out) {
   standin::Host& host = session.host();
   const RBInteger rowBytes = session.Call<RBInteger>(reader, pngzux::reader::kRowBytes);
   session.Check(reader, rowBytes > 0, "RowBytes", "no rows");
-  if (rowBytes != width * 4)
-    throw Failure("RowBytes: " + std::to_string(rowBytes) + " is not 4 bytes per pixel");
+  if (rowBytes != width * bytesPerPixel)
+    throw Failure("RowBytes: " + std::to_string(rowBytes) + " is not " + std::to_string(bytesPerPixel) +
+                  " bytes per pixel");
   const RBInteger passes = host.GetInteger(reader, "Interlacing");
   if (passes < 1 || passes > 7) throw Failure("Interlacing: " + std::to_string(passes) + " passes");
 
@@ -55,30 +59,40 @@ PamImage FromRows(Session& session, REALobject reader, RBInteger width, RBIntege
       session.Check(reader, ok, "ReadRow");
     }
   }
-  PamImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.depth = 4;
-  image.tupleType = "RGB_ALPHA";
-  for (const Held<REALmemoryBlock>& row : rows)
-    image.pixels.insert(image.pixels.end(), host.BlockBytes(row), host.BlockBytes(row) + rowBytes);
-  return image;
+  PamImage header;
+  header.width = static_cast<int>(width);
+  header.height = static_cast<int>(height);
+  header.depth = 4;
+  header.maxval = bytesPerPixel == 8 ? 65535 : 255;
+  header.tupleType = "RGB_ALPHA";
+  std::string error;
+  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
+    std::memcpy(row, host.BlockBytes(rows[y]), static_cast<size_t>(rowBytes));
+  }, error);
+  if (!written) throw Failure(error);
 }
 
 }  // namespace
 
 void RunDecode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
-                   {{"--gamma", 1}, {"--screen-gamma", 1}, {"--allow-damaged", 0}, {"--swap-rb", 0}, {"--rows", 0}},
+                   {{"--gamma", 1}, {"--screen-gamma", 1}, {"--allow-damaged", 0}, {"--swap-rb", 0}, {"--rows", 0},
+                    {"--16", 0}, {"--max-width", 1}, {"--max-height", 1}, {"--max-chunk", 1}},
                    2);
   const std::string in = parsed.Positional(0), out = parsed.Positional(1);
   const double gamma = parsed.Number("--gamma", 0.0);
   const double screenGamma = parsed.Number("--screen-gamma", -1.0);
-  const bool rows = parsed.Has("--rows");
+  // 16-bit samples come through the row reads only: pictures are 8-bit.
+  const bool keep16 = parsed.Has("--16");
+  const bool rows = parsed.Has("--rows") || keep16;
+  const long long maxWidth = parsed.Integer("--max-width", 1, 0x7FFFFFFF, -1);
+  const long long maxHeight = parsed.Integer("--max-height", 1, 0x7FFFFFFF, -1);
+  const long long maxChunk = parsed.Integer("--max-chunk", 0, 0x7FFFFFFF, -1);
   const bool allowDamaged = parsed.Has("--allow-damaged");
   // The row reads always deliver red, green, blue; SwapRB is for pictures.
-  if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with --rows");
-  if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with --rows");
+  const std::string rowOption = keep16 ? "--16" : "--rows";
+  if (rows && parsed.Has("--swap-rb")) throw UsageError("--swap-rb cannot be combined with " + rowOption);
+  if (rows && allowDamaged) throw UsageError("--allow-damaged cannot be combined with " + rowOption);
 
   RequireRegularOutput(out);
 
@@ -88,6 +102,10 @@ void RunDecode(CommandContext& context, const Args& args) {
   Held<REALfolderItem> file(session, host.NewFolderItem(in));
   host.SetBoolean(reader, "SwapRB", parsed.Has("--swap-rb"));
   host.SetBoolean(reader, "AllowDamaged", allowDamaged);
+  host.Set(reader, pngzux::reader::kKeep16Bit, keep16);
+  if (maxWidth >= 0) host.Set(reader, pngzux::reader::kMaxWidth, static_cast<RBInteger>(maxWidth));
+  if (maxHeight >= 0) host.Set(reader, pngzux::reader::kMaxHeight, static_cast<RBInteger>(maxHeight));
+  if (maxChunk >= 0) host.Set(reader, pngzux::reader::kMaxChunkBytes, static_cast<RBInteger>(maxChunk));
 
   bool ok = session.Call<bool>(reader, pngzux::reader::kOpenFile, file.get());
   session.Check(reader, ok, "OpenFile", "cannot open " + in);
@@ -96,7 +114,7 @@ void RunDecode(CommandContext& context, const Args& args) {
   const RBInteger width = host.GetInteger(reader, "Width");
   const RBInteger height = host.GetInteger(reader, "Height");
   if (width < 1 || height < 1 || width > kPamMaxSide || height > kPamMaxSide ||
-      static_cast<long long>(width) * height * 4 > kPamMaxBytes)
+      static_cast<long long>(width) * height * (keep16 ? 8 : 4) > kPamMaxBytes)
     throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) +
                   " is too large for the tool");
 
@@ -106,7 +124,5 @@ void RunDecode(CommandContext& context, const Args& args) {
     WritePictures(session, reader, width, height, out);
     return;
   }
-  PamImage image = FromRows(session, reader, width, height);
-  std::string error;
-  if (!WritePam(out, image, error)) throw Failure(error);
+  WriteRows(session, reader, width, height, keep16 ? 8 : 4, out);
 }

@@ -57,6 +57,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out.flush()) throw Failure("cannot write " + path);
 }
 
+constexpr const char* kDemoTime = "2026-12-24T04:00:00Z";
+
 class Demo {
  public:
   Demo(Session& session, const std::string& dir) : s_(session), host_(session.host()), dir_(dir) {}
@@ -70,6 +72,7 @@ class Demo {
   std::string PaletteWithAlpha(const std::string& path);
   std::string SrgbAndResolution(const std::string& path);
   std::string IccProfile(const std::string& path);
+  std::string TextResolutionTime(const std::string& path);
   std::string CgbiOriginal(const std::string& path);
   std::string CgbiConverted(const std::string& path);
 
@@ -274,6 +277,65 @@ std::string Demo::SrgbAndResolution(const std::string& path) {
   return "SetsRGB(1), SetResolution(300 dpi): ReadsRGBTag 1, pHYs 11811/m; pixels exact";
 }
 
+// Text before and after the image data (tEXt for Latin-1, iTXt otherwise),
+// 150 dpi and the time, all read back by a reader that reads every row.
+std::string Demo::TextResolutionTime(const std::string& path) {
+  namespace w = pngzux::writer;
+  namespace r = pngzux::reader;
+  const DemoImage scene = GradientImage(40, 30, true);
+  Held<REALpicture> picture = Picture(scene);
+  Held<REALpicture> mask = Mask(scene);
+  Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
+  Held<REALobject> writer = Writer(file);
+  Ok(writer, s_.Call<bool>(writer, w::kSetRGBPicture, picture.get(), mask.get()), "SetRGBPicture");
+  Ok(writer, s_.Call<bool>(writer, w::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+     "SetHeader");
+  Ok(writer, s_.Call<bool>(writer, w::kSetResolution, static_cast<RBInteger>(150), static_cast<RBInteger>(150),
+                           static_cast<RBInteger>(w::kResolutionDPI)),
+     "SetResolution");
+  Ok(writer, s_.Call<bool>(writer, w::kSetTime, Held<REALstring>(s_, host_.NewString(kDemoTime, kEncodingASCII)).get()),
+     "SetTime");
+  const std::pair<const char*, const char*> texts[] = {
+      {"Title", "D\xc3\xa9mo"},                      // Latin-1: tEXt
+      {"Author", "\xe5\xbc\xa0\xe4\xb8\x89"},        // beyond Latin-1: iTXt
+  };
+  for (const auto& text : texts) {
+    Held<REALstring> key(s_, host_.NewString(text.first, kEncodingUTF8));
+    Held<REALstring> value(s_, host_.NewString(text.second, kEncodingUTF8));
+    Ok(writer, s_.Call<bool>(writer, w::kAddText, key.get(), value.get(), false), "AddText");
+  }
+  Ok(writer, s_.Call<bool>(writer, w::kWriteInfo), "WriteInfo");
+  Ok(writer, s_.Call<bool>(writer, w::kWriteRows), "WriteRows");
+  {
+    Held<REALstring> key(s_, host_.NewString("Comment", kEncodingUTF8));
+    Held<REALstring> value(s_, host_.NewString(std::string(200, '.'), kEncodingUTF8));
+    Ok(writer, s_.Call<bool>(writer, w::kAddText, key.get(), value.get(), true), "AddText");  // zTXt, after
+  }
+  Ok(writer, s_.Call<bool>(writer, w::kWriteEnd), "WriteEnd");
+  s_.Call(writer, w::kCloseDestination);
+
+  Held<REALobject> reader = ReadBack(path, nullptr, scene);
+  auto text = [&](const pngzux::Method<REALstring(REALobject, RBInteger)>& m, RBInteger i) {
+    Held<REALstring> value(s_, s_.Call<REALstring>(reader, m, i));
+    return value.get() ? host_.Bytes(value) : std::string();
+  };
+  if (s_.Call<RBInteger>(reader, r::kTextCount) != 3) throw Failure("TextCount is not 3");
+  for (int i = 0; i < 2; ++i)
+    if (text(r::kTextKey, i) != texts[i].first || text(r::kTextValue, i) != texts[i].second)
+      throw Failure(std::string("text chunk ") + texts[i].first + " did not come back as written");
+  if (text(r::kTextKey, 2) != "Comment" || text(r::kTextValue, 2) != std::string(200, '.'))
+    throw Failure("the text after the image data did not come back");
+  Held<REALstring> time(s_, s_.Call<REALstring>(reader, r::kReadTime));
+  if (!time.get() || host_.Bytes(time) != kDemoTime) throw Failure("ReadTime does not give the time written");
+  RBInteger x = 0, y = 0, unit = 0;
+  if (!s_.Call<bool>(reader, r::kReadResolution, &x, &y, &unit) || x != 5906 || y != 5906 || unit != 1)
+    throw Failure("ReadResolution does not give 5906 per metre");
+  const double dpi = host_.HorizontalResolution(host_.Get(reader, r::kPict));
+  if (dpi < 150.0 || dpi > 150.02) throw Failure("the picture's resolution is not 150 dpi");
+  s_.Check(reader, true, "metadata");
+  return "AddText (tEXt, iTXt, zTXt after the image), 150 dpi, SetTime: all read back, picture at 150.01 dpi";
+}
+
 std::string Demo::IccProfile(const std::string& path) {
   const std::string name = "PNGZUX demo RGB";
   const std::string profile = DemoIccProfile(name);
@@ -397,6 +459,7 @@ void RunDemo(CommandContext& context, const Args& args) {
       {"rgba-mask.png", &Demo::RgbaWithMask},       {"interlaced.png", &Demo::Interlaced},
       {"grey.png", &Demo::GreyInMemory},            {"palette-alpha.png", &Demo::PaletteWithAlpha},
       {"srgb-300dpi.png", &Demo::SrgbAndResolution}, {"icc-profile.png", &Demo::IccProfile},
+      {"text-time.png", &Demo::TextResolutionTime},
       {"cgbi-apple.png", &Demo::CgbiOriginal},      {"cgbi-converted.png", &Demo::CgbiConverted},
   };
   int failed = 0;

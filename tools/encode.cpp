@@ -1,7 +1,9 @@
 // pngzux encode: a PAM image into a host picture (and a mask picture for
 // its alpha), written through PNGWriterZUX, or with --palette through the
 // one-call 8-bit FolderItem methods.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,20 +18,48 @@ struct Pictures {
   Held<REALpicture> mask;  // null without alpha
 };
 
-Pictures MakePictures(Session& session, const PamImage& image) {
+// Bands of rows, top first: band(y, count) gives rows y to y + count - 1.
+using Bands = std::function<const uint8_t*(int y, int count)>;
+
+// About 256 KiB of rows, at least one.
+int BandRows(const PamImage& image) {
+  return static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / image.RowBytes()));
+}
+
+Pictures MakePictures(Session& session, const PamImage& image, const Bands& band) {
   standin::Host& host = session.host();
   REALpicture picture = host.NewPicture(image.width, image.height);
   REALpicture mask = image.HasAlpha() ? host.NewPicture(image.width, image.height) : nullptr;
   Pictures pictures{Held<REALpicture>(session, picture), Held<REALpicture>(session, mask)};
   if (!picture || (image.HasAlpha() && !mask)) throw Failure("the host could not make the pictures");
   // Whole rows: the colours into the picture, the alpha into the mask.
-  const size_t rowBytes = static_cast<size_t>(image.width) * image.depth;
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.pixels.data() + rowBytes * y;
-    host.WriteRow(pictures.picture, y, row, image.depth);
-    if (image.HasAlpha()) host.WriteMaskRow(pictures.mask, y, row, image.depth);
+  const size_t rowBytes = image.RowBytes();
+  const int bandRows = BandRows(image);
+  for (int y = 0; y < image.height; y += bandRows) {
+    const int count = std::min(bandRows, image.height - y);
+    const uint8_t* rows = band(y, count);
+    for (int i = 0; i < count; ++i, rows += rowBytes) {
+      host.WriteRow(pictures.picture, y + i, rows, image.depth);
+      if (image.HasAlpha()) host.WriteMaskRow(pictures.mask, y + i, rows, image.depth);
+    }
   }
   return pictures;
+}
+
+Pictures MakePictures(Session& session, const PamImage& image) {
+  return MakePictures(session, image,
+                      [&](int y, int) { return image.pixels.data() + image.RowBytes() * y; });
+}
+
+// Straight from the file: the image is never in memory but as the pictures.
+Pictures MakePictures(Session& session, PamReader& reader) {
+  const PamImage& image = reader.header();
+  std::vector<uint8_t> band(image.RowBytes() * static_cast<size_t>(std::min(BandRows(image), image.height)));
+  return MakePictures(session, image, [&](int, int count) {
+    std::string error;
+    if (!reader.ReadRows(count, band.data(), error)) throw Failure(error);
+    return band.data();
+  });
 }
 
 RBInteger SrgbIntent(const std::string& text) {
@@ -40,8 +70,9 @@ RBInteger SrgbIntent(const std::string& text) {
   return static_cast<RBInteger>(ParseInteger(text, "--srgb", 0, 3));
 }
 
-void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& image,
+void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reader,
                      const std::string& out) {
+  const PamImage& image = reader.header();
   standin::Host& host = session.host();
   const bool interlace = parsed.Has("--interlace");
   const RBInteger filter = static_cast<RBInteger>(parsed.Integer("--filter", -1, 255, -1));
@@ -53,10 +84,17 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     std::string error;
     if (!ReadFileBytes(parsed.Values("--icc")[1], profile, error)) throw Failure(error);
   }
+  std::vector<uint8_t> exif;
+  if (parsed.Has("--exif")) {
+    std::string error;
+    if (!ReadFileBytes(parsed.Value("--exif"), exif, error)) throw Failure(error);
+  }
 
-  Pictures pictures = MakePictures(session, image);
+  Pictures pictures = MakePictures(session, reader);
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
+  if (parsed.Has("--threads"))
+    host.Set(writer, pngzux::writer::kThreads, static_cast<RBInteger>(parsed.Integer("--threads", 0, 64, 0)));
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
@@ -87,6 +125,22 @@ void WriteWithWriter(Session& session, const Arguments& parsed, const PamImage& 
     ok = session.Call<bool>(writer, pngzux::writer::kSetResolution,
                             dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
     session.Check(writer, ok, "SetResolution");
+  }
+  for (const std::string& text : parsed.Each("--text")) {
+    const size_t equals = text.find('=');
+    Held<REALstring> key(session, host.NewString(text.substr(0, equals), kEncodingUTF8));
+    Held<REALstring> value(session, host.NewString(text.substr(equals + 1), kEncodingUTF8));
+    ok = session.Call<bool>(writer, pngzux::writer::kAddText, key.get(), value.get(), false);
+    session.Check(writer, ok, "AddText");
+  }
+  if (parsed.Has("--exif")) {
+    Held<REALstring> bytes(session, host.NewString(std::string(exif.begin(), exif.end()), kEncodingNone));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetExif, bytes.get());
+    session.Check(writer, ok, "SetExif", "--exif: the file is empty");
+  }
+  if (parsed.Has("--time")) {
+    ok = session.Call<bool>(writer, pngzux::writer::kSetTimeNow);
+    session.Check(writer, ok, "SetTimeNow");
   }
   ok = session.Call<bool>(writer, pngzux::writer::kWriteInfo);
   session.Check(writer, ok, "WriteInfo");
@@ -165,28 +219,35 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
 void RunEncode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
                    {{"--interlace", 0}, {"--filter", 1}, {"--level", 1}, {"--gamma", 1}, {"--gray", 0},
-                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}},
+                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}, {"--threads", 1},
+                    {"--text", 1}, {"--exif", 1}, {"--time", 0}},
                    2);
   // Check every value before any work is done.
   parsed.Integer("--filter", -1, 255, -1);
   parsed.Integer("--level", -1, 9, -1);
+  parsed.Integer("--threads", 0, 64, 0);
   parsed.Number("--gamma", 0.0);
   parsed.Integer("--dpi", 1, 1000000, 0);
   if (parsed.Has("--srgb")) SrgbIntent(parsed.Value("--srgb"));
+  for (const std::string& text : parsed.Each("--text"))
+    if (text.find('=') == std::string::npos) throw UsageError("--text takes KEY=VALUE");
   if (parsed.Has("--palette")) {
-    for (const char* option : {"--gray", "--level", "--srgb", "--icc", "--dpi"})
+    for (const char* option :
+         {"--gray", "--level", "--srgb", "--icc", "--dpi", "--threads", "--text", "--exif", "--time"})
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
 
   RequireRegularOutput(parsed.Positional(1));
 
-  PamImage image;
   std::string error;
-  if (!ReadPam(parsed.Positional(0), image, error)) throw Failure(error);
-
-  Session& session = context.Open();
-  if (parsed.Has("--palette"))
-    WriteWithPalette(session, parsed, image, parsed.Positional(1));
-  else
-    WriteWithWriter(session, parsed, image, parsed.Positional(1));
+  if (parsed.Has("--palette")) {
+    // Two passes over the pixels: the palette first.
+    PamImage image;
+    if (!ReadPam(parsed.Positional(0), image, error)) throw Failure(error);
+    WriteWithPalette(context.Open(), parsed, image, parsed.Positional(1));
+    return;
+  }
+  PamReader reader;
+  if (!reader.Open(parsed.Positional(0), error)) throw Failure(error);
+  WriteWithWriter(context.Open(), parsed, reader, parsed.Positional(1));
 }

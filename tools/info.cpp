@@ -29,6 +29,74 @@ long long FileColorType(const std::string& path) {
   return bytes[25];
 }
 
+// The string's bytes, "" for nil; the reference is dropped.
+std::string Take(Session& session, REALstring string) {
+  Held<REALstring> held(session, string);
+  return string ? session.host().Bytes(string) : "";
+}
+
+// Reads every row, so that the chunks after the image data are in too. A
+// damaged image stops here with a warning; what was read before is shown.
+void ReadAllRows(Session& session, REALobject reader) {
+  standin::Host& host = session.host();
+  const RBInteger rowBytes = session.Call<RBInteger>(reader, pngzux::reader::kRowBytes);
+  const RBInteger rows = host.GetInteger(reader, "Height") * host.GetInteger(reader, "Interlacing");
+  if (rowBytes <= 0) return;
+  Held<REALmemoryBlock> block(session, host.NewMemoryBlock(rowBytes));
+  for (RBInteger y = 0; y < rows; ++y) {
+    if (!session.Call<bool>(reader, pngzux::reader::kReadRow, block.get())) {
+      for (const standin::EventRecord& e : host.Events(reader))
+        if (e.event == "Error") Warn("the image data is damaged (" + e.message + "); chunks after it are not read");
+      host.ClearEvents(reader);
+      return;
+    }
+  }
+}
+
+void PrintMetadata(Session& session, REALobject reader) {
+  namespace r = pngzux::reader;
+  RBInteger x = 0, y = 0, unit = 0;
+  if (session.Call<bool>(reader, r::kReadResolution, &x, &y, &unit)) {
+    if (unit == 1)
+      std::printf("resolution: %ld x %ld per metre (%.2f x %.2f dpi)\n", static_cast<long>(x), static_cast<long>(y),
+                  x * 0.0254, y * 0.0254);
+    else
+      std::printf("resolution: %ld x %ld, aspect ratio only\n", static_cast<long>(x), static_cast<long>(y));
+  } else {
+    std::printf("resolution: none\n");
+  }
+  const double gamma = session.Call<double>(reader, r::kFileGamma);
+  if (gamma > 0)
+    std::printf("file gamma: %.5f\n", gamma);
+  else
+    std::printf("file gamma: none\n");
+  RBColor background = 0;
+  if (session.Call<bool>(reader, r::kReadBackground, &background))
+    std::printf("background: #%06X\n", static_cast<unsigned>(background));
+  else
+    std::printf("background: none\n");
+  const std::string time = Take(session, session.Call<REALstring>(reader, r::kReadTime));
+  std::printf("time: %s\n", time.empty() ? "none" : time.c_str());
+  const std::string exif = Take(session, session.Call<REALstring>(reader, r::kReadExif));
+  if (exif.empty())
+    std::printf("EXIF: none\n");
+  else
+    std::printf("EXIF: %zu bytes (%s)\n", exif.size(),
+                exif.compare(0, 2, "MM") == 0 ? "big-endian" : exif.compare(0, 2, "II") == 0 ? "little-endian" : "unknown byte order");
+  const RBInteger count = session.Call<RBInteger>(reader, r::kTextCount);
+  std::printf("text chunks: %ld\n", static_cast<long>(count));
+  for (RBInteger i = 0; i < count; ++i) {
+    const std::string key = Take(session, session.Call<REALstring>(reader, r::kTextKey, i));
+    const std::string value = Take(session, session.Call<REALstring>(reader, r::kTextValue, i));
+    const std::string language = Take(session, session.Call<REALstring>(reader, r::kTextLanguage, i));
+    std::string shown;
+    for (char c : value) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::printf("text: %s%s = %s\n", key.c_str(), language.empty() ? "" : (" [" + language + "]").c_str(),
+                shown.c_str());
+  }
+  session.Check(reader, true, "metadata");
+}
+
 }  // namespace
 
 void RunInfo(CommandContext& context, const Args& args) {
@@ -78,4 +146,7 @@ void RunInfo(CommandContext& context, const Args& args) {
                 profile ? host.Bytes(profile).size() : size_t(0));
   else
     std::printf("ICC profile: none\n");
+
+  ReadAllRows(session, reader);
+  PrintMetadata(session, reader);
 }

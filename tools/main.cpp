@@ -22,11 +22,13 @@ const Command kCommands[] = {
      RunGradient},
     {"encode",
      "encode IN.pam OUT.png [--interlace] [--filter N] [--level N] [--gamma G] [--gray]\n"
-     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N]",
+     "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N] [--threads N]\n"
+     "                 [--text KEY=VALUE]... [--exif FILE] [--time]",
      RunEncode},
     {"info", "info FILE.png", RunInfo},
     {"decode",
-     "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]",
+     "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]\n"
+     "                 [--16] [--max-width N] [--max-height N] [--max-chunk BYTES]",
      RunDecode},
     {"uncgbi", "uncgbi IN OUT.png", RunUncgbi},
     {"demo", "demo [DIR]   (every kind of PNG, written and checked; DIR defaults to demo-out)", RunDemo},

@@ -1,5 +1,6 @@
 #include "pam.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,13 +39,14 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
+PamHeader ParsePamHeader(const uint8_t* bytes, size_t size, PamImage& image, size_t& headerSize,
+                         std::string& error) {
   image = PamImage();
   size_t pos = 0;
   auto nextLine = [&](std::string& line) {
-    if (pos >= bytes.size()) return false;
-    const uint8_t* start = bytes.data() + pos;
-    const void* newline = std::memchr(start, '\n', bytes.size() - pos);
+    if (pos >= size) return false;
+    const uint8_t* start = bytes + pos;
+    const void* newline = std::memchr(start, '\n', size - pos);
     if (!newline) return false;  // a header line always ends with a line feed
     size_t length = static_cast<const uint8_t*>(newline) - start;
     line.assign(reinterpret_cast<const char*>(start), length);
@@ -53,9 +55,13 @@ bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
   };
 
   std::string line;
-  if (!nextLine(line) || Trim(line) != "P7") {
-    error = bytes.size() < 3 ? "not a PAM file: too short" : "not a PAM file: it does not begin with P7";
-    return false;
+  if (!nextLine(line)) {
+    error = size < 3 ? "not a PAM file: too short" : "not a PAM file: it does not begin with P7";
+    return PamHeader::Short;
+  }
+  if (Trim(line) != "P7") {
+    error = "not a PAM file: it does not begin with P7";
+    return PamHeader::Bad;
   }
   std::map<std::string, long long> numbers;
   std::string tupleType;
@@ -73,45 +79,45 @@ bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
     if (key == "TUPLTYPE") {
       if (value.empty()) {
         error = "PAM header: TUPLTYPE without a value";
-        return false;
+        return PamHeader::Bad;
       }
       tupleType += (tupleType.empty() ? "" : " ") + value;
       continue;
     }
     if (key != "WIDTH" && key != "HEIGHT" && key != "DEPTH" && key != "MAXVAL") {
       error = "PAM header: unknown line '" + text + "'";
-      return false;
+      return PamHeader::Bad;
     }
     long long number = 0;
     if (!ParseCount(value, number)) {
       error = "PAM header: " + key + " '" + value + "' is not a number";
-      return false;
+      return PamHeader::Bad;
     }
     if (numbers.count(key)) {
       error = "PAM header: " + key + " given twice";
-      return false;
+      return PamHeader::Bad;
     }
     numbers[key] = number;
   }
   if (!ended) {
     error = "truncated PAM header: no ENDHDR line";
-    return false;
+    return PamHeader::Short;
   }
   for (const char* key : {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL"}) {
     if (!numbers.count(key)) {
       error = std::string("PAM header: no ") + key;
-      return false;
+      return PamHeader::Bad;
     }
   }
   if (numbers["MAXVAL"] != 255) {
     error = "PAM header: MAXVAL " + std::to_string(numbers["MAXVAL"]) + " is not supported (only 255)";
-    return false;
+    return PamHeader::Bad;
   }
   long long width = numbers["WIDTH"], height = numbers["HEIGHT"], depth = numbers["DEPTH"];
   if (width < 1 || height < 1 || width > kPamMaxSide || height > kPamMaxSide) {
     error = "PAM header: size " + std::to_string(width) + " x " + std::to_string(height) +
             " is outside 1 to " + std::to_string(kPamMaxSide);
-    return false;
+    return PamHeader::Bad;
   }
   const TupleType* type = nullptr;
   for (const TupleType& candidate : kTupleTypes) {
@@ -120,31 +126,46 @@ bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
   if (!type) {
     error = tupleType.empty() ? "PAM header: DEPTH " + std::to_string(depth) + " is not supported"
                               : "PAM header: TUPLTYPE " + tupleType + " is not supported";
-    return false;
+    return PamHeader::Bad;
   }
   if (type->depth != depth) {
     error = "PAM header: DEPTH " + std::to_string(depth) + " does not match TUPLTYPE " + type->name +
             " (" + std::to_string(type->depth) + ")";
-    return false;
+    return PamHeader::Bad;
   }
   // Each factor is at most 10^6 and depth at most 4: no overflow in 64 bits.
-  long long size = width * height * depth;
-  if (size > kPamMaxBytes) {
-    error = "PAM image too large: " + std::to_string(size) + " bytes of samples";
-    return false;
-  }
-  size_t available = bytes.size() - pos;
-  if (available < static_cast<unsigned long long>(size)) {
-    error = "truncated PAM pixel data: expected " + std::to_string(size) + " bytes, found " +
-            std::to_string(available);
-    return false;
+  long long samples = width * height * depth;
+  if (samples > kPamMaxBytes) {
+    error = "PAM image too large: " + std::to_string(samples) + " bytes of samples";
+    return PamHeader::Bad;
   }
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.depth = static_cast<int>(depth);
   image.tupleType = type->name;
+  headerSize = pos;
+  return PamHeader::Ok;
+}
+
+namespace {
+
+std::string Truncated(const PamImage& image, size_t found) {
+  return "truncated PAM pixel data: expected " + std::to_string(image.Bytes()) + " bytes, found " +
+         std::to_string(found);
+}
+
+}  // namespace
+
+bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
+  size_t pos = 0;
+  if (ParsePamHeader(bytes.data(), bytes.size(), image, pos, error) != PamHeader::Ok) return false;
+  const size_t size = image.Bytes();
+  if (bytes.size() - pos < size) {
+    error = Truncated(image, bytes.size() - pos);
+    return false;
+  }
   // The file's own buffer becomes the pixels: no second copy of the image.
-  bytes.resize(pos + static_cast<size_t>(size));
+  bytes.resize(pos + size);
   bytes.erase(bytes.begin(), bytes.begin() + pos);
   image.pixels = std::move(bytes);
   return true;
@@ -182,8 +203,66 @@ bool ReadPam(const std::string& path, PamImage& image, std::string& error) {
   return true;
 }
 
+PamReader::~PamReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool PamReader::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  long long fileSize = -1;
+  if (std::fseek(file_, 0, SEEK_END) == 0) {
+    fileSize = std::ftell(file_);
+    std::rewind(file_);
+  }
+  // Read until the header is whole: it is short, but comments may make it long.
+  std::vector<uint8_t> bytes;
+  size_t headerSize = 0;
+  for (;;) {
+    uint8_t chunk[4096];
+    const size_t count = std::fread(chunk, 1, sizeof chunk, file_);
+    if (std::ferror(file_)) {
+      error = "cannot read " + path;
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + count);
+    const PamHeader parsed = ParsePamHeader(bytes.data(), bytes.size(), header_, headerSize, error);
+    if (parsed == PamHeader::Ok) break;
+    if (parsed == PamHeader::Bad || count == 0) {
+      error = path + ": " + error;
+      return false;
+    }
+  }
+  if (fileSize >= 0 && static_cast<unsigned long long>(fileSize) - headerSize < header_.Bytes()) {
+    error = path + ": " + Truncated(header_, static_cast<size_t>(fileSize) - headerSize);
+    return false;
+  }
+  pending_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(headerSize), bytes.end());
+  return true;
+}
+
+bool PamReader::ReadRows(int count, uint8_t* rows, std::string& error) {
+  size_t wanted = header_.RowBytes() * static_cast<size_t>(count);
+  if (wanted > header_.Bytes() - read_) {
+    error = path_ + ": more rows asked for than the image has";
+    return false;
+  }
+  const size_t fromPending = std::min(wanted, pending_.size() - pendingAt_);
+  std::memcpy(rows, pending_.data() + pendingAt_, fromPending);
+  pendingAt_ += fromPending;
+  const size_t got = fromPending + std::fread(rows + fromPending, 1, wanted - fromPending, file_);
+  read_ += got;
+  if (got == wanted) return true;
+  error = std::ferror(file_) ? "cannot read " + path_ : path_ + ": " + Truncated(header_, read_);
+  return false;
+}
+
 bool WritePam(const std::string& path, const PamImage& image, std::string& error) {
-  const size_t rowBytes = static_cast<size_t>(image.width) * image.depth;
+  const size_t rowBytes = static_cast<size_t>(image.width) * image.depth * (image.maxval > 255 ? 2 : 1);
   return WritePamRows(path, image, [&](int y, uint8_t* row) {
     std::memcpy(row, image.pixels.data() + rowBytes * y, rowBytes);
   }, error);
@@ -197,12 +276,19 @@ bool WritePamRows(const std::string& path, const PamImage& header,
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(stream, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", header.width,
-               header.height, header.depth, header.tupleType.c_str());
-  std::vector<uint8_t> row(static_cast<size_t>(header.width) * header.depth);
-  for (int y = 0; y < header.height && !std::ferror(stream); ++y) {
-    fill(y, row.data());
-    std::fwrite(row.data(), 1, row.size(), stream);
+  std::fprintf(stream, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", header.width,
+               header.height, header.depth, header.maxval, header.tupleType.c_str());
+  // Rows are made into a band of about 256 KiB and written a band at a
+  // time: a write for every row costs more than the rows themselves.
+  // MAXVAL above 255: two bytes a sample, most significant first.
+  const size_t rowBytes = static_cast<size_t>(header.width) * header.depth * (header.maxval > 255 ? 2 : 1);
+  const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / rowBytes));
+  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(std::min(bandRows, header.height)));
+  for (int y = 0; y < header.height && !std::ferror(stream);) {
+    const int rows = std::min(bandRows, header.height - y);
+    for (int i = 0; i < rows; ++i) fill(y + i, band.data() + rowBytes * i);
+    std::fwrite(band.data(), 1, rowBytes * rows, stream);
+    y += rows;
   }
   // Only a complete image takes the path's place.
   if (!CommitAtomicFile(file, stream)) {

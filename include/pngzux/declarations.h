@@ -13,6 +13,9 @@ namespace pngzux {
 constexpr SharedMethod<REALstring()> kPNGLibVersion{"PNGLibVersion as string"};
 constexpr Event kErrorEvent{"Error(msg as string)"};
 constexpr Event kWarningEvent{"Warning(msg as string)"};
+// Raised by the reader and the writer about every 1% of the rows; a handler
+// returning true cancels the running call.
+constexpr Event kProgressEvent{"Progress(done as Integer, total as Integer) as Boolean"};
 
 namespace writer {
 
@@ -51,6 +54,12 @@ constexpr Method<bool(REALobject, REALarrayMemoryBlock)> kSetRows{
     "SetRows(rows() as memoryblock) as boolean"};
 constexpr Method<bool(REALobject, REALpicture)> kSetPalettePicture{
     "SetPalettePicture(pict as picture) as boolean"};
+constexpr Method<bool(REALobject, REALstring, REALstring, bool)> kAddText{
+    "AddText(key as string, value as string, compress as boolean = false) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kSetExif{"SetExif(data as string) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kSetTime{"SetTime(time as string) as boolean"};
+constexpr Method<bool(REALobject)> kSetTimeNow{"SetTimeNow as boolean"};
+constexpr Method<bool(REALobject, RBColor)> kSetBackground{"SetBackground(c as color) as boolean"};
 
 constexpr Property<RBInteger> kWidth{"Width", "Integer"};
 constexpr Property<RBInteger> kHeight{"Height", "Integer"};
@@ -59,6 +68,7 @@ constexpr Property<RBInteger> kType{"Type", "Integer"};
 constexpr Property<RBInteger> kRowbytes{"Rowbytes", "Integer"};
 // Threads that compress the image data in WriteRows (0 automatic, 1 none).
 constexpr Property<RBInteger> kThreads{"Threads", "Integer"};
+constexpr Property<RBInteger> kBitDepth{"BitDepth", "Integer"};
 
 namespace constant {
 constexpr Constant kResolutionUnknown{"ResolutionUnknown = 0"};
@@ -110,6 +120,19 @@ constexpr Method<bool(REALobject, REALstring*, RBInteger*, REALstring*)> kReadIC
     "as boolean"};
 constexpr Method<bool(REALobject, RBInteger*)> kReadsRGBTag{
     "ReadsRGBTag(byref file_srgb_intent as integer) as boolean"};
+constexpr Method<bool(REALobject, RBInteger*, RBInteger*, RBInteger*)> kReadResolution{
+    "ReadResolution(byref horizontal as integer, byref vertical as integer, byref unit as "
+    "integer) as boolean"};
+constexpr Method<double(REALobject)> kFileGamma{"FileGamma as double"};
+constexpr Method<RBInteger(REALobject)> kTextCount{"TextCount as integer"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextKey{"TextKey(index as integer) as string"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextValue{"TextValue(index as integer) as string"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextLanguage{
+    "TextLanguage(index as integer) as string"};
+constexpr Method<REALstring(REALobject)> kReadExif{"ReadExif as string"};
+constexpr Method<REALstring(REALobject)> kReadTime{"ReadTime as string"};
+constexpr Method<bool(REALobject, RBColor*)> kReadBackground{
+    "ReadBackground(byref c as color) as boolean"};
 
 constexpr Property<RBInteger> kWidth{"Width", "Integer"};
 constexpr Property<RBInteger> kHeight{"Height", "Integer"};
@@ -123,6 +146,10 @@ constexpr Property<bool> kSwapRB{"SwapRB", "Boolean"};
 constexpr Property<REALstring> kSourceData{"SourceData", "String"};
 constexpr Property<REALfolderItem> kSourceFile{"SourceFile", "FolderItem"};
 constexpr Property<bool> kAllowDamaged{"AllowDamaged", "Boolean"};
+constexpr Property<bool> kKeep16Bit{"Keep16Bit", "Boolean"};
+constexpr Property<RBInteger> kMaxWidth{"MaxWidth", "Integer"};
+constexpr Property<RBInteger> kMaxHeight{"MaxHeight", "Integer"};
+constexpr Property<RBInteger> kMaxChunkBytes{"MaxChunkBytes", "Integer"};
 
 }  // namespace reader
 

@@ -8,6 +8,8 @@
 extern "C" {
 
 typedef intptr_t RBInteger;
+// Host colour value: red in bits 16-23, green 8-15, blue 0-7.
+typedef uint32_t RBColor;
 
 struct REALobjectStruct;
 struct REALstringStruct;

@@ -15,8 +15,6 @@ extern "C" {
 
 // A declaration-record word.
 typedef uintptr_t RBWord;
-// Host colour value: red in bits 16-23, green 8-15, blue 0-7.
-typedef uint32_t RBColor;
 // Text-encoding tag of a host string.
 typedef uint32_t RBEncoding;
 
@@ -257,6 +255,7 @@ typedef void (*REALSetPropValueIntegerProc)(REALobject, const char* name, RBInte
 typedef bool (*REALGetPropValueBoolProc)(REALobject, const char* name, bool* out);
 typedef bool (*REALGetPropValueIntegerProc)(REALobject, const char* name, RBInteger* out);
 typedef bool (*REALGetPropValueStringProc)(REALobject, const char* name, REALstring* out);
+typedef void (*REALSetPropValueDoubleProc)(REALobject, const char* name, double value);
 typedef REALobjectType (*pluginObjectTypeProc)(const char* className);
 typedef void* (*REALLoadObjectMethodProc)(REALobject, const char* declaration);
 typedef void* (*REALLoadGlobalMethodProc)(const char* module, const char* declaration);

@@ -5,6 +5,7 @@
 #include "oneshot/functions.h"
 #include "oneshot/picture_data.h"
 #include "picture/compose.h"
+#include "reader/metadata.h"
 #include "reader/reader.h"
 
 namespace {
@@ -23,7 +24,7 @@ REALobject LoadPictureObject(REALfolderItem file, REALstring data, float gamma,
 }  // namespace
 
 bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma,
-             bool allowDamaged) {
+             bool allowDamaged, PictureResolution* resolution) {
   PNGReader reader{};
   if (Init(reader, nullptr, nullptr, nullptr)) {
     // A caller who did not ask for damaged images must not get one.
@@ -33,6 +34,7 @@ bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float
       TakePictures(reader, &result.Pict, &result.Mask);
       result.Width = reader.Width;
       result.Height = reader.Height;
+      if (resolution) *resolution = ResolutionInDPI(reader);
     }
   }
   Finish(reader);
@@ -49,9 +51,11 @@ REALobject OpenAsPNGZUX(REALfolderItem file, float gamma, bool allowDamaged) {
 
 REALpicture PNGStringToPictureZUX(REALstring data, float gamma, bool allowDamaged) {
   PNGPictureData loaded{};
+  PictureResolution resolution{false, 0, 0};
   REALpicture result = nullptr;
-  if (OpenPNG(loaded, nullptr, data, gamma, allowDamaged)) {
+  if (OpenPNG(loaded, nullptr, data, gamma, allowDamaged, &resolution)) {
     result = CreatePictureWithMask(loaded.Pict, loaded.Mask, loaded.Width, loaded.Height);
+    SetPictureResolution(result, resolution);
   }
   REALUnlockObject(loaded.Mask);
   REALUnlockObject(loaded.Pict);

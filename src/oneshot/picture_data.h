@@ -14,6 +14,9 @@ struct PNGPictureData {
 
 // Loads the data when it is given and opens, otherwise the file, into
 // result (which takes the references); true when result.Pict is set.
-// allowDamaged keeps the decoded upper part of a damaged image.
+// allowDamaged keeps the decoded upper part of a damaged image. resolution,
+// when given, receives the file's resolution in dots per inch (the pictures
+// carry it already).
+struct PictureResolution;
 bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma,
-             bool allowDamaged);
+             bool allowDamaged, PictureResolution* resolution = nullptr);

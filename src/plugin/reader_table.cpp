@@ -4,6 +4,7 @@
 #include "plugin/registry.h"
 #include "plugin/table.h"
 #include "reader/reader.h"
+#include "reader/metadata_entries.h"
 #include "reader/reader_entries.h"
 
 namespace {
@@ -45,6 +46,10 @@ REALproperty gPNGReaderProperties[] = {
     registry::AccessedProperty(d::kAllowDamaged, GetAllowDamaged, SetAllowDamaged,
                                static_cast<RBInteger>(ReaderField(offsetof(PNGReader, AllowDamaged))),
                                kRuntimeConsole),
+    StandardProperty(d::kKeep16Bit, ReaderField(offsetof(PNGReader, Keep16Bit)), kRuntimeConsole),
+    registry::AccessedProperty(d::kMaxWidth, GetMaxWidth, SetMaxWidth, 0, kRuntimeConsole),
+    registry::AccessedProperty(d::kMaxHeight, GetMaxHeight, SetMaxHeight, 0, kRuntimeConsole),
+    registry::AccessedProperty(d::kMaxChunkBytes, GetMaxChunkBytes, SetMaxChunkBytes, 0, kRuntimeConsole),
 };
 
 REALmethodDefinition gPNGReaderMethods[] = {
@@ -62,6 +67,15 @@ REALmethodDefinition gPNGReaderMethods[] = {
     MethodEntry(d::kReadRowAlphaOnly, rbReadRowAlphaOnly, kFlagConsole),
     MethodEntry(d::kReadICCProfile, rbReadICCProfile, kFlagConsole),
     MethodEntry(d::kReadsRGBTag, rbReadsRGBTag, kFlagConsole),
+    MethodEntry(d::kReadResolution, rbReadResolution, kFlagConsole),
+    MethodEntry(d::kFileGamma, rbFileGamma, kFlagConsole),
+    MethodEntry(d::kTextCount, rbTextCount, kFlagConsole),
+    MethodEntry(d::kTextKey, rbTextKey, kFlagConsole),
+    MethodEntry(d::kTextValue, rbTextValue, kFlagConsole),
+    MethodEntry(d::kTextLanguage, rbTextLanguage, kFlagConsole),
+    MethodEntry(d::kReadExif, rbReadExif, kFlagConsole),
+    MethodEntry(d::kReadTime, rbReadTime, kFlagConsole),
+    MethodEntry(d::kReadBackground, rbReadBackground, kFlagConsole),
 };
 
 REALmethodDefinition gPNGReaderSharedMethods[] = {
@@ -70,9 +84,10 @@ REALmethodDefinition gPNGReaderSharedMethods[] = {
 
 }  // namespace
 
-REALevent gPNGReaderEvents[2] = {
+REALevent gPNGReaderEvents[3] = {
     registry::EventEntry(pngzux::kErrorEvent),
     registry::EventEntry(pngzux::kWarningEvent),
+    registry::EventEntry(pngzux::kProgressEvent),
 };
 
 REALclassDefinition gPNGReaderClass = registry::ClassRecord({

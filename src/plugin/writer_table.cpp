@@ -21,6 +21,7 @@ REALproperty gPNGWriterProperties[] = {
     StandardProperty(d::kType, offsetof(PNGWriter, Type), kRuntimeConsole),
     StandardProperty(d::kRowbytes, offsetof(PNGWriter, Rowbytes), kRuntimeConsole),
     StandardProperty(d::kThreads, offsetof(PNGWriter, Threads), kRuntimeConsole),
+    StandardProperty(d::kBitDepth, offsetof(PNGWriter, BitDepth), kRuntimeConsole),
 };
 
 REALmethodDefinition gPNGWriterMethods[] = {
@@ -44,6 +45,11 @@ REALmethodDefinition gPNGWriterMethods[] = {
     MethodEntry(d::kSetGrayPicture, rbLoadGrayPicture, kFlagConsoleDeferred),
     MethodEntry(d::kSetRows, rbLoadRows, kFlagConsoleDeferred),
     MethodEntry(d::kSetPalettePicture, rbLoadPalettePicture, kFlagConsoleDeferred),
+    MethodEntry(d::kAddText, rbAddText, kFlagConsole),
+    MethodEntry(d::kSetExif, rbSetExif, kFlagConsole),
+    MethodEntry(d::kSetTime, rbSetTime, kFlagConsole),
+    MethodEntry(d::kSetTimeNow, rbSetTimeNow, kFlagConsole),
+    MethodEntry(d::kSetBackground, rbSetBackground, kFlagConsole),
 };
 
 REALconstant gPNGWriterConstants[] = {
@@ -63,9 +69,10 @@ REALmethodDefinition gPNGWriterSharedMethods[] = {
 
 }  // namespace
 
-REALevent gPNGWriterEvents[2] = {
+REALevent gPNGWriterEvents[3] = {
     registry::EventEntry(pngzux::kErrorEvent),
     registry::EventEntry(pngzux::kWarningEvent),
+    registry::EventEntry(pngzux::kProgressEvent),
 };
 
 REALclassDefinition gPNGWriterClass = registry::ClassRecord({

@@ -43,7 +43,8 @@ void ReleaseCore(PNGCore& core, bool reader) {
 }
 
 OwnerHold::OwnerHold(const PNGCore& core)
-    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler) ? core.Owner : nullptr) {
+    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler || core.OtherEvents) ? core.Owner
+                                                                                          : nullptr) {
   if (owner_) REALLockObject(owner_);
 }
 
@@ -68,6 +69,7 @@ bool RunProtected(PNGCore& core, ProtectedBody body, void* context) {
 void CoreErrorCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
+  if (core->ErrorText) message = core->ErrorText(*core, message);
   // What follows a complete image cannot take the image back.
   RaiseEvent(*core, core->Now == Stage::kTail ? core->WarningHandler : core->ErrorHandler, message);
   // Outside an operation there is no frame to go back to; libpng then ends
@@ -79,5 +81,6 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
 void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
+  if (core->WarningHook) core->WarningHook(*core, png, message);
   RaiseEvent(*core, core->WarningHandler, message);
 }

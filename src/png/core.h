@@ -8,6 +8,9 @@
 
 #include "host/abi.h"
 
+struct png_struct_def;
+typedef struct png_struct_def png_struct;
+
 // How far an image has come. Stages only move forward; kFailed is last, so
 // "at least" comparisons keep a failed reader failed.
 enum class Stage : uint8_t {
@@ -35,6 +38,13 @@ struct PNGCore {
   // Every libpng error leaves the state at kFailed (libpng's read state is
   // not reused after a longjmp; the writer's stage says what broke).
   bool ErrorIsFinal;
+  // Optional, set by the record: sees each warning before its event (and
+  // may end the operation with png_error), and may give an error a text
+  // that names its cause. The reader's user limits use them.
+  void (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
+  const char* (*ErrorText)(PNGCore& core, const char* message);
+  // The record raises an event of its own (Progress) from libpng's calls.
+  bool OtherEvents;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when

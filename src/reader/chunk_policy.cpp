@@ -3,12 +3,14 @@
 namespace {
 
 // The ancillary chunks the reader uses: gamma and sRGB for the gamma
-// correction, the ICC profile that ReadICCProfile reports. Names with a
-// terminating zero, as png_set_keep_unknown_chunks takes them.
+// correction, the ICC profile that ReadICCProfile reports, the resolution
+// that ReadPicture gives the pictures. Names with a terminating zero, as
+// png_set_keep_unknown_chunks takes them.
 constexpr png_byte kChunksUsed[] = {
     'g', 'A', 'M', 'A', 0,
     's', 'R', 'G', 'B', 0,
     'i', 'C', 'C', 'P', 0,
+    'p', 'H', 'Y', 's', 0,
 };
 
 }  // namespace

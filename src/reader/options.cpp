@@ -27,6 +27,8 @@ void ReplaceString(REALstring* variable, REALstring value) {
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
   if (!Ready(r) || r.Core.Now != Stage::kSourceOpen) return false;
   Advance(r.Core, Stage::kInfoStarted);
+  r.LimitWarning = nullptr;
+  const bool keep16 = r.Keep16Bit;
   png_structp png = ReadState(r);
   png_infop info = InfoState(r);
   // Comparisons that are false for NaN: a NaN screen gamma is the default,
@@ -44,8 +46,15 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
     record->ColorType = type;
     record->BitDepth = depth;
     record->InterlaceType = interlace;
+    record->FileColorType = static_cast<uint8_t>(type);
+    record->FileBitDepth = static_cast<uint8_t>(depth);
 
-    png_set_strip_16(png);
+    // 16 bits a sample throughout when asked for: smaller depths widen.
+    if (!keep16) {
+      png_set_strip_16(png);
+    } else if (depth < 16) {
+      png_set_expand_16(png);
+    }
     png_set_packing(png);
     png_set_packswap(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -71,7 +80,8 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
       }
     }
 
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_filler(png, keep16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    record->Decoded16 = keep16;
     const int passes = png_set_interlace_handling(png);
     record->Interlacing = passes;
     record->DecodedPasses = static_cast<uint8_t>(passes);

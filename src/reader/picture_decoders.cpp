@@ -7,6 +7,7 @@
 #include "host/entry_points.h"
 #include "picture/editor.h"
 #include "host/checked_size.h"
+#include "reader/metadata.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
@@ -213,8 +214,9 @@ bool ReadRGBAbyBlock(PNGReader& r) {
 
 // Dispatch on what libpng delivers (2 RGB, 6 RGBA; interlaced or not), as
 // ApplyOptions found it.
-bool ReadPicture(PNGReader& r) {
-  if (!HeaderRead(r)) return false;
+namespace {
+
+bool Decode(PNGReader& r) {
   const bool interlaced = r.DecodedPasses != 1;
   if (r.DecodedColorType == PNG_COLOR_TYPE_RGB) {
     return interlaced ? ReadRGBbyBlock(r) : ReadRGBbyRow(r);
@@ -223,4 +225,17 @@ bool ReadPicture(PNGReader& r) {
     return interlaced ? ReadRGBAbyBlock(r) : ReadRGBAbyRow(r);
   }
   return false;
+}
+
+}  // namespace
+
+// Pictures are 8-bit: rows kept at 16 bits are for the row reads only. A
+// cancelled read fails even when damaged images are allowed.
+bool ReadPicture(PNGReader& r) {
+  if (!HeaderRead(r) || r.Decoded16) return false;
+  if (!Decode(r) || r.Cancelled) return false;
+  const PictureResolution resolution = ResolutionInDPI(r);
+  SetPictureResolution(r.Pict, resolution);
+  SetPictureResolution(r.Mask, resolution);
+  return true;
 }

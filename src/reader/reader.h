@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "host/progress.h"
 #include "png/core.h"
 
 class REALGetStringContents;
@@ -43,6 +44,17 @@ struct PNGReader {
   uint8_t DecodedPasses;     // 1 or 7
   uint64_t RowsRead;         // rows handed out of libpng, all passes
   uint64_t ImageDataAfterImage;  // image data bytes read after the last row
+
+  // Metadata, 16-bit rows, limits and progress (metadata_read.cpp,
+  // reader_limits.cpp, progress_read.cpp).
+  bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
+  bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
+  bool Cancelled;        // a Progress handler stopped the running operation
+  uint8_t FileColorType; // the header's, before any transformation
+  uint8_t FileBitDepth;
+  const char* LimitWarning;  // libpng's text of a user limit it just hit
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
   PNGCore Core;
 };
 

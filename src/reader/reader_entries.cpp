@@ -3,6 +3,7 @@
 #include "host/entry_points.h"
 #include "host/instance.h"
 #include "picture/compose.h"
+#include "reader/metadata.h"
 #include "reader/reader.h"
 
 namespace {
@@ -35,7 +36,13 @@ void KeepSourceData(PNGReaderInstance* instance, REALstring data) {
 void PNGReaderConstructor(REALobject self) {
   REALeventHandler error = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[0]));
   REALeventHandler warning = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[1]));
-  Init(Record(self), self, error, warning);
+  REALeventHandler progress = GetEventInstance(self, EventHostSlot(gPNGReaderEvents[2]));
+  PNGReader& r = Record(self);
+  if (Init(r, self, error, warning)) {
+    KeepReportedChunks(r);
+    WatchLimits(r);
+    InstallReadProgress(r, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(progress)));
+  }
 }
 
 void PNGReaderDestructor(REALobject self) {

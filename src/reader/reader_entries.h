@@ -3,12 +3,12 @@
 
 #include "host/abi.h"
 
-// The class record and its event table (Error, then Warning), defined with
+// The class record and its event table (Error, Warning, Progress), defined with
 // the plugin's tables (src/plugin). Event host slots are taken from the
 // table, never through gPNGReaderClass, whose table pointer the older
 // layout replaces.
 extern REALclassDefinition gPNGReaderClass;
-extern REALevent gPNGReaderEvents[2];
+extern REALevent gPNGReaderEvents[3];
 
 void PNGReaderConstructor(REALobject self);
 void PNGReaderDestructor(REALobject self);

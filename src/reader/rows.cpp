@@ -48,7 +48,10 @@ bool ReadRowAlpha(PNGReader& r, REALmemoryBlock block, bool complement) {
   if (!bytes || !ReadRowInto(r, bytes)) return false;
   const uint32_t width = png_get_image_width(ReadState(r), InfoState(r));
   const uint8_t flip = complement ? 0xFF : 0x00;
-  for (uint32_t x = 0; x < width; ++x) bytes[x] = bytes[4 * static_cast<size_t>(x) + 3] ^ flip;
+  // 16-bit rows give the alpha's high byte, at 8x + 6.
+  const size_t stride = r.Decoded16 ? 8 : 4;
+  const size_t alpha = stride - (r.Decoded16 ? 2 : 1);
+  for (uint32_t x = 0; x < width; ++x) bytes[x] = bytes[stride * x + alpha] ^ flip;
   return true;
 }
 

@@ -1,6 +1,8 @@
 #ifndef _WIN32
 #include "writer/atomic_file.h"
 
+#include "writer/atomic_file_flow.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,12 @@ bool FollowLinks(std::string& path) {
   return false;
 }
 
+bool Sync(FILE* stream) { return fsync(fileno(stream)) == 0; }
+bool Replace(const char* temporary, const char* target) { return rename(temporary, target) == 0; }
+void Remove(const char* temporary) { unlink(temporary); }
+
+constexpr AtomicFileCalls kCalls{Sync, Replace, Remove};
+
 FILE* WriteDirectly(AtomicFile& file, const std::string& target) {
   FILE* stream = fopen(target.c_str(), "wb");
   if (!stream) return nullptr;
@@ -100,39 +108,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
     unlink(temporary.c_str());
     return nullptr;
   }
-  file.target = Copy(target);
-  file.temporary = Copy(temporary);
-  if (!file.target || !file.temporary) {
-    DiscardAtomicFile(file, stream);
-    return nullptr;
-  }
-  return stream;
+  return HoldAtomicFile(file, stream, Copy(target), Copy(temporary), kCalls);
 }
 
-bool CommitAtomicFile(AtomicFile& file, FILE* stream) {
-  bool written = stream != nullptr;
-  if (stream) {
-    written = ferror(stream) == 0 && fflush(stream) == 0;
-    // The bytes are on the disk before the name points at them; a device
-    // or pipe written directly cannot be synced, which is no failure.
-    if (written && file.temporary) written = fsync(fileno(stream)) == 0;
-    if (fclose(stream) != 0) written = false;
-  }
-  if (file.temporary) {
-    if (written) written = rename(file.temporary, file.target) == 0;
-    if (!written) unlink(file.temporary);
-  }
-  free(file.target);
-  free(file.temporary);
-  file = AtomicFile{};
-  return written;
-}
+bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }
 
-void DiscardAtomicFile(AtomicFile& file, FILE* stream) {
-  if (stream) fclose(stream);
-  if (file.temporary) unlink(file.temporary);
-  free(file.target);
-  free(file.temporary);
-  file = AtomicFile{};
-}
+void DiscardAtomicFile(AtomicFile& file, FILE* stream) { FinishAtomicFile(file, stream, false, kCalls); }
 #endif

@@ -1,6 +1,8 @@
 #ifdef _WIN32
 #include "writer/atomic_file.h"
 
+#include "writer/atomic_file_flow.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -46,6 +48,15 @@ std::wstring FinalPath(const std::wstring& path) {
   final.resize(length);
   return final;
 }
+
+bool Sync(FILE* stream) { return _commit(_fileno(stream)) == 0; }
+bool Replace(const char* temporary, const char* target) {
+  return MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+void Remove(const char* temporary) { DeleteFileW(Wide(temporary).c_str()); }
+
+constexpr AtomicFileCalls kCalls{Sync, Replace, Remove};
 
 FILE* WriteDirectly(AtomicFile& file, const std::wstring& target) {
   FILE* stream = _wfopen(target.c_str(), L"wb");
@@ -101,40 +112,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
     DeleteFileW(temporary.c_str());
     return nullptr;
   }
-  file.target = Narrow(target);
-  file.temporary = Narrow(temporary);
-  if (!file.target || !file.temporary) {
-    DiscardAtomicFile(file, stream);
-    return nullptr;
-  }
-  return stream;
+  return HoldAtomicFile(file, stream, Narrow(target), Narrow(temporary), kCalls);
 }
 
-bool CommitAtomicFile(AtomicFile& file, FILE* stream) {
-  bool written = stream != nullptr;
-  if (stream) {
-    written = ferror(stream) == 0 && fflush(stream) == 0;
-    if (written && file.temporary) written = _commit(_fileno(stream)) == 0;
-    if (fclose(stream) != 0) written = false;
-  }
-  if (file.temporary) {
-    std::wstring temporary = Wide(file.temporary);
-    if (written)
-      written = MoveFileExW(temporary.c_str(), Wide(file.target).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!written) DeleteFileW(temporary.c_str());
-  }
-  free(file.target);
-  free(file.temporary);
-  file = AtomicFile{};
-  return written;
-}
+bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }
 
-void DiscardAtomicFile(AtomicFile& file, FILE* stream) {
-  if (stream) fclose(stream);
-  if (file.temporary) DeleteFileW(Wide(file.temporary).c_str());
-  free(file.target);
-  free(file.temporary);
-  file = AtomicFile{};
-}
+void DiscardAtomicFile(AtomicFile& file, FILE* stream) { FinishAtomicFile(file, stream, false, kCalls); }
 #endif

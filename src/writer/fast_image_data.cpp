@@ -67,6 +67,9 @@ bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info)
   // Rows pass through libpng's transformations on its own path; the writer
   // sets none, and its rows are 8-bit.
   if (interlace != PNG_INTERLACE_NONE || depth != 8 || width == 0 || height == 0) return false;
+  // Progress handlers run a row at a time on the calling thread, never
+  // beside threads reading the rows.
+  if (RaisesProgress(w)) return false;
   size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes == 0 || rowBytes >= 0xffffffffu - 1) return false;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/abi.h"
+#include "host/progress.h"
 #include "png/core.h"
 #include "writer/atomic_file.h"
 
@@ -67,6 +68,13 @@ struct PNGWriter {
   // compress the image data (0 automatic, 1 the calling thread alone).
   RBInteger Threads;
 
+  // ---- 16-bit rows, metadata chunks and progress (metadata_chunks.cpp,
+  // text_chunks.cpp, progress_write.cpp).
+  // Host property: the bit depth SetHeader writes; 0 stands for 8.
+  RBInteger BitDepth;
+  uint32_t FrozenBitDepth;
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
   PNGCore Core;
 };
 
@@ -119,6 +127,30 @@ bool SetGamma(PNGWriter& w, double gamma);
 bool SetsRGB(PNGWriter& w, RBInteger intent);
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile);
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit);
+
+// ---- Text, EXIF, time and background (text_chunks.cpp, metadata_chunks.cpp)
+
+// A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt
+// chunk otherwise. Keywords the PNG standard refuses raise Error. Text
+// added after WriteInfo goes after the image data.
+bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress);
+bool SetExif(PNGWriter& w, REALstring data);
+// From "YYYY-MM-DDThh:mm:ssZ"; SetTimeNow takes the clock's UTC time.
+bool SetTime(PNGWriter& w, REALstring text);
+bool SetTimeNow(PNGWriter& w);
+// After SetHeader: the colour in the header's colour type and bit depth
+// (palette images: its index in the palette).
+bool SetBackground(PNGWriter& w, RBColor color);
+
+// ---- Progress (progress_write.cpp)
+void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler);
+// Progress events come from libpng's row callback, on the calling thread,
+// one row at a time: an encoder of its own must leave such a writer to
+// libpng's row path.
+inline bool RaisesProgress(const PNGWriter& w) { return w.ProgressHandler && w.Core.Owner; }
+
+// The bit depth SetHeader writes.
+inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
 
 // ---- Pictures and memory blocks into rows (picture_rows.cpp, memory_block_rows.cpp)
 

@@ -54,8 +54,12 @@ size_t RowBytesNow(const PNGWriter& w, bool interlaceHandling) {
     int pass = png_get_current_pass_number(Png(w));
     if (pass < 7) width = PNG_PASS_COLS(w.FrozenWidth, pass);
   }
-  size_t bytes;
-  return CheckedMultiply(width, w.FrozenChannels, &bytes) ? bytes : SIZE_MAX;
+  // Samples below 8 bits share bytes; 16-bit samples take two.
+  size_t samples;
+  if (!CheckedMultiply(width, w.FrozenChannels, &samples)) return SIZE_MAX;
+  size_t bits;
+  if (!CheckedMultiply(samples, w.FrozenBitDepth, &bits) || bits > SIZE_MAX - 7) return SIZE_MAX;
+  return (bits + 7) / 8;
 }
 
 // Every row of the written header has gone to libpng: it has left the last
@@ -156,8 +160,11 @@ bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger 
     png_structp png = Png(r);
     // A property libpng's parameter cannot hold is refused, not cut down to
     // some other, valid header.
-    if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type)) png_error(png, kInvalidHeader);
-    png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height), 8,
+    if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type) || !FitsInt(r.BitDepth)) {
+      png_error(png, kInvalidHeader);
+    }
+    png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height),
+                 HeaderBitDepth(r),
                  static_cast<int>(r.Type), interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
@@ -195,6 +202,7 @@ bool WriteInfo(PNGWriter& w) {
     r.FrozenWidth = width;
     r.FrozenHeight = height;
     r.FrozenChannels = png_get_channels(png, info);
+    r.FrozenBitDepth = static_cast<uint32_t>(depth);
     r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
     png_write_info(png, info);
     Advance(r.Core, Stage::kInfoDone);

@@ -15,9 +15,13 @@ PNGWriter& Record(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGW
 void PNGWriterConstructor(REALobject self) {
   REALeventHandler onError = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[0]));
   REALeventHandler onWarning = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[1]));
+  REALeventHandler onProgress = GetEventInstance(self, EventHostSlot(gPNGWriterEvents[2]));
   // A writer whose states could not be made stays an object; every
   // operation that needs libpng then returns false.
-  Init(Record(self), self, onError, onWarning);
+  PNGWriter& w = Record(self);
+  if (Init(w, self, onError, onWarning)) {
+    InstallWriteProgress(w, reinterpret_cast<REALprogressHandler>(reinterpret_cast<void*>(onProgress)));
+  }
 }
 
 void PNGWriterDestructor(REALobject self) { Close(Record(self)); }

@@ -27,10 +27,15 @@ bool rbLoadRGBPicture(REALobject self, REALpicture picture, REALpicture mask);
 bool rbLoadGrayPicture(REALobject self, REALpicture picture, REALpicture mask);
 bool rbLoadRows(REALobject self, REALarrayMemoryBlock rows);
 bool rbLoadPalettePicture(REALobject self, REALpicture picture);
+bool rbAddText(REALobject self, REALstring key, REALstring value, bool compress);
+bool rbSetExif(REALobject self, REALstring data);
+bool rbSetTime(REALobject self, REALstring text);
+bool rbSetTimeNow(REALobject self);
+bool rbSetBackground(REALobject self, RBColor color);
 
 // The class record and its event table, defined with the plugin's tables
 // (src/plugin). The host writes the instance offset into the record; the
 // constructor reads the handlers' host slots from the event table (the
 // record may point at its older-layout copy instead).
 extern REALclassDefinition gPNGWriterClass;
-extern REALevent gPNGWriterEvents[2];
+extern REALevent gPNGWriterEvents[3];

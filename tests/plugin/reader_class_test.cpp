@@ -41,7 +41,10 @@ const char* const kMethods[] = {
     kOpenSpecialData, kCombine,     kApplyOptions, kOpenFile,         kOpenData,
     kOpen,            kReadPicture, kRowBytes,     kReadRowNew,       kReadRow,
     kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
+    kReadResolution,  kFileGamma,   kTextCount,    kTextKey,          kTextValue,
+    kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,
 };
+static_assert(sizeof kMethods / sizeof kMethods[0] == 23, "every method");
 
 TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
@@ -50,7 +53,7 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(cls->dataSize % 16, 0);
   EXPECT_GE(cls->dataSize, static_cast<RBInteger>(sizeof(PNGReaderInstance)));
 
-  ASSERT_EQ(cls->properties.size(), 12u);
+  ASSERT_EQ(cls->properties.size(), 16u);
   for (size_t i = 0; i < 11; ++i) {
     SCOPED_TRACE(kProperties[i].name);
     const standin::PropertyInfo& p = cls->properties[i];
@@ -69,16 +72,31 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_NE(damaged.setter, kStandardAccess);
   EXPECT_NE(damaged.getter, nullptr);
   EXPECT_NE(damaged.setter, nullptr);
+  const standin::PropertyInfo& keep16 = cls->properties[12];
+  EXPECT_EQ(keep16.name, "Keep16Bit");
+  EXPECT_EQ(keep16.type, "Boolean");
+  EXPECT_EQ(keep16.getter, kStandardAccess);
+  EXPECT_EQ(keep16.param, ReaderOffset(offsetof(PNGReader, Keep16Bit)));
+  for (size_t i = 13; i < 16; ++i) {
+    const standin::PropertyInfo& limit = cls->properties[i];
+    EXPECT_EQ(limit.name, std::string((i == 13 ? pngzux::reader::kMaxWidth : i == 14 ? pngzux::reader::kMaxHeight : pngzux::reader::kMaxChunkBytes).name));
+    EXPECT_EQ(limit.type, "Integer");
+    EXPECT_EQ(limit.flags, 0x6u);
+    EXPECT_NE(limit.getter, kStandardAccess);
+    EXPECT_NE(limit.getter, nullptr);
+    EXPECT_NE(limit.setter, nullptr);
+  }
 
-  ASSERT_EQ(cls->methods.size(), 14u);
-  for (size_t i = 0; i < 14; ++i) {
+  ASSERT_EQ(cls->methods.size(), 23u);
+  for (size_t i = 0; i < 23; ++i) {
     EXPECT_EQ(cls->methods[i].declaration, kMethods[i]);
     EXPECT_EQ(cls->methods[i].flags, 0x4u) << kMethods[i];
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
   }
-  ASSERT_EQ(cls->events.size(), 2u);
+  ASSERT_EQ(cls->events.size(), 3u);
   EXPECT_EQ(cls->events[0].declaration, pngzux::kErrorEvent.declaration);
   EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
+  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent.declaration);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
   EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion.declaration);
   EXPECT_EQ(cls->sharedMethods[0].flags, 0x4u);

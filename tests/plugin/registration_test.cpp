@@ -90,6 +90,11 @@ const char* const kWriterMethods[] = {
     pngzux::writer::kSetGrayPicture,
     pngzux::writer::kSetRows,
     pngzux::writer::kSetPalettePicture,
+    pngzux::writer::kAddText,
+    pngzux::writer::kSetExif,
+    pngzux::writer::kSetTime,
+    pngzux::writer::kSetTimeNow,
+    pngzux::writer::kSetBackground,
 };
 
 RBInteger RoundedTo16(size_t size) { return static_cast<RBInteger>((size + 15) / 16 * 16); }
@@ -169,10 +174,12 @@ TEST_P(RegistrationTest, ClassesInOrderWithRoundedDataSizes) {
 TEST_P(RegistrationTest, DeferredFlagsFoldedOrDropped) {
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   EXPECT_EQ(writer.flags, 0x4u);
-  ASSERT_EQ(writer.methods.size(), 20u);
+  ASSERT_EQ(writer.methods.size(), 25u);
   for (size_t i = 0; i < writer.methods.size(); ++i) {
+    // The four picture and row loaders (16 to 19) carry the deferred flag.
+    const bool deferred = i >= 16 && i < 20;
     EXPECT_EQ(writer.methods[i].declaration, kWriterMethods[i]);
-    EXPECT_EQ(writer.methods[i].flags, i < 16 ? 0x4u : Deferred()) << kWriterMethods[i];
+    EXPECT_EQ(writer.methods[i].flags, deferred ? Deferred() : 0x4u) << kWriterMethods[i];
   }
   for (const standin::PropertyInfo& property : writer.properties)
     EXPECT_EQ(property.flags, 0x6u) << property.name;
@@ -267,10 +274,11 @@ TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
   };
   auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
   const std::pair<const char*, std::vector<Named>> classes[] = {
-      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kThreads)},
+      {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kThreads, w::kBitDepth)},
       {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
                         r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
-                        r::kSourceFile, r::kAllowDamaged)},
+                        r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit, r::kMaxWidth,
+                        r::kMaxHeight, r::kMaxChunkBytes)},
       {p::kClass, named(p::kWidth, p::kHeight, p::kMask, p::kPict)},
   };
   for (const auto& [className, expected] : classes) {
@@ -293,7 +301,7 @@ TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
     }
     EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
   }
-  EXPECT_EQ(properties, 6u + 12u + 4u);
+  EXPECT_EQ(properties, 7u + 16u + 4u);
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   if (GetParam().classVersion == 9) {
     const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
@@ -313,8 +321,8 @@ TEST_P(RegistrationTest, RecordLayout) {
   ASSERT_NE(writer.record, nullptr);
   if (GetParam().classVersion != 9) {
     const auto* record = static_cast<const REALclassDefinition*>(writer.record);
-    EXPECT_EQ(record->methodCount, 20);
-    EXPECT_STREQ(record->methods[19].declaration, kWriterMethods[19]);
+    EXPECT_EQ(record->methodCount, 25);
+    EXPECT_STREQ(record->methods[24].declaration, kWriterMethods[24]);
     return;
   }
   const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
@@ -326,23 +334,27 @@ TEST_P(RegistrationTest, RecordLayout) {
   EXPECT_EQ(writer.word16, 0u);
   EXPECT_EQ(writer.word17, 0u);
   // Four-word method entries.
-  ASSERT_EQ(record->methodCount, 20);
-  for (int i = 0; i < 20; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
+  ASSERT_EQ(record->methodCount, 25);
+  for (int i = 0; i < 25; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
   EXPECT_EQ(record->methods[19].flags, Deferred());
   // Ten-word property entries.
-  ASSERT_EQ(record->propertyCount, 6);
+  ASSERT_EQ(record->propertyCount, 7);
   EXPECT_STREQ(record->properties[4].name, "Rowbytes");
   EXPECT_EQ(record->properties[4].param, static_cast<RBInteger>(offsetof(PNGWriter, Rowbytes)));
   EXPECT_STREQ(record->properties[5].name, "Threads");
   EXPECT_EQ(record->properties[5].param, static_cast<RBInteger>(offsetof(PNGWriter, Threads)));
+  EXPECT_STREQ(record->properties[6].name, "BitDepth");
+  EXPECT_EQ(record->properties[6].param, static_cast<RBInteger>(offsetof(PNGWriter, BitDepth)));
   // Three-word constant entries.
   ASSERT_EQ(record->constantCount, 8);
   EXPECT_STREQ(record->constants[7].declaration, pngzux::writer::constant::kTypeGrayA);
   // Two-word event entries, filled in by the host.
-  ASSERT_EQ(record->eventCount, 2);
+  ASSERT_EQ(record->eventCount, 3);
   EXPECT_STREQ(record->events[1].declaration, pngzux::kWarningEvent);
-  ASSERT_EQ(writer.events.size(), 2u);
+  EXPECT_STREQ(record->events[2].declaration, pngzux::kProgressEvent);
+  ASSERT_EQ(writer.events.size(), 3u);
   EXPECT_EQ(record->events[1].hostSlot, writer.events[1].hostSlot);
+  EXPECT_EQ(record->events[2].hostSlot, writer.events[2].hostSlot);
   ASSERT_EQ(record->sharedMethodCount, 1);
   EXPECT_STREQ(record->sharedMethods[0].declaration, pngzux::kPNGLibVersion);
 

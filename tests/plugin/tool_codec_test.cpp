@@ -145,6 +145,46 @@ TEST_F(ToolCodecTest, EncodeThenDecodeGivesThePixelsBack) {
   }
 }
 
+// Images of many bands of rows (the tool reads and writes PAM files a band
+// at a time), with a header longer than one read, come back whole.
+TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
+  for (const char* tupleType : {"RGB_ALPHA", "RGB", "GRAYSCALE"}) {
+    Pam image = MakeImage(tupleType, 301, 487);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] ^= static_cast<uint8_t>(i * 7 / 5);
+    std::vector<uint8_t> bytes = PamBytes(image);
+    const std::string comments(5000, '#');
+    bytes.insert(bytes.begin() + 3, comments.begin(), comments.end());
+    bytes.insert(bytes.begin() + 3 + 5000, '\n');
+    WriteBytes(Path("in.pam"), bytes);
+    // The encoder's threads: automatic, none, four.
+    ToolRun run = Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "1"});
+    ASSERT_TOOL_OK(run);
+    std::vector<uint8_t> alone = ReadBytes(Path("out.png"));
+    run = Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "4"});
+    ASSERT_TOOL_OK(run);
+    run = Run({"decode", Path("out.png"), Path("out.pam")});
+    ASSERT_TOOL_OK(run);
+    ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image), std::string(tupleType) + " 4 threads");
+    WriteBytes(Path("out.png"), alone);
+    for (const char* rows : {"", "--rows"}) {
+      std::vector<std::string> args = {"decode", Path("out.png"), Path("out.pam")};
+      if (*rows) args.push_back(rows);
+      run = Run(args);
+      ASSERT_TOOL_OK(run);
+      ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image),
+                      std::string(tupleType) + " " + rows);
+    }
+    // One byte short of the pixels: refused before anything is written.
+    bytes.pop_back();
+    WriteBytes(Path("in.pam"), bytes);
+    run = Run({"encode", Path("in.pam"), Path("short.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("found " + std::to_string(image.pixels.size() - 1)), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(Path("short.png")));
+  }
+  EXPECT_EQ(Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "65"}).status, 2);
+}
+
 TEST_F(ToolCodecTest, GrayAndSwapRedBlue) {
   const Pam image = MakeImage("RGB_ALPHA");
   Pam grey = ToRgbAlpha(image);
@@ -187,13 +227,16 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   EXPECT_EQ(InfoLines(Path("a.png")),
             (std::vector<std::string>{"width: 13", "height: 5", "bit depth: 8", "colour type: 2 (RGB)",
                                       "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
-                                      "sRGB intent: 1 (relative colorimetric)", "ICC profile: none"}));
+                                      "sRGB intent: 1 (relative colorimetric)", "ICC profile: none",
+                                      // libpng takes an sRGB chunk for a gamma of 1/2.2
+                                      "resolution: none", "file gamma: 0.45455", "background: none",
+                                      "time: none", "EXIF: none", "text chunks: 0"}));
 
   std::string profile = pngtest::SmallIccProfile();
   WriteBytes(Path("profile.icc"), std::vector<uint8_t>(profile.begin(), profile.end()));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
   std::vector<std::string> lines = InfoLines(Path("b.png"));
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[5], "interlace method: 0 (none)");
   EXPECT_EQ(lines[6], "passes: 1");
   EXPECT_EQ(lines[7], "sRGB intent: none");
@@ -202,7 +245,7 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("GRAYSCALE_ALPHA")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("c.png"), "--palette"}));
   lines = InfoLines(Path("c.png"));
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[3], "colour type: 3 (palette)");
   EXPECT_EQ(lines[4], "decoded colour type: 6 (RGBA)");
 }

@@ -28,7 +28,8 @@ TEST_F(WriterTest, ClassDeclaration) {
                                  {"bpc", offsetof(PNGWriter, bpc)},
                                  {"Type", offsetof(PNGWriter, Type)},
                                  {"Rowbytes", offsetof(PNGWriter, Rowbytes)},
-                                 {"Threads", offsetof(PNGWriter, Threads)}};
+                                 {"Threads", offsetof(PNGWriter, Threads)},
+                                 {"BitDepth", offsetof(PNGWriter, BitDepth)}};
   ASSERT_EQ(cls->properties.size(), std::size(properties));
   for (size_t i = 0; i < std::size(properties); i++) {
     const standin::PropertyInfo& p = cls->properties[i];
@@ -48,7 +49,9 @@ TEST_F(WriterTest, ClassDeclaration) {
                            kOpenWriteDestination, kWriteRow, kFinish,        kCloseDestination,
                            kWriteInfo,      kWriteRows,      kWriteEnd,       kSetPalette,
                            kSetAlphas,      kSetHeader,      kSetPaletteData, kSetAlphaData,
-                           kSetRGBPicture,  kSetGrayPicture, kSetRows,        kSetPalettePicture};
+                           kSetRGBPicture,  kSetGrayPicture, kSetRows,        kSetPalettePicture,
+                           kAddText,        kSetExif,        kSetTime,        kSetTimeNow,
+                           kSetBackground};
   ASSERT_EQ(cls->methods.size(), std::size(methods));
   for (size_t i = 0; i < std::size(methods); i++) {
     EXPECT_EQ(cls->methods[i].declaration, methods[i]);
@@ -59,9 +62,10 @@ TEST_F(WriterTest, ClassDeclaration) {
     EXPECT_EQ(cls->methods[i].flags, RBWord(0x4)) << methods[i];
   }
 
-  ASSERT_EQ(cls->events.size(), 2u);
+  ASSERT_EQ(cls->events.size(), 3u);
   EXPECT_EQ(cls->events[0].declaration, pngzux::kErrorEvent.declaration);
   EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
+  EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent.declaration);
 
   const char* constants[] = {pngzux::writer::constant::kResolutionUnknown, pngzux::writer::constant::kResolutionMeter, pngzux::writer::constant::kResolutionDPI,
                              pngzux::writer::constant::kTypeGray,          pngzux::writer::constant::kTypePalette,     pngzux::writer::constant::kTypeRGB,
@@ -90,15 +94,16 @@ class OldHostWriterTest : public WriterTest {
 TEST_F(OldHostWriterTest, DeferredConsoleFlagsAreDropped) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
   ASSERT_NE(cls, nullptr);
-  ASSERT_EQ(cls->methods.size(), 20u);
-  for (size_t i = 0; i < 20; i++) {
-    EXPECT_EQ(cls->methods[i].flags, RBWord(i < 16 ? 0x4 : 0)) << cls->methods[i].declaration;
+  ASSERT_EQ(cls->methods.size(), 25u);
+  for (size_t i = 0; i < 25; i++) {
+    const bool deferred = i >= 16 && i < 20;
+    EXPECT_EQ(cls->methods[i].flags, RBWord(deferred ? 0 : 0x4)) << cls->methods[i].declaration;
   }
 }
 
 TEST_F(WriterTest, NewWriterReadsZeroInEveryProperty) {
   REALobject w = NewWriter();
-  for (const char* name : {"Width", "Height", "bpc", "Type", "Rowbytes"}) {
+  for (const char* name : {"Width", "Height", "bpc", "Type", "Rowbytes", "Threads", "BitDepth"}) {
     EXPECT_EQ(host().GetInteger(w, name), 0) << name;
   }
   // The properties are the host's to write; the writer reads them as they stand.

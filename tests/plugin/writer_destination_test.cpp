@@ -2,9 +2,6 @@
 // CloseDestination, and writing with no destination at all.
 #include <dirent.h>
 #include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#endif
 
 #include <filesystem>
 
@@ -15,16 +12,30 @@ namespace {
 
 #if defined(_WIN32)
 // Windows cannot rename a file this process holds open (the C library opens
-// without delete sharing): 1 when the file is held, 0 otherwise.
-int OpenDescriptorsOf(const std::string& path) {
-  const std::string moved = path + ".moved";
-  if (rename(path.c_str(), moved.c_str()) != 0) return access(path.c_str(), 0) == 0 ? 1 : 0;
-  rename(moved.c_str(), path.c_str());
-  return 0;
+// without delete sharing): a refused rename is an open file.
+bool HeldOpen(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path moved = file.string() + ".moved";
+  std::filesystem::rename(file, moved, error);
+  if (error) return std::filesystem::exists(file);
+  std::filesystem::rename(moved, file, error);
+  return false;
+}
+
+int OpenDescriptorsOf(const std::string& path) { return HeldOpen(std::filesystem::u8path(path)) ? 1 : 0; }
+
+// Files in folder this process holds open.
+int OpenDescriptorsIn(const std::string& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder), error))
+    count += HeldOpen(entry.path());
+  return count;
 }
 #else
-// Open descriptors of this process that refer to path.
-int OpenDescriptorsOf(const std::string& path) {
+// Open descriptors of this process whose file matches.
+template <typename Match>
+int OpenDescriptorsWhere(Match match) {
   int count = 0;
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;
@@ -32,46 +43,21 @@ int OpenDescriptorsOf(const std::string& path) {
     char target[4096];
     std::string link = std::string("/proc/self/fd/") + entry->d_name;
     ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, n) == path) count++;
+    if (n > 0 && match(std::string(target, n))) count++;
   }
   closedir(dir);
   return count;
 }
-#endif
 
-#if defined(_WIN32)
-// Files in folder this process holds open: Windows cannot rename those (the
-// C library opens without delete sharing).
-int OpenDescriptorsIn(const std::string& folder) {
-  namespace fs = std::filesystem;
-  int count = 0;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(folder), error)) {
-    const fs::path moved = entry.path().string() + ".moved";
-    fs::rename(entry.path(), moved, error);
-    if (error) {
-      count++;
-    } else {
-      fs::rename(moved, entry.path(), error);
-    }
-  }
-  return count;
+// Open descriptors of this process that refer to path.
+int OpenDescriptorsOf(const std::string& path) {
+  return OpenDescriptorsWhere([&](const std::string& file) { return file == path; });
 }
-#else
+
 // Open descriptors of this process on files in folder (a temporary file
 // that a destination writes before it replaces the real one).
 int OpenDescriptorsIn(const std::string& folder) {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (dirent* entry = readdir(dir)) {
-    char target[4096];
-    std::string link = std::string("/proc/self/fd/") + entry->d_name;
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, n).rfind(folder + "/", 0) == 0) count++;
-  }
-  closedir(dir);
-  return count;
+  return OpenDescriptorsWhere([&](const std::string& file) { return file.rfind(folder + "/", 0) == 0; });
 }
 #endif
 

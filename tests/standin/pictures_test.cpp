@@ -325,3 +325,122 @@ TEST(Pictures, DrawPictureBetweenHostRasters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every layout the host makes, with and without an alpha channel.
+struct RowHost {
+  const char* name;
+  HostKind kind;
+  DesktopPictures desktop;
+  uint32_t alphaInfo;   // CoreGraphics-style only; 0 otherwise
+  bool premultiplied;   // colours stored premultiplied when there is alpha
+  bool alphaByte;       // an alpha channel has a byte to live in
+};
+const RowHost kRowHosts[] = {
+    {"cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, true, true},
+    {"direct2d", HostKind::Desktop, DesktopPictures::Direct2D, 0, true, true},
+    {"cg1", HostKind::Desktop, CG, 1, true, true}, {"cg2", HostKind::Desktop, CG, 2, true, true},
+    {"cg3", HostKind::Desktop, CG, 3, false, true}, {"cg4", HostKind::Desktop, CG, 4, false, true},
+    {"cg5", HostKind::Desktop, CG, 5, false, false}, {"cg6", HostKind::Desktop, CG, 6, false, false},
+    {"console", HostKind::Console, CG, 0, false, true}, {"web", HostKind::Web, CG, 0, false, true}};
+
+}  // namespace
+
+// Whole rows in and out agree, pixel for pixel, with the host's own view of
+// each pixel, in every layout, for each pixel size; so do mask rows. Small
+// pictures, large ones (pixels in pages of their own) and the largest
+// (filled by several threads) alike.
+TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
+  for (const RowHost& layout : kRowHosts) {
+    for (bool alpha : {false, true}) {
+      for (int width : {5, 700, 1500}) {  // 700 x 400 x 4: over 1 MiB; 1500 x 1500 x 4: over 8
+        SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width));
+        HostOptions options;
+        options.kind = layout.kind;
+        options.desktopPictures = layout.desktop;
+        Host host(options);
+        const int height = width == 5 ? 3 : width == 700 ? 400 : 1500, y = height - 1;
+        REALpicture picture = host.NewPicture(width, height, layout.alphaInfo ? layout.alphaInfo : 5, alpha);
+        REALpicture mask = host.NewPicture(width, height);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(mask, nullptr);
+        const bool hasAlpha = alpha && layout.alphaByte;
+        for (int channels : {1, 2, 3, 4}) {
+          std::vector<uint8_t> in(size_t(width) * channels);
+          for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 37 + channels);
+          in[channels - 1] = 255;  // one opaque pixel at least
+          host.WriteRow(picture, y, in.data(), channels);
+          host.WriteMaskRow(mask, y, in.data(), channels);
+          std::vector<uint8_t> rgba(size_t(width) * 4), rgb(size_t(width) * 3), masked(size_t(width) * 4);
+          host.ReadRow(picture, y, rgba.data(), 4);
+          host.ReadRow(picture, y, rgb.data(), 3);
+          masked = rgba;
+          host.ReadMaskRow(mask, y, masked.data(), 4);
+          for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &in[size_t(x) * channels];
+            const uint8_t* read = &rgba[size_t(x) * 4];
+            const uint8_t given = p[channels - 1];  // alpha, when channels is even
+            const bool translucent = hasAlpha && channels % 2 == 0 && given != 255;
+            const Pixel stored = host.GetPixel(picture, x, y);
+            // Colours are stored as given unless premultiplied by an alpha,
+            // and read as stored unless the stored alpha undoes that.
+            if (!(translucent && layout.premultiplied)) {
+              EXPECT_EQ(stored.red, p[0]) << x;
+              EXPECT_EQ(stored.blue, channels < 3 ? p[0] : p[2]) << x;
+            }
+            if (!(hasAlpha && layout.premultiplied && read[3] != 255)) {
+              EXPECT_EQ(read[0], stored.red) << x;
+              EXPECT_EQ(read[1], stored.green) << x;
+              EXPECT_EQ(read[2], stored.blue) << x;
+            }
+            EXPECT_EQ(rgb[size_t(x) * 3 + 2], read[2]) << x;
+            if (!hasAlpha) {
+              EXPECT_EQ(read[3], 255) << x;
+            }
+            if (hasAlpha && channels % 2 == 0) {
+              EXPECT_NEAR(read[3], given, layout.kind == HostKind::Desktop ? 0 : 1) << x;
+            }
+            EXPECT_EQ(host.GetPixel(mask, x, y).green, 255 - given) << x;
+            EXPECT_EQ(masked[size_t(x) * 4 + 3], given) << x;
+            EXPECT_EQ(masked[size_t(x) * 4 + 1], read[1]) << x;
+          }
+        }
+        // New pixels are white throughout.
+        for (int row : {0, height / 4, height / 2, 3 * height / 4, height - 2}) {
+          if (row == y) continue;
+          for (int x : {0, width / 2, width - 1}) {
+            const Pixel white = host.GetPixel(picture, x, row);
+            EXPECT_EQ(white.red + white.green + white.blue, 3 * 255) << x << ", " << row;
+          }
+        }
+        host.Release(picture);
+        host.Release(mask);
+        EXPECT_TRUE(host.Finish().empty());
+      }
+    }
+  }
+}
+
+// A console picture is what libgd's gdImageCreateTrueColor makes, field for
+// field, with its rows elsewhere; a write past a row of a large one is found.
+TEST(Pictures, ConsolePicturesAreLibgdImages) {
+  HostOptions options;
+  options.kind = HostKind::Console;
+  Host host(options);
+  REALpicture picture = host.NewPicture(1500, 1500);
+  REALpictureDescription description{};
+  auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
+  ASSERT_TRUE(lock(picture, &description, records::kKindGdImage));
+  auto* image = static_cast<gdImagePtr>(description.data);
+  gdImagePtr made = gdImageCreateTrueColor(1500, 1500);
+  gdImage a = *image, b = *made;
+  a.tpixels = b.tpixels = nullptr;
+  EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+  gdImageDestroy(made);
+  for (int y : {0, 749, 1499}) EXPECT_EQ(gdImageTrueColorPixel(image, 1499, y), 0xFFFFFF) << y;
+  image->tpixels[200][1500] = 0;  // one pixel past row 200
+  Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
+  host.Release(picture);
+  EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 1500x1500"));
+}

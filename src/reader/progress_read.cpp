@@ -1,0 +1,38 @@
+#include <png.h>
+
+#include <cstddef>
+
+#include "reader/metadata.h"
+#include "reader/recovery.h"
+
+namespace {
+
+// Called by png_read_row after each row that has pixels. Its frame holds
+// only trivially destructible locals: png_error leaves it by longjmp.
+void ReadRowDone(png_structp png, png_uint_32, int) {
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core || !core->Owner) return;
+  PNGReader* r = reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core));
+  if (!r->ProgressHandler) return;
+  ProgressCounter& progress = r->Progress;
+  if (progress.total == 0) {
+    png_infop info = InfoState(*r);
+    progress.total = RowsWithPixels(png_get_image_width(png, info), png_get_image_height(png, info),
+                                    png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  }
+  if (!ProgressDue(progress)) return;
+  if (r->ProgressHandler(core->Owner, static_cast<RBInteger>(progress.done),
+                         static_cast<RBInteger>(progress.total))) {
+    r->Cancelled = true;
+    png_error(png, kCancelledMessage);
+  }
+}
+
+}  // namespace
+
+void InstallReadProgress(PNGReader& r, REALprogressHandler handler) {
+  if (!r.Core.Png || !handler) return;
+  r.ProgressHandler = handler;
+  r.Core.OtherEvents = true;
+  png_set_read_status_fn(ReadState(r), ReadRowDone);
+}

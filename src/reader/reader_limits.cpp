@@ -1,0 +1,106 @@
+// The user limits of a reader live in libpng's read state: they are set
+// before ApplyOptions and libpng checks them while it reads.
+#include <png.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "reader/metadata.h"
+#include "reader/recovery.h"
+
+namespace {
+
+// libpng warns with one of these, then stops with "Invalid IHDR data".
+constexpr const char* kLimitWarnings[] = {
+    "Image width exceeds user limit in IHDR",
+    "Image height exceeds user limit in IHDR",
+};
+constexpr const char* kInvalidHeader = "Invalid IHDR data";
+// libpng's benign error for a chunk longer than the cap, after the chunk's name.
+constexpr const char* kChunkTooLarge = ": chunk data is too large";
+
+bool EndsWith(const char* text, const char* end) {
+  size_t n = strlen(text), m = strlen(end);
+  return n >= m && strcmp(text + n - m, end) == 0;
+}
+
+png_uint_32 ToLimit(RBInteger value) {
+  // PNG's sizes end at 2^31 - 1 and libpng takes nothing above.
+  return static_cast<uint64_t>(value) > PNG_UINT_31_MAX ? PNG_UINT_31_MAX : static_cast<png_uint_32>(value);
+}
+
+RBInteger ToInteger(uint64_t value) {
+  return value > static_cast<uint64_t>(INTPTR_MAX) ? INTPTR_MAX : static_cast<RBInteger>(value);
+}
+
+bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
+
+PNGReader& ReaderOf(PNGCore& core) {
+  return *reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(&core) - offsetof(PNGReader, Core));
+}
+
+void LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
+  NoteLimitWarning(ReaderOf(core), png, message);
+}
+
+const char* LimitErrorHook(PNGCore& core, const char* message) {
+  return LimitErrorText(ReaderOf(core), message);
+}
+
+}  // namespace
+
+void WatchLimits(PNGReader& r) {
+  r.Core.WarningHook = LimitWarningHook;
+  r.Core.ErrorText = LimitErrorHook;
+}
+
+RBInteger GetMaxWidth(PNGReader& r) {
+  return HasState(r) ? ToInteger(png_get_user_width_max(ReadState(r))) : 0;
+}
+
+RBInteger GetMaxHeight(PNGReader& r) {
+  return HasState(r) ? ToInteger(png_get_user_height_max(ReadState(r))) : 0;
+}
+
+RBInteger GetMaxChunkBytes(PNGReader& r) {
+  return HasState(r) ? ToInteger(png_get_chunk_malloc_max(ReadState(r))) : 0;
+}
+
+void SetMaxWidth(PNGReader& r, RBInteger value) {
+  if (!HasState(r) || value < 0) return;
+  png_structp png = ReadState(r);
+  png_set_user_limits(png, ToLimit(value), png_get_user_height_max(png));
+}
+
+void SetMaxHeight(PNGReader& r, RBInteger value) {
+  if (!HasState(r) || value < 0) return;
+  png_structp png = ReadState(r);
+  png_set_user_limits(png, png_get_user_width_max(png), ToLimit(value));
+}
+
+// 0 lifts the cap (libpng then takes chunks up to PNG's own limit).
+void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
+  if (!HasState(r) || value < 0) return;
+  png_set_chunk_malloc_max(ReadState(r), static_cast<png_alloc_size_t>(value));
+}
+
+void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
+  if (!message) return;
+  // libpng 1.6 only warns and then allocates the whole chunk anyway (2 GiB
+  // for a 41-byte file that claims them): the cap holds only as an error.
+  // Only inside an operation is there a frame to return to.
+  // The chunks skipped unread cost nothing, and the image data have bounds
+  // of their own.
+  if (r.Core.Busy && IsReportedChunk(message) && EndsWith(message, kChunkTooLarge)) png_error(png, message);
+  for (const char* warning : kLimitWarnings) {
+    if (strcmp(message, warning) == 0) r.LimitWarning = warning;
+  }
+}
+
+const char* LimitErrorText(PNGReader& r, const char* message) {
+  const char* limit = r.LimitWarning;
+  r.LimitWarning = nullptr;
+  if (limit && message && strcmp(message, kInvalidHeader) == 0) return limit;
+  return message;
+}

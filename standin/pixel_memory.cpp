@@ -1,0 +1,95 @@
+#include "pixel_memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace standin {
+namespace detail {
+
+namespace {
+
+// From this size on a picture gets pages of its own, and from the second
+// it is filled by threads, each taking at least kThreadBytes.
+constexpr size_t kOwnPages = size_t(1) << 20;
+constexpr size_t kThreaded = size_t(8) << 20;
+constexpr size_t kThreadBytes = size_t(4) << 20;
+constexpr unsigned kMaxThreads = 8;
+constexpr size_t kAlign = 64;
+
+size_t PageSize() {
+  static size_t page = 0;
+  if (!page) MapPages(0, &page, false);
+  return page;
+}
+
+void Fill(uint8_t* pixels, size_t size, const uint8_t (&pattern)[4]) {
+  if (pattern[0] == pattern[1] && pattern[0] == pattern[2] && pattern[0] == pattern[3]) {
+    memset(pixels, pattern[0], size);
+    return;
+  }
+  uint32_t word;
+  memcpy(&word, pattern, 4);
+  for (size_t i = 0; i + 4 <= size; i += 4) memcpy(pixels + i, &word, 4);
+}
+
+// work(begin, size) over slices of whole pages, one a thread, the last on
+// this one; without threads to be had, all of it here.
+template <typename Work>
+void InThreads(uint8_t* pages, size_t size, Work work) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, size / kThreadBytes}));
+  const size_t slice = (size / slices + PageSize() - 1) / PageSize() * PageSize();
+  std::vector<std::thread> threads;
+  size_t begin = 0;
+  try {
+    for (; begin + slice < size && threads.size() + 1 < slices; begin += slice)
+      threads.emplace_back(work, pages + begin, slice);
+  } catch (const std::system_error&) {
+  }
+  work(pages + begin, size - begin);
+  for (std::thread& thread : threads) thread.join();
+}
+
+size_t Span(size_t total) { return (total + PageSize() - 1) / PageSize() * PageSize(); }
+
+// Where the pixels start in their pages: as late as the alignment allows.
+size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
+
+}  // namespace
+
+uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint8_t canaryByte) {
+  const size_t total = size + canary;
+  uint8_t* pixels;
+  const bool threaded = total >= kThreaded;
+  if (total >= kOwnPages) {
+    auto* pages = static_cast<uint8_t*>(MapPages(total, nullptr, !threaded));
+    if (!pages) return nullptr;
+    pixels = pages + Offset(total);
+  } else {
+    pixels = static_cast<uint8_t*>(malloc(total));
+    if (!pixels) return nullptr;
+  }
+  if (threaded)
+    InThreads(pixels, size, [&pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
+  else
+    Fill(pixels, size, pattern);
+  memset(pixels + size, canaryByte, canary);
+  return pixels;
+}
+
+void FreePixels(uint8_t* pixels, size_t size, size_t canary) {
+  if (!pixels) return;
+  const size_t total = size + canary;
+  if (total < kOwnPages) return free(pixels);
+  uint8_t* pages = pixels - Offset(total);
+  if (total >= kThreaded) InThreads(pages, Span(total), DiscardPages);
+  UnmapPages(pages, Span(total));
+}
+
+}  // namespace detail
+}  // namespace standin

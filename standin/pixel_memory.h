@@ -1,0 +1,32 @@
+// Pixel memory of the host's pictures. Large pictures get pages of their
+// own, with an unmapped page close behind the canary so that a write running
+// past it stops there; the kernel maps them in one go, and the largest are
+// filled, and given back, by several threads at once (fresh pages cost the
+// kernel more than the fill itself, and that work spreads over cores).
+// Small pictures come from malloc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace standin {
+namespace detail {
+
+// size bytes whose 4-byte pixels all hold pattern (the bytes of a pixel in
+// memory order), then canary bytes of canaryByte. Null when out of memory.
+uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint8_t canaryByte);
+// What NewPixels gave, with the same size and canary.
+void FreePixels(uint8_t* pixels, size_t size, size_t canary);
+
+// The memory itself, for the per-platform files: pages for at least size
+// bytes, the last of them followed by an inaccessible page (null when that
+// fails), mapped at once where the platform can when populate is true, and
+// their release.
+void* MapPages(size_t size, size_t* pageSize, bool populate);
+void UnmapPages(void* pages, size_t size);
+// Gives whole pages back to the system, the mapping kept (several threads
+// may do so at once); nothing where the platform cannot.
+void DiscardPages(void* pages, size_t size);
+
+}  // namespace detail
+}  // namespace standin
