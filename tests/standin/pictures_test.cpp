@@ -353,6 +353,9 @@ const RowHost kRowHosts[] = {
 // (filled by several threads) alike.
 TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
   for (const RowHost& layout : kRowHosts) {
+    if (layout.desktop == DesktopPictures::Cairo && layout.kind == HostKind::Desktop &&
+        !standin::kHasCairoPictures)
+      continue;  // not this target's pictures
     for (bool alpha : {false, true}) {
       for (int width : {5, 700, 1500}) {  // 700 x 400 x 4: over 1 MiB; 1500 x 1500 x 4: over 8
         SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width));
@@ -433,11 +436,13 @@ TEST(Pictures, ConsolePicturesAreLibgdImages) {
   auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
   ASSERT_TRUE(lock(picture, &description, records::kKindGdImage));
   auto* image = static_cast<gdImagePtr>(description.data);
+#if !defined(_WIN32)  // Windows targets have no libgd to compare with
   gdImagePtr made = gdImageCreateTrueColor(1500, 1500);
   gdImage a = *image, b = *made;
   a.tpixels = b.tpixels = nullptr;
   EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
   gdImageDestroy(made);
+#endif
   for (int y : {0, 749, 1499}) EXPECT_EQ(gdImageTrueColorPixel(image, 1499, y), 0xFFFFFF) << y;
   image->tpixels[200][1500] = 0;  // one pixel past row 200
   Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
