@@ -1,8 +1,7 @@
 # 64-bit ARM Linux. Debian's clang with Debian's cross C and C++ libraries
 # (libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross) and binutils:
 # Debian's gcc cross compilers cannot be installed beside g++-multilib, which
-# the i386 build needs. Multiarch arm64 packages; tests under qemu-user with
-# the cross C library as the sysroot.
+# the i386 build needs. Multiarch arm64 packages; tests under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(triple aarch64-linux-gnu)
@@ -14,7 +13,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${triple})
 set(CMAKE_AR /usr/bin/${triple}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB /usr/bin/${triple}-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP /usr/bin/${triple}-strip CACHE FILEPATH "")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${triple})
+# The multiarch root, not the cross sysroot: the stand-in's libraries come
+# from multiarch packages, and their C library must be the one its ld.so
+# belongs to (a newer libc under the cross ld.so hangs in pthread_create).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(PNGZUX_TARGET linux-arm64)
 set(PNGZUX_PACKAGE_FOLDER "Linux arm64")

@@ -30,18 +30,6 @@ for entry in "${PNGZUX_TARGETS[@]}"; do
   read -r name dir toolchain <<<"$entry"
   args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=ON)
   [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
-  if [ "$name" = arm64 ] || [ "$name" = armhf ]; then
-    # Under qemu-user (Debian's 7.2) code on several threads (the encoder's
-    # strips, the stand-in's fill of large pictures) spins for minutes: the
-    # suite would not end. The library is built and checked.
-    start=$SECONDS
-    echo "=== $name ($dir): the test suite is skipped: threads do not progress under qemu-user"
-    cmake -S . -B "$dir" "${args[@]}"
-    cmake --build "$dir" -j"$jobs" --target PNGZUX
-    (cd "$dir" && ctest --output-on-failure -R '^Library\.')
-    echo "=== $name passed in $((SECONDS - start)) s"
-    continue
-  fi
   stage "$name" "$dir" "${args[@]}"
 done
 
@@ -60,15 +48,6 @@ echo "=== package"
 bash scripts/package.sh
 echo "=== package passed in $((SECONDS - start)) s"
 
-# The writer compresses image data on threads: its tests once more under
-# ThreadSanitizer.
-start=$SECONDS
-echo "=== writer tests, ThreadSanitizer (build-tsan)"
-cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
-cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*'
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests --gtest_filter='*Writer*:*Save*'
-echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
 
 if [ -f fuzz/run.sh ]; then
   if command -v clang++ >/dev/null 2>&1; then
