@@ -108,7 +108,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
     unlink(temporary.c_str());
     return nullptr;
   }
-  return HoldAtomicFile(file, stream, Copy(target), Copy(temporary), kCalls);
+  FILE* held = HoldAtomicFile(file, stream, Copy(target), Copy(temporary), kCalls);
+  // Without its name in the record the file could not be removed later.
+  if (!held) unlink(temporary.c_str());
+  return held;
 }
 
 bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }

@@ -112,7 +112,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
     DeleteFileW(temporary.c_str());
     return nullptr;
   }
-  return HoldAtomicFile(file, stream, Narrow(target), Narrow(temporary), kCalls);
+  FILE* held = HoldAtomicFile(file, stream, Narrow(target), Narrow(temporary), kCalls);
+  // Without its name in the record the file could not be removed later.
+  if (!held) DeleteFileW(temporary.c_str());
+  return held;
 }
 
 bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }
