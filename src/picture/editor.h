@@ -42,7 +42,8 @@ class PictureEditor {
 
   // Whole rows (pixel_rows.cpp). Row y is found by the cursor rule (a y
   // outside the picture gives row 0); count pixels from the left, at most
-  // width.
+  // width. The readers touch nothing but the pixels and out, so several
+  // threads may read rows of one locked editor at once.
   // Red, green, blue, 3 bytes a pixel.
   void ReadRowRGB(int32_t y, uint8_t* out, int32_t count) const;
   // Red, green, blue, alpha: with ownAlpha, the picture's own alpha and its

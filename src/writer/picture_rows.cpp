@@ -1,11 +1,12 @@
+#include <atomic>
 #include <cstdlib>
-#include <memory>
-#include <new>
 #include <optional>
 
+#include "host/checked_size.h"
 #include "host/services.h"
 #include "picture/editor.h"
-#include "host/checked_size.h"
+#include "writer/encoder_threads.h"
+#include "writer/row_bands.h"
 #include "writer/writer.h"
 
 namespace {
@@ -70,24 +71,6 @@ class PaletteLookup {
   int16_t index_[kSlots];
 };
 
-// count zero-filled rows of rowBytes each, or null.
-uint8_t** AllocateRows(int32_t count, size_t rowBytes) {
-  size_t arrayBytes;
-  if (count < 0 || !CheckedBufferSize(static_cast<size_t>(count), sizeof(uint8_t*), &arrayBytes)) {
-    return nullptr;
-  }
-  uint8_t** rows = static_cast<uint8_t**>(calloc(count ? count : 1, sizeof(uint8_t*)));
-  if (!rows) return nullptr;
-  for (int32_t i = 0; i < count; i++) {
-    rows[i] = static_cast<uint8_t*>(calloc(rowBytes ? rowBytes : 1, 1));
-    if (!rows[i]) {
-      FreeRowTable(rows, i);
-      return nullptr;
-    }
-  }
-  return rows;
-}
-
 // Picture row y as row kind's bytes. scratch holds width * 4 bytes for the
 // kinds that are computed from colours.
 void ConvertRow(const PaletteLookup* palette, RowKind kind, const PictureEditor& pict,
@@ -139,6 +122,51 @@ void ConvertRow(const PaletteLookup* palette, RowKind kind, const PictureEditor&
   }
 }
 
+// What a band needs to make its rows; shared by the bands, read-only but
+// for its own rows and the failure flag.
+struct RowJob {
+  const PaletteLookup* palette;
+  RowKind kind;
+  const PictureEditor* pict;
+  const PictureEditor* mask;
+  int32_t maskWidth;
+  int32_t width;
+  size_t rowBytes;
+  size_t scratchBytes;  // 0 for the kinds that need none
+  uint8_t** rows;
+  std::atomic<bool> failed{false};
+};
+
+// Rows [first, end) allocated zero-filled and converted; on a failed
+// allocation (here or in another band) it stops, and the caller frees
+// every row made.
+bool MakeBand(void* context, int32_t first, int32_t end) {
+  RowJob& job = *static_cast<RowJob*>(context);
+  uint8_t* scratch = nullptr;
+  if (job.scratchBytes) {
+    scratch = static_cast<uint8_t*>(malloc(job.scratchBytes));
+    if (!scratch) {
+      job.failed.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  }
+  bool ok = true;
+  for (int32_t y = first; y < end; y++) {
+    uint8_t* row = job.failed.load(std::memory_order_relaxed)
+                       ? nullptr
+                       : static_cast<uint8_t*>(calloc(job.rowBytes ? job.rowBytes : 1, 1));
+    if (!row) {
+      job.failed.store(true, std::memory_order_relaxed);
+      ok = false;
+      break;
+    }
+    job.rows[y] = row;
+    ConvertRow(job.palette, job.kind, *job.pict, job.mask, job.maskWidth, y, job.width, scratch, row);
+  }
+  free(scratch);
+  return ok;
+}
+
 // What the caller asked for; the row kind also depends on the alpha found.
 enum class Loader { Color, Gray, Palette };
 
@@ -166,26 +194,33 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
   if (!CheckedBufferSize(static_cast<size_t>(width), static_cast<size_t>(layout.bytesPerPixel), &rowBytes)) {
     return false;
   }
-  uint8_t** rows = AllocateRows(height, rowBytes);
-  if (!rows) return false;
   size_t scratchBytes = 0;
-  std::unique_ptr<uint8_t[]> scratch;
   if (kind == RowKind::Gray || kind == RowKind::GrayAlpha || kind == RowKind::Palette) {
-    if (!CheckedBufferSize(static_cast<size_t>(width), 4, &scratchBytes)) scratchBytes = 0;
-    scratch.reset(new (std::nothrow) uint8_t[scratchBytes ? scratchBytes : 1]);
-    if (!scratchBytes || !scratch) {
-      FreeRowTable(rows, height);
-      return false;
-    }
+    if (!CheckedBufferSize(static_cast<size_t>(width), 4, &scratchBytes)) return false;
+    if (!scratchBytes) scratchBytes = 1;
   }
+  // Null entries until a band fills them, so a failure frees what was made.
+  uint8_t** rows = static_cast<uint8_t**>(calloc(height ? height : 1, sizeof(uint8_t*)));
+  if (!rows) return false;
 
   std::optional<PaletteLookup> palette;
   if (kind == RowKind::Palette) palette.emplace(w);
+  RowJob job;
+  job.palette = palette ? &*palette : nullptr;
+  job.kind = kind;
+  job.pict = &pict;
+  job.mask = mask ? &maskEditor : nullptr;
   // A mask without rows has no pixels to give: every pixel is opaque.
-  const bool maskPixels = maskEditor.height > 0 && maskEditor.width > 0;
-  for (int32_t y = 0; y < height; y++) {
-    ConvertRow(palette ? &*palette : nullptr, kind, pict, mask ? &maskEditor : nullptr,
-               maskPixels ? maskEditor.width : 0, y, width, scratch.get(), rows[y]);
+  job.maskWidth = maskEditor.height > 0 && maskEditor.width > 0 ? maskEditor.width : 0;
+  job.width = width;
+  job.rowBytes = rowBytes;
+  job.scratchBytes = scratchBytes;
+  job.rows = rows;
+  // The encoder's rule on the bytes made: small pictures stay on this thread.
+  unsigned bands = EncoderThreads(w.Threads, static_cast<uint64_t>(rowBytes) * height, MachineCores());
+  if (!RunInBands(height, bands, MakeBand, &job)) {
+    FreeRowTable(rows, height);
+    return false;
   }
 
   w.Rows = rows;
