@@ -137,11 +137,21 @@ struct RowJob {
   std::atomic<bool> failed{false};
 };
 
-// Rows [first, end) allocated zero-filled and converted; on a failed
-// allocation (here or in another band) it stops, and the caller frees
-// every row made.
+// Rows [first, end) allocated zero-filled, then converted; on a failed
+// allocation (here or in another band) it stops, and the caller frees every
+// row made. The allocations come first: their page faults then do not
+// interrupt the conversion, which runs measurably slower between them.
 bool MakeBand(void* context, int32_t first, int32_t end) {
   RowJob& job = *static_cast<RowJob*>(context);
+  const size_t rowBytes = job.rowBytes ? job.rowBytes : 1;
+  uint8_t** rows = job.rows;
+  for (int32_t y = first; y < end; y++) {
+    rows[y] = job.failed.load(std::memory_order_relaxed) ? nullptr : static_cast<uint8_t*>(calloc(rowBytes, 1));
+    if (!rows[y]) {
+      job.failed.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  }
   uint8_t* scratch = nullptr;
   if (job.scratchBytes) {
     scratch = static_cast<uint8_t*>(malloc(job.scratchBytes));
@@ -150,21 +160,14 @@ bool MakeBand(void* context, int32_t first, int32_t end) {
       return false;
     }
   }
-  bool ok = true;
-  for (int32_t y = first; y < end; y++) {
-    uint8_t* row = job.failed.load(std::memory_order_relaxed)
-                       ? nullptr
-                       : static_cast<uint8_t*>(calloc(job.rowBytes ? job.rowBytes : 1, 1));
-    if (!row) {
-      job.failed.store(true, std::memory_order_relaxed);
-      ok = false;
-      break;
-    }
-    job.rows[y] = row;
-    ConvertRow(job.palette, job.kind, *job.pict, job.mask, job.maskWidth, y, job.width, scratch, row);
-  }
+  const RowKind kind = job.kind;
+  const PictureEditor& pict = *job.pict;
+  const PictureEditor* mask = job.mask;
+  const PaletteLookup* palette = job.palette;
+  const int32_t maskWidth = job.maskWidth, width = job.width;
+  for (int32_t y = first; y < end; y++) ConvertRow(palette, kind, pict, mask, maskWidth, y, width, scratch, rows[y]);
   free(scratch);
-  return ok;
+  return true;
 }
 
 // What the caller asked for; the row kind also depends on the alpha found.
