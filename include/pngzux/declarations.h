@@ -66,7 +66,8 @@ constexpr Property<RBInteger> kHeight{"Height", "Integer"};
 constexpr Property<RBInteger> kBpc{"bpc", "Integer"};
 constexpr Property<RBInteger> kType{"Type", "Integer"};
 constexpr Property<RBInteger> kRowbytes{"Rowbytes", "Integer"};
-// Threads that compress the image data in WriteRows (0 automatic, 1 none).
+// Threads that compress the image data in WriteRows and convert pictures in
+// the picture loaders (0 automatic, 1 none).
 constexpr Property<RBInteger> kThreads{"Threads", "Integer"};
 constexpr Property<RBInteger> kBitDepth{"BitDepth", "Integer"};
 
