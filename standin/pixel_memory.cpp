@@ -27,7 +27,7 @@ size_t PageSize() {
   return page;
 }
 
-void Fill(uint8_t* pixels, size_t size, const uint8_t (&pattern)[4]) {
+void Fill(uint8_t* pixels, size_t size, const uint8_t* pattern) {
   if (pattern[0] == pattern[1] && pattern[0] == pattern[2] && pattern[0] == pattern[3]) {
     memset(pixels, pattern[0], size);
     return;
@@ -62,11 +62,12 @@ size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
 
 }  // namespace
 
-uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint8_t canaryByte) {
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte) {
   const size_t total = size + canary;
   uint8_t* pixels;
   const bool threaded = total >= kThreaded;
-  if (total >= kOwnPages) {
+  const bool ownPages = total >= kOwnPages;
+  if (ownPages) {
     auto* pages = static_cast<uint8_t*>(MapPages(total, nullptr, !threaded));
     if (!pages) return nullptr;
     pixels = pages + Offset(total);
@@ -74,10 +75,13 @@ uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint
     pixels = static_cast<uint8_t*>(malloc(total));
     if (!pixels) return nullptr;
   }
-  if (threaded)
-    InThreads(pixels, size, [&pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
-  else
+  if (!pattern) {
+    if (!ownPages) memset(pixels, 0, size);
+  } else if (threaded) {
+    InThreads(pixels, size, [pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
+  } else {
     Fill(pixels, size, pattern);
+  }
   memset(pixels + size, canaryByte, canary);
   return pixels;
 }
