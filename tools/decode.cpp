@@ -26,10 +26,12 @@ void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteg
   header.height = static_cast<int>(height);
   header.depth = 4;
   header.tupleType = "RGB_ALPHA";
+  const standin::PictureRows pictureRows = host.Rows(picture);
+  const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
   std::string error;
   bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
-    host.ReadRow(picture, y, row, 4);
-    if (mask) host.ReadMaskRow(mask, y, row, 4);
+    pictureRows.Read(y, row, 4);
+    if (mask) maskRows.ReadMask(y, row, 4);
   }, error);
   if (!written) throw Failure(error);
 }
