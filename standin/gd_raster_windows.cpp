@@ -45,9 +45,9 @@ void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canar
     free(image);
     return nullptr;
   }
+  SetRowCanaries(rows, rowBytes, stride, size_t(height), canary, canaryByte);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = rows + stride * size_t(y);
-    memset(row + rowBytes, canaryByte, canary);
     image->tpixels[y] = reinterpret_cast<int*>(row);
   }
   return image;

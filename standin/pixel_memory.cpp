@@ -86,6 +86,19 @@ uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t c
   return pixels;
 }
 
+void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
+                    uint8_t canaryByte) {
+  auto rows = [=](size_t first, size_t last) {
+    for (size_t row = first; row < last; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
+  };
+  if (stride * count < kThreaded) return rows(0, count);
+  // Slices of the block, each taking the rows that start in it.
+  InThreads(pixels, stride * count, [=](uint8_t* begin, size_t bytes) {
+    const size_t from = static_cast<size_t>(begin - pixels);
+    rows((from + stride - 1) / stride, std::min(count, (from + bytes + stride - 1) / stride));
+  });
+}
+
 void FreePixels(uint8_t* pixels, size_t size, size_t canary) {
   if (!pixels) return;
   const size_t total = size + canary;

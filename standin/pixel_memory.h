@@ -18,6 +18,11 @@ namespace detail {
 // caller's first writes (fresh pages are zero), so that a caller that fills
 // them on threads has the kernel's work done on those threads.
 uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte);
+// The canary after each of count rows of rowBytes, stride bytes apart from
+// pixels on (NewPixels wrote the last), on threads for many rows: on pixels
+// left to their first writes, these are what fault the pages in.
+void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
+                    uint8_t canaryByte);
 // What NewPixels gave, with the same size and canary.
 void FreePixels(uint8_t* pixels, size_t size, size_t canary);
 
