@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "pam.h"
 #include "pngzux/declarations.h"
+#include "timings.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ void RunDecode(CommandContext& context, const Args& args) {
   if (!rows) {
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
+    timings::Mark("plugin: opening, ReadPicture");
     WritePictures(session, reader, width, height, out);
+    timings::Mark("tool: the pictures into the PAM");
     return;
   }
   WriteRows(session, reader, width, height, keep16 ? 8 : 4, out);

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "pam.h"
 #include "pngzux/declarations.h"
+#include "timings.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   }
 
   Pictures pictures = MakePictures(session, reader);
+  timings::Mark("tool: the PAM into pictures");
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
   if (parsed.Has("--threads"))
@@ -124,6 +126,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   const auto& load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
+  timings::Mark(gray ? "plugin: opening, SetGrayPicture" : "plugin: opening, SetRGBPicture");
   ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, interlace, filter, level);
   session.Check(writer, ok, "SetHeader");
 
@@ -170,6 +173,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
   FinishWriting(session, writer);
+  timings::Mark("plugin: writing the PNG");
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.
