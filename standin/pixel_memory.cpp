@@ -1,14 +1,13 @@
 #include "pixel_memory.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "workers.h"
 
 namespace standin {
 namespace detail {
@@ -39,59 +38,6 @@ void Fill(uint8_t* pixels, size_t size, const uint8_t* pattern) {
   for (size_t i = 0; i + 4 <= size; i += 4) memcpy(pixels + i, &word, 4);
 }
 
-// Threads kept for the whole run: starting threads for every large picture
-// made or released cost as much as some of their slices. One Run at a time;
-// the pool is never destroyed, so that threads still waiting at exit wait
-// on something that exists.
-class Workers {
- public:
-  static Workers& Get() {
-    static Workers* workers = new Workers;
-    return *workers;
-  }
-
-  // job(i) for every i below count, on the workers and this thread.
-  void Run(size_t count, const std::function<void(size_t)>& job) {
-    std::lock_guard<std::mutex> one(run_);
-    std::unique_lock<std::mutex> hold(lock_);
-    try {
-      while (threads_.size() + 1 < count) threads_.emplace_back([this] { Serve(); });
-    } catch (const std::system_error&) {
-    }
-    job_ = &job, count_ = count, next_ = 0, finished_ = 0;
-    wake_.notify_all();
-    Take(hold);
-    done_.wait(hold, [this] { return finished_ == count_; });
-    job_ = nullptr;
-  }
-
- private:
-  // Runs jobs until none is left; called and left with lock_ held.
-  void Take(std::unique_lock<std::mutex>& hold) {
-    while (job_ && next_ < count_) {
-      const std::function<void(size_t)>* job = job_;
-      const size_t index = next_++;
-      hold.unlock();
-      (*job)(index);
-      hold.lock();
-      if (++finished_ == count_) done_.notify_all();
-    }
-  }
-  void Serve() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      wake_.wait(hold, [this] { return job_ && next_ < count_; });
-      Take(hold);
-    }
-  }
-
-  std::mutex run_, lock_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void(size_t)>* job_ = nullptr;
-  size_t count_ = 0, next_ = 0, finished_ = 0;
-};
-
 // work(begin, size) over slices of whole pages, one a thread, the last on
 // this one; without threads to be had, all of it here.
 template <typename Work>
@@ -100,7 +46,7 @@ void InThreads(uint8_t* pages, size_t size, Work work) {
   const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, size / kThreadBytes}));
   const size_t slice = (size / slices + PageSize() - 1) / PageSize() * PageSize();
   if (slices == 1) return work(pages, size);
-  Workers::Get().Run(slices, [&](size_t index) {
+  RunOnWorkers(slices, [&](size_t index) {
     const size_t begin = slice * index;
     if (begin < size) work(pages + begin, std::min(slice, size - begin));
   });

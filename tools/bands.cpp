@@ -4,9 +4,9 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
+
+#include "workers.h"
 
 namespace {
 
@@ -44,18 +44,6 @@ void InBands(int height, int bandRows, unsigned threads,
       if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> started;
-  unsigned inlineFrom = threads;
-  for (unsigned thread = 1; thread < threads; ++thread) {
-    try {
-      started.emplace_back(share, thread);
-    } catch (const std::system_error&) {
-      inlineFrom = thread;
-      break;
-    }
-  }
-  share(0);
-  for (unsigned thread = inlineFrom; thread < threads; ++thread) share(thread);
-  for (std::thread& thread : started) thread.join();
+  standin::RunOnWorkers(threads, [&](size_t thread) { share(static_cast<unsigned>(thread)); });
   if (failure) std::rethrow_exception(failure);
 }

@@ -12,8 +12,9 @@ unsigned BandThreads(size_t bytes);
 
 // Each thread takes a contiguous share of the rows and calls work(thread,
 // y, count) for each band of at most bandRows rows of it, top first;
-// thread runs from 0 to threads - 1. An exception on any thread stops the
-// others at their next band and is thrown here once all have ended. A
-// thread that cannot be started has its share done on this one.
+// thread runs from 0 to threads - 1, on the stand-in's threads kept for the
+// run. An exception on any thread stops the others at their next band and
+// is thrown here once all have ended. A thread that cannot be started has
+// its share done on this one.
 void InBands(int height, int bandRows, unsigned threads,
              const std::function<void(unsigned thread, int y, int count)>& work);
