@@ -21,12 +21,15 @@ class Workers {
   void Run(size_t count, const std::function<void(size_t)>& job) {
     std::lock_guard<std::mutex> one(run_);
     std::unique_lock<std::mutex> hold(lock_);
+    job_ = &job, count_ = count, next_ = 0, finished_ = 0;
+    wake_.notify_all();
+    // Threads still missing start while the others already work.
+    hold.unlock();
     try {
       while (threads_.size() + 1 < count) threads_.emplace_back([this] { Serve(); });
     } catch (const std::system_error&) {
     }
-    job_ = &job, count_ = count, next_ = 0, finished_ = 0;
-    wake_.notify_all();
+    hold.lock();
     Take(hold);
     done_.wait(hold, [this] { return finished_ == count_; });
     job_ = nullptr;
