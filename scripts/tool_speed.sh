@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole runs of the tool against whole runs of a bare libpng program on the
 # same files: pngzux decode (console and desktop host) and encode of a
-# W x H RGBA image, and the start-up of each. Median wall time of N runs.
+# W x H RGBA image, and the start-up of each. Median wall time of N runs;
+# for the encode on the automatic threads, also the tool's own share of it
+# (pngzux --timings: reading the PAM and filling the pictures).
 # The files live in DIR (default: a folder in /dev/shm where there is one),
 # so that what is timed is the programs' work, not the disk's.
 #   scripts/tool_speed.sh [--width=3000] [--height=2000] [--runs=11] [--dir=DIR]
@@ -43,6 +45,25 @@ median_ms() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
+# The tool's own work in a run of pngzux --timings: the median over $runs
+# runs of its "tool:" phases, the median wall time and the share.
+tool_share() {
+  local own=() walls=()
+  for ((i = 0; i < runs; i++)); do
+    local start end
+    start=$(date +%s%N)
+    "$tool" --timings "$@" 2>"$work/timings" >/dev/null
+    end=$(date +%s%N)
+    walls+=($(((end - start) / 1000)))
+    own+=($(awk -F': ' '/^pngzux timing: tool: / {sum += $NF} END {printf "%d", sum * 1000}' "$work/timings"))
+  done
+  local o w
+  o=$(printf '%s\n' "${own[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}')
+  w=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}')
+  printf '%-34s %8s ms  of %s ms: %s%%\n' "  of which the tool's own work" "$o" "$w" \
+    "$(awk -v a="$o" -v b="$w" 'BEGIN {printf "%.0f", 100 * a / b}')"
+}
+
 "$raw" pattern "$work/in.pam" "$width" "$height"
 "$raw" encode "$work/in.pam" "$work/in.png"
 echo "=== $width x $height RGBA, $runs runs each, median wall time, files in $(df --output=fstype "$work" | tail -1); $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -69,6 +90,10 @@ for level in default 0; do
   done
   t=$(median_ms "$tool" encode "$work/in.pam" "$work/threads.png" "${tool_level[@]}")
   printf '%-34s %8s ms  %sx\n' "pngzux encode, automatic threads" "$t" "$(ratio "$t" "$base")"
+  for host in console desktop; do
+    echo "  --host $host:"
+    tool_share --host "$host" encode "$work/in.pam" "$work/threads.png" "${tool_level[@]}"
+  done
 done
 
 base=$(median_ms "$raw" version)

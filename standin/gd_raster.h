@@ -9,10 +9,11 @@
 namespace standin {
 namespace detail {
 
-// A new true-colour image (gdImageCreateTrueColor), all white and opaque,
+// A new true-colour image (gdImageCreateTrueColor), all white and opaque
+// (or all zero bytes, opaque black, for a caller that writes every row),
 // whose rows are replaced by rows of width * 4 bytes each followed by canary
 // bytes of canaryByte. Null when it cannot be made.
-void* NewGdImage(int width, int height, size_t canary, uint8_t canaryByte);
+void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canaryByte);
 void FreeGdImage(void* image, size_t canary);  // canary as made
 // The image's row table (tpixels) as seen through libgd's own struct.
 int** GdRows(void* image);

@@ -55,7 +55,11 @@ const char* KindName(Kind kind) {
   return "handle";
 }
 
-void State::Problem(const std::string& text) { problems.push_back(text); }
+void State::Problem(const std::string& text) {
+  // Bulk row access may report from several threads at once.
+  std::lock_guard<std::mutex> hold(problemsLock);
+  problems.push_back(text);
+}
 
 Handle* State::Find(const void* address) const {
   auto it = byAddress.find(address);

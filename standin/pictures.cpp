@@ -104,7 +104,7 @@ void FillPattern(const Channels& c, Pixel fill, uint8_t (&pattern)[4]) {
 
 }  // namespace
 
-PictureObject* State::MakePicture(int width, int height, const PictureStyle& style, Pixel fill) {
+PictureObject* State::MakePicture(int width, int height, const PictureStyle& style, std::optional<Pixel> fill) {
   if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture)
     return nullptr;
   void* block = calloc(1, 16);
@@ -115,18 +115,32 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
   picture->style = style;
   picture->channels = ChannelsOf(style);
   size_t rowBytes = size_t(width) * 4;
-  uint8_t pattern[4];
-  FillPattern(picture->channels, fill, pattern);
+  uint8_t patternBytes[4];
+  const uint8_t* pattern = nullptr;
+  if (fill) {
+    FillPattern(picture->channels, *fill, patternBytes);
+    pattern = patternBytes;
+  }
+  if (!fill) {
+    picture->toFill = true;
+    if (style.store == PictureStore::Gd) {
+      const int white = GdPixel(255, 255, 255, 0);
+      memcpy(picture->freshPixel, &white, 4);
+    } else {
+      FillPattern(picture->channels, Pixel{255, 255, 255}, picture->freshPixel);
+    }
+  }
+  const bool white = fill && fill->red == 255 && fill->green == 255 && fill->blue == 255;
   bool made = false;
   switch (style.store) {
     case PictureStore::Gd:
-      picture->gd = NewGdImage(width, height, kCanarySize, kCanaryByte);
+      picture->gd = NewGdImage(width, height, fill.has_value(), kCanarySize, kCanaryByte);
       if (!picture->gd) break;
       picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
       made = true;
-      if (fill.red != 255 || fill.green != 255 || fill.blue != 255) {
+      if (fill && !white) {
         for (int y = 0; y < height; ++y)
-          for (int x = 0; x < width; ++x) WritePixel(picture.get(), x, y, fill);
+          for (int x = 0; x < width; ++x) WritePixel(picture.get(), x, y, *fill);
       }
       break;
     case PictureStore::Cairo: {
@@ -233,7 +247,7 @@ PictureObject* Mask(State& s, PictureObject* picture, bool create) {
   PictureStyle style = picture->style;
   style.hasAlpha = false;
   if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
-  PictureObject* mask = s.MakePicture(picture->width, picture->height, style, {0, 0, 0});
+  PictureObject* mask = s.MakePicture(picture->width, picture->height, style, Pixel{0, 0, 0});
   if (!mask) return nullptr;
   mask->isMask = true;
   // The picture's own reference to its mask.
@@ -430,19 +444,6 @@ bool Host::IsLocked(REALpicture handle) const {
 
 namespace {
 
-// The live picture and row y of it, or null after reporting why not.
-uint8_t* Row(State& s, REALpicture handle, int y, int channels, const char* who, PictureObject** out) {
-  auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, who);
-  if (!picture) return nullptr;
-  if (y < 0 || y >= picture->height || channels < 1 || channels > 4) {
-    s.Problem(std::string(who) + ": row " + std::to_string(y) + " of " + std::to_string(channels) +
-              "-byte pixels in " + s.Describe(picture));
-    return nullptr;
-  }
-  *out = picture;
-  return PixelAddress(picture, 0, y);
-}
-
 // 8-bit alpha in and out of the picture's alpha byte.
 inline uint8_t StoredAlpha(const Channels& c, uint8_t a) {
   return c.gd ? static_cast<uint8_t>((255 - a) >> 1) : a;
@@ -506,10 +507,28 @@ WordAlpha WordAlphaOf(const Channels& c, bool alpha) {
 
 }  // namespace
 
-void Host::WriteRow(REALpicture handle, int y, const uint8_t* in, int channels) {
-  PictureObject* picture = nullptr;
-  uint8_t* p = Row(*state_, handle, y, channels, "WriteRow", &picture);
+uint8_t* PictureRows::Row(int y, int channels, const char* who) const {
+  if (!picture_) return nullptr;
+  if (y < 0 || y >= picture_->height || channels < 1 || channels > 4) {
+    state_->Problem(std::string(who) + ": row " + std::to_string(y) + " of " + std::to_string(channels) +
+                    "-byte pixels in " + state_->Describe(picture_));
+    return nullptr;
+  }
+  uint8_t* p = PixelAddress(picture_, 0, y);
+  // A row of a picture made to be filled starts as a new picture's row, so
+  // that what the write keeps is what a new picture holds.
+  if (picture_->toFill && who[0] == 'W') {
+    uint32_t word;
+    memcpy(&word, picture_->freshPixel, 4);
+    for (int x = 0; x < picture_->width; ++x) StoreWord(p + size_t(x) * 4, word);
+  }
+  return p;
+}
+
+void PictureRows::Write(int y, const uint8_t* in, int channels) const {
+  uint8_t* p = Row(y, channels, "WriteRow");
   if (!p) return;
+  const PictureObject* picture = picture_;
   const Channels c = picture->channels;
   const bool alpha = picture->style.hasAlpha && c.alpha >= 0 && (channels == 2 || channels == 4);
   if (channels == 4 && !(alpha && c.premultiplied)) {
@@ -536,10 +555,10 @@ void Host::WriteRow(REALpicture handle, int y, const uint8_t* in, int channels) 
   }
 }
 
-void Host::ReadRow(REALpicture handle, int y, uint8_t* out, int channels) const {
-  PictureObject* picture = nullptr;
-  const uint8_t* p = Row(*state_, handle, y, channels < 3 ? 0 : channels, "ReadRow", &picture);
+void PictureRows::Read(int y, uint8_t* out, int channels) const {
+  const uint8_t* p = Row(y, channels < 3 ? 0 : channels, "ReadRow");
   if (!p) return;
+  const PictureObject* picture = picture_;
   const Channels c = picture->channels;
   const bool alpha = picture->style.hasAlpha && c.alpha >= 0;
   if (channels == 4 && !(alpha && c.premultiplied)) {
@@ -563,40 +582,68 @@ void Host::ReadRow(REALpicture handle, int y, uint8_t* out, int channels) const 
   }
 }
 
-void Host::WriteMaskRow(REALpicture handle, int y, const uint8_t* in, int channels) {
-  PictureObject* picture = nullptr;
-  uint8_t* p = Row(*state_, handle, y, channels, "WriteMaskRow", &picture);
+void PictureRows::WriteMask(int y, const uint8_t* in, int channels) const {
+  uint8_t* p = Row(y, channels, "WriteMaskRow");
   if (!p) return;
-  const Channels c = picture->channels;
+  const Channels c = picture_->channels;
   if (channels == 4) {
     const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
     const uint32_t keep = ~(255u << r | 255u << g | 255u << b);
-    for (int x = 0, width = picture->width; x < width; ++x, p += 4, in += 4) {
+    for (int x = 0, width = picture_->width; x < width; ++x, p += 4, in += 4) {
       const uint32_t v = 255u - Byte(LoadWord(in), Shift(3));
       StoreWord(p, (LoadWord(p) & keep) | v << r | v << g | v << b);
     }
     return;
   }
   in += channels - 1;
-  for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
+  for (int x = 0; x < picture_->width; ++x, p += 4, in += channels) {
     uint8_t v = static_cast<uint8_t>(255 - *in);
     p[c.red] = p[c.green] = p[c.blue] = v;
   }
 }
 
-void Host::ReadMaskRow(REALpicture handle, int y, uint8_t* out, int channels) const {
-  PictureObject* picture = nullptr;
-  const uint8_t* p = Row(*state_, handle, y, channels, "ReadMaskRow", &picture);
+void PictureRows::ReadMask(int y, uint8_t* out, int channels) const {
+  const uint8_t* p = Row(y, channels, "ReadMaskRow");
   if (!p) return;
-  const int red = picture->channels.red;
+  const int red = picture_->channels.red;
   if (channels == 4) {
     const unsigned r = Shift(red), a = Shift(3);
-    for (int x = 0, width = picture->width; x < width; ++x, p += 4, out += 4)
+    for (int x = 0, width = picture_->width; x < width; ++x, p += 4, out += 4)
       StoreWord(out, (LoadWord(out) & ~(255u << a)) | (255u - Byte(LoadWord(p), r)) << a);
     return;
   }
   out += channels - 1;
-  for (int x = 0; x < picture->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
+  for (int x = 0; x < picture_->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
+}
+
+PictureRows Host::Rows(REALpicture handle) {
+  return PictureRows(state_.get(), state_->LiveAs<PictureObject>(handle, Kind::Picture, "Rows"));
+}
+
+REALpicture Host::NewPictureToFill(int width, int height) {
+  if (width < 1 || height < 1) {
+    Problem("NewPictureToFill: size " + std::to_string(width) + "x" + std::to_string(height));
+    return nullptr;
+  }
+  PictureObject* picture = state_->MakePicture(
+      width, height, state_->NewPictureStyle(options_.newPictureAlphaInfo, options_.newPictureHasAlpha),
+      std::nullopt);
+  return picture ? static_cast<REALpicture>(picture->address) : nullptr;
+}
+
+void Host::WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels) {
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "WriteRow")).Write(y, pixels, channels);
+}
+void Host::ReadRow(REALpicture picture, int y, uint8_t* out, int channels) const {
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "ReadRow")).Read(y, out, channels);
+}
+void Host::WriteMaskRow(REALpicture mask, int y, const uint8_t* pixels, int channels) {
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "WriteMaskRow"))
+      .WriteMask(y, pixels, channels);
+}
+void Host::ReadMaskRow(REALpicture mask, int y, uint8_t* out, int channels) const {
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "ReadMaskRow"))
+      .ReadMask(y, out, channels);
 }
 
 }  // namespace standin

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "workers.h"
 
 namespace standin {
 namespace detail {
@@ -17,7 +18,7 @@ namespace {
 // it is filled by threads, each taking at least kThreadBytes.
 constexpr size_t kOwnPages = size_t(1) << 20;
 constexpr size_t kThreaded = size_t(8) << 20;
-constexpr size_t kThreadBytes = size_t(4) << 20;
+constexpr size_t kThreadBytes = size_t(2) << 20;
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kAlign = 64;
 
@@ -27,7 +28,7 @@ size_t PageSize() {
   return page;
 }
 
-void Fill(uint8_t* pixels, size_t size, const uint8_t (&pattern)[4]) {
+void Fill(uint8_t* pixels, size_t size, const uint8_t* pattern) {
   if (pattern[0] == pattern[1] && pattern[0] == pattern[2] && pattern[0] == pattern[3]) {
     memset(pixels, pattern[0], size);
     return;
@@ -44,15 +45,11 @@ void InThreads(uint8_t* pages, size_t size, Work work) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, size / kThreadBytes}));
   const size_t slice = (size / slices + PageSize() - 1) / PageSize() * PageSize();
-  std::vector<std::thread> threads;
-  size_t begin = 0;
-  try {
-    for (; begin + slice < size && threads.size() + 1 < slices; begin += slice)
-      threads.emplace_back(work, pages + begin, slice);
-  } catch (const std::system_error&) {
-  }
-  work(pages + begin, size - begin);
-  for (std::thread& thread : threads) thread.join();
+  if (slices == 1) return work(pages, size);
+  RunOnWorkers(slices, [&](size_t index) {
+    const size_t begin = slice * index;
+    if (begin < size) work(pages + begin, std::min(slice, size - begin));
+  });
 }
 
 size_t Span(size_t total) { return (total + PageSize() - 1) / PageSize() * PageSize(); }
@@ -62,11 +59,12 @@ size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
 
 }  // namespace
 
-uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint8_t canaryByte) {
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte) {
   const size_t total = size + canary;
   uint8_t* pixels;
   const bool threaded = total >= kThreaded;
-  if (total >= kOwnPages) {
+  const bool ownPages = total >= kOwnPages;
+  if (ownPages) {
     auto* pages = static_cast<uint8_t*>(MapPages(total, nullptr, !threaded));
     if (!pages) return nullptr;
     pixels = pages + Offset(total);
@@ -74,12 +72,28 @@ uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint
     pixels = static_cast<uint8_t*>(malloc(total));
     if (!pixels) return nullptr;
   }
-  if (threaded)
-    InThreads(pixels, size, [&pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
-  else
+  if (!pattern) {
+    if (!ownPages) memset(pixels, 0, size);
+  } else if (threaded) {
+    InThreads(pixels, size, [pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
+  } else {
     Fill(pixels, size, pattern);
+  }
   memset(pixels + size, canaryByte, canary);
   return pixels;
+}
+
+void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
+                    uint8_t canaryByte) {
+  auto rows = [=](size_t first, size_t last) {
+    for (size_t row = first; row < last; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
+  };
+  if (stride * count < kThreaded) return rows(0, count);
+  // Slices of the block, each taking the rows that start in it.
+  InThreads(pixels, stride * count, [=](uint8_t* begin, size_t bytes) {
+    const size_t from = static_cast<size_t>(begin - pixels);
+    rows((from + stride - 1) / stride, std::min(count, (from + bytes + stride - 1) / stride));
+  });
 }
 
 void FreePixels(uint8_t* pixels, size_t size, size_t canary) {

@@ -13,8 +13,16 @@ namespace standin {
 namespace detail {
 
 // size bytes whose 4-byte pixels all hold pattern (the bytes of a pixel in
-// memory order), then canary bytes of canaryByte. Null when out of memory.
-uint8_t* NewPixels(size_t size, const uint8_t (&pattern)[4], size_t canary, uint8_t canaryByte);
+// memory order), or all zero without one, then canary bytes of canaryByte.
+// Null when out of memory. Without a pattern, large pixels are left to the
+// caller's first writes (fresh pages are zero), so that a caller that fills
+// them on threads has the kernel's work done on those threads.
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte);
+// The canary after each of count rows of rowBytes, stride bytes apart from
+// pixels on (NewPixels wrote the last), on threads for many rows: on pixels
+// left to their first writes, these are what fault the pages in.
+void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
+                    uint8_t canaryByte);
 // What NewPixels gave, with the same size and canary.
 void FreePixels(uint8_t* pixels, size_t size, size_t canary);
 

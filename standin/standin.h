@@ -20,7 +20,28 @@
 namespace standin {
 namespace detail {
 struct State;
+struct PictureObject;
 }
+
+// One picture's rows for bulk work, the picture looked up once: its calls
+// may run on several threads at once, each on rows of its own. Valid while
+// the picture lives; made by Host::Rows. Rows are as Host::WriteRow and the
+// others below describe.
+class PictureRows {
+ public:
+  void Write(int y, const uint8_t* pixels, int channels) const;
+  void Read(int y, uint8_t* out, int channels) const;  // 3 or 4
+  void WriteMask(int y, const uint8_t* pixels, int channels) const;
+  void ReadMask(int y, uint8_t* out, int channels) const;
+  explicit operator bool() const { return picture_ != nullptr; }
+
+ private:
+  friend class Host;
+  PictureRows(detail::State* state, detail::PictureObject* picture) : state_(state), picture_(picture) {}
+  uint8_t* Row(int y, int channels, const char* who) const;  // null after a problem
+  detail::State* state_;
+  detail::PictureObject* picture_;  // null for a handle that is no live picture
+};
 
 enum class HostKind { Desktop, Console, Web };
 // What a desktop host's pictures are: Linux's cairo image surfaces (kind 12),
@@ -314,6 +335,15 @@ class Host {
   // default); console and web pictures are libgd images whose rows are
   // separate allocations. New pictures are white and opaque.
   REALpicture NewPicture(int width, int height, uint32_t alphaInfo = 0, bool hasAlpha = false);
+  // A picture of the host's kind for a caller that writes every row of it
+  // at once (a bulk fill, on threads through Rows): its bytes start as zero,
+  // not white, so the pages are not filled twice, and each written row ends
+  // as that row of a new NewPicture written the same way. Rows left
+  // unwritten stay zero.
+  REALpicture NewPictureToFill(int width, int height);
+  // The picture's rows for bulk work; one that holds nothing (and writes
+  // and reads nothing) after a problem, for a handle that is no live picture.
+  PictureRows Rows(REALpicture picture);
   // Rows in bulk, left to right, width pixels of channels bytes each (1
   // grey, 2 grey and alpha, 3 RGB, 4 RGBA). Alpha goes into and comes out of
   // the picture's own alpha channel, straight (premultiplied and libgd's

@@ -8,6 +8,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -98,6 +100,10 @@ struct PictureObject : Handle {
   int clearCache = 0;
   REALpicture mask = nullptr;  // also in holds
   bool isMask = false;
+  // Made to be filled (Host::NewPictureToFill): a row written whole starts
+  // from freshPixel, the bytes of a new picture's pixel, not from zero.
+  bool toFill = false;
+  uint8_t freshPixel[4] = {};
   double horizontalResolution = 72, verticalResolution = 72;
 };
 
@@ -172,6 +178,7 @@ struct State {
   int allocations = 0;
 
   std::vector<std::string> problems;
+  std::mutex problemsLock;
 
   // ---- Registry
   void Problem(const std::string& text);
@@ -208,8 +215,10 @@ struct State {
   PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
-  // Every pixel fill (colour; other bytes opaque or 255).
-  PictureObject* MakePicture(int width, int height, const PictureStyle& style, Pixel fill = {255, 255, 255});
+  // Every pixel fill (colour; other bytes opaque or 255), or without a fill
+  // every byte zero, for a caller that writes every row at once.
+  PictureObject* MakePicture(int width, int height, const PictureStyle& style,
+                             std::optional<Pixel> fill = Pixel{255, 255, 255});
   // What "newPicture" makes on this host.
   PictureStyle NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const;
   GraphicsObject* MakeGraphics(PictureObject* picture);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "pam.h"
 #include "pngzux/declarations.h"
+#include "timings.h"
 
 namespace {
 
@@ -26,10 +27,12 @@ void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteg
   header.height = static_cast<int>(height);
   header.depth = 4;
   header.tupleType = "RGB_ALPHA";
+  const standin::PictureRows pictureRows = host.Rows(picture);
+  const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
   std::string error;
   bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
-    host.ReadRow(picture, y, row, 4);
-    if (mask) host.ReadMaskRow(mask, y, row, 4);
+    pictureRows.Read(y, row, 4);
+    if (mask) maskRows.ReadMask(y, row, 4);
   }, error);
   if (!written) throw Failure(error);
 }
@@ -121,7 +124,9 @@ void RunDecode(CommandContext& context, const Args& args) {
   if (!rows) {
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
+    timings::Mark("plugin: opening, ReadPicture");
     WritePictures(session, reader, width, height, out);
+    timings::Mark("tool: the pictures into the PAM");
     return;
   }
   WriteRows(session, reader, width, height, keep16 ? 8 : 4, out);

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "bands.h"
 #include "commands.h"
 #include "pam.h"
 #include "pngzux/declarations.h"
+#include "timings.h"
 
 namespace {
 
@@ -18,46 +21,67 @@ struct Pictures {
   Held<REALpicture> mask;  // null without alpha
 };
 
-// Bands of rows, top first: band(y, count) gives rows y to y + count - 1.
-using Bands = std::function<const uint8_t*(int y, int count)>;
+// Rows y to y + count - 1 for one of the threads filling the pictures.
+using Bands = std::function<const uint8_t*(unsigned thread, int y, int count)>;
 
 // About 256 KiB of rows, at least one.
 int BandRows(const PamImage& image) {
   return static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / image.RowBytes()));
 }
 
-Pictures MakePictures(Session& session, const PamImage& image, const Bands& band) {
+// The bytes of the pictures to be filled, which the threads' writes fault in.
+size_t PictureBytes(const PamImage& image) {
+  return size_t(image.width) * image.height * 4 * (image.HasAlpha() ? 2 : 1);
+}
+
+// Whole rows, on several threads: the colours into the picture, the alpha
+// into the mask. Every row is written, so the pictures need no white fill.
+Pictures MakePictures(Session& session, const PamImage& image, unsigned threads, const Bands& band) {
   standin::Host& host = session.host();
-  REALpicture picture = host.NewPicture(image.width, image.height);
-  REALpicture mask = image.HasAlpha() ? host.NewPicture(image.width, image.height) : nullptr;
+  REALpicture picture = host.NewPictureToFill(image.width, image.height);
+  REALpicture mask = image.HasAlpha() ? host.NewPictureToFill(image.width, image.height) : nullptr;
   Pictures pictures{Held<REALpicture>(session, picture), Held<REALpicture>(session, mask)};
   if (!picture || (image.HasAlpha() && !mask)) throw Failure("the host could not make the pictures");
-  // Whole rows: the colours into the picture, the alpha into the mask.
+  const standin::PictureRows pictureRows = host.Rows(picture);
+  const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
   const size_t rowBytes = image.RowBytes();
-  const int bandRows = BandRows(image);
-  for (int y = 0; y < image.height; y += bandRows) {
-    const int count = std::min(bandRows, image.height - y);
-    const uint8_t* rows = band(y, count);
+  InBands(image.height, BandRows(image), threads, [&](unsigned thread, int y, int count) {
+    const uint8_t* rows = band(thread, y, count);
     for (int i = 0; i < count; ++i, rows += rowBytes) {
-      host.WriteRow(pictures.picture, y + i, rows, image.depth);
-      if (image.HasAlpha()) host.WriteMaskRow(pictures.mask, y + i, rows, image.depth);
+      pictureRows.Write(y + i, rows, image.depth);
+      if (mask) maskRows.WriteMask(y + i, rows, image.depth);
     }
-  }
+  });
   return pictures;
 }
 
 Pictures MakePictures(Session& session, const PamImage& image) {
-  return MakePictures(session, image,
-                      [&](int y, int) { return image.pixels.data() + image.RowBytes() * y; });
+  return MakePictures(session, image, BandThreads(PictureBytes(image)),
+                      [&](unsigned, int y, int) { return image.pixels.data() + image.RowBytes() * y; });
 }
 
 // Straight from the file: the image is never in memory but as the pictures.
+// Each thread reads its own rows through a handle of its own; a pipe is read
+// in order on one.
 Pictures MakePictures(Session& session, PamReader& reader) {
   const PamImage& image = reader.header();
-  std::vector<uint8_t> band(image.RowBytes() * static_cast<size_t>(std::min(BandRows(image), image.height)));
-  return MakePictures(session, image, [&](int, int count) {
+  const unsigned threads = reader.CanReadAt() ? BandThreads(PictureBytes(image)) : 1;
+  const size_t bandBytes = image.RowBytes() * static_cast<size_t>(std::min(BandRows(image), image.height));
+  std::vector<std::vector<uint8_t>> bands(threads);
+  using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+  std::vector<File> files;
+  for (unsigned thread = 0; thread < threads && reader.CanReadAt(); ++thread) {
     std::string error;
-    if (!reader.ReadRows(count, band.data(), error)) throw Failure(error);
+    files.emplace_back(reader.OpenAgain(error), std::fclose);
+    if (!files.back()) throw Failure(error);
+  }
+  return MakePictures(session, image, threads, [&](unsigned thread, int y, int count) {
+    std::vector<uint8_t>& band = bands[thread];
+    band.resize(bandBytes);
+    std::string error;
+    const bool read = files.empty() ? reader.ReadRows(count, band.data(), error)
+                                    : reader.ReadRowsAt(files[thread].get(), y, count, band.data(), error);
+    if (!read) throw Failure(error);
     return band.data();
   });
 }
@@ -91,6 +115,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   }
 
   Pictures pictures = MakePictures(session, reader);
+  timings::Mark("tool: the PAM into pictures");
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
   if (parsed.Has("--threads"))
@@ -101,6 +126,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   const auto& load = gray ? pngzux::writer::kSetGrayPicture : pngzux::writer::kSetRGBPicture;
   ok = session.Call<bool>(writer, load, pictures.picture.get(), pictures.mask.get());
   session.Check(writer, ok, gray ? "SetGrayPicture" : "SetRGBPicture");
+  timings::Mark(gray ? "plugin: opening, SetGrayPicture" : "plugin: opening, SetRGBPicture");
   ok = session.Call<bool>(writer, pngzux::writer::kSetHeader, interlace, filter, level);
   session.Check(writer, ok, "SetHeader");
 
@@ -147,6 +173,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   ok = session.Call<bool>(writer, pngzux::writer::kWriteRows);
   session.Check(writer, ok, "WriteRows");
   FinishWriting(session, writer);
+  timings::Mark("plugin: writing the PNG");
 }
 
 // The palette can only tell colours apart, so a colour must keep one alpha.

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "standard_streams.h"
+#include "timings.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: pngzux [--host-version V|none] [--host desktop|console|web] COMMAND ...\n"
+  std::fprintf(out, "usage: pngzux [--host-version V|none] [--host desktop|console|web] [--timings] COMMAND ...\n"
                     "commands:\n");
   for (const Command& command : kCommands) std::fprintf(out, "  pngzux %s\n", command.usage);
 }
@@ -54,8 +55,10 @@ int UsageFailure(const std::string& message, const Command* command) {
 
 Session& CommandContext::Open() {
   if (!session) {
+    timings::Mark("tool: arguments");
     session = std::make_unique<Session>(options);
     session->Load();
+    timings::Mark("host: loading the plugin");
   }
   return *session;
 }
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
       if (option == "--help") {
         PrintUsage(stdout);
         return 0;
+      }
+      if (option == "--timings") {
+        timings::Enable();
+        continue;
       }
       if (i + 1 >= argc) throw UsageError(option + " needs a value");
       std::string value = argv[++i];
@@ -131,6 +138,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pngzux: %s\n", error.what());
     status = 1;
   }
+  timings::Mark("host: releasing what the run held");
   if (context.session && context.session->Finish() != 0 && status == 0) status = 1;
+  timings::Mark("host: ending");
+  timings::Print();
   return status;
 }

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "writer/atomic_file.h"
 
@@ -35,6 +42,78 @@ std::string Trim(const std::string& text) {
   if (begin == std::string::npos) return "";
   size_t end = text.find_last_not_of(" \t\r");
   return text.substr(begin, end - begin + 1);
+}
+
+// The rows of height, made by fill a band at a time and written to stream.
+// Past a few bands, the next band is made on a thread of its own while the
+// last is written, so that making them costs no time of its own.
+void WriteBands(FILE* stream, int height, int bandRows, size_t rowBytes,
+                const std::function<void(int y, uint8_t* row)>& fill) {
+  const int bands = (height + bandRows - 1) / bandRows;
+  const size_t bandBytes = rowBytes * static_cast<size_t>(std::min(bandRows, height));
+  auto make = [&](int band, uint8_t* rows) {
+    const int y = band * bandRows, count = std::min(bandRows, height - y);
+    for (int i = 0; i < count; ++i) fill(y + i, rows + rowBytes * i);
+    return rowBytes * count;
+  };
+  constexpr int kSlots = 3;
+  std::vector<uint8_t> slots(bandBytes * (bands > kSlots ? kSlots : 1));
+  if (bands <= kSlots) {
+    for (int band = 0; band < bands && !std::ferror(stream); ++band)
+      std::fwrite(slots.data(), 1, make(band, slots.data()), stream);
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  int made = 0, written = 0;
+  bool stop = false;
+  std::vector<size_t> sizes(kSlots);
+  std::exception_ptr failure;
+  auto maker = [&] {
+    try {
+      for (int band = 0; band < bands; ++band) {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return stop || band - written < kSlots; });
+          if (stop) return;
+        }
+        sizes[band % kSlots] = make(band, slots.data() + bandBytes * (band % kSlots));
+        std::lock_guard<std::mutex> hold(lock);
+        made = band + 1;
+        changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(lock);
+      failure = std::current_exception();
+      changed.notify_all();
+    }
+  };
+  std::thread thread;
+  try {
+    thread = std::thread(maker);
+  } catch (const std::system_error&) {
+    for (int band = 0; band < bands && !std::ferror(stream); ++band)
+      std::fwrite(slots.data(), 1, make(band, slots.data()), stream);
+    return;
+  }
+  for (int band = 0; band < bands && !std::ferror(stream); ++band) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return made > band || failure; });
+      if (made <= band) break;
+    }
+    std::fwrite(slots.data() + bandBytes * (band % kSlots), 1, sizes[band % kSlots], stream);
+    std::lock_guard<std::mutex> hold(lock);
+    written = band + 1;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+    changed.notify_all();
+  }
+  thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -242,6 +321,31 @@ bool PamReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   pending_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(headerSize), bytes.end());
+  // The largest image ends within what fseek reaches everywhere.
+  if (fileSize >= 0 && headerSize + header_.Bytes() <= static_cast<unsigned long long>(LONG_MAX))
+    dataOffset_ = static_cast<long>(headerSize);
+  return true;
+}
+
+FILE* PamReader::OpenAgain(std::string& error) const {
+  FILE* file = std::fopen(path_.c_str(), "rb");
+  if (!file) error = "cannot open " + path_ + ": " + std::strerror(errno);
+  return file;
+}
+
+bool PamReader::ReadRowsAt(FILE* file, int y, int count, uint8_t* rows, std::string& error) const {
+  const size_t rowBytes = header_.RowBytes();
+  if (y < 0 || count < 0 || y + count > header_.height) {
+    error = path_ + ": rows outside the image asked for";
+    return false;
+  }
+  const size_t wanted = rowBytes * static_cast<size_t>(count);
+  const long at = dataOffset_ + static_cast<long>(rowBytes * static_cast<size_t>(y));
+  if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(rows, 1, wanted, file) != wanted) {
+    // The file changed since Open looked at it.
+    error = std::ferror(file) ? "cannot read " + path_ : path_ + ": the file is shorter than its header says";
+    return false;
+  }
   return true;
 }
 
@@ -283,13 +387,7 @@ bool WritePamRows(const std::string& path, const PamImage& header,
   // MAXVAL above 255: two bytes a sample, most significant first.
   const size_t rowBytes = static_cast<size_t>(header.width) * header.depth * (header.maxval > 255 ? 2 : 1);
   const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / rowBytes));
-  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(std::min(bandRows, header.height)));
-  for (int y = 0; y < header.height && !std::ferror(stream);) {
-    const int rows = std::min(bandRows, header.height - y);
-    for (int i = 0; i < rows; ++i) fill(y + i, band.data() + rowBytes * i);
-    std::fwrite(band.data(), 1, rowBytes * rows, stream);
-    y += rows;
-  }
+  WriteBands(stream, header.height, bandRows, rowBytes, fill);
   // Only a complete image takes the path's place.
   if (!CommitAtomicFile(file, stream)) {
     error = "cannot write " + path;

@@ -56,8 +56,16 @@ class PamReader {
   // error when the file ends early or cannot be read.
   bool ReadRows(int count, uint8_t* rows, std::string& error);
 
+  // Reading on several threads: for a file of known size (not a pipe), rows
+  // y to y + count - 1 through file, a handle of the caller's own from
+  // OpenAgain (null with error when the path no longer opens).
+  bool CanReadAt() const { return dataOffset_ > 0; }
+  FILE* OpenAgain(std::string& error) const;
+  bool ReadRowsAt(FILE* file, int y, int count, uint8_t* rows, std::string& error) const;
+
  private:
   std::string path_;
+  long dataOffset_ = 0;  // where the pixels start, for a file of known size
   FILE* file_ = nullptr;
   PamImage header_;
   std::vector<uint8_t> pending_;  // pixel bytes read with the header

@@ -3,7 +3,15 @@
 // PNGReaderZUX, and the chunks in between are the ones asked for.
 #include <zlib.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "icc_profile.h"
@@ -146,10 +154,13 @@ TEST_F(ToolCodecTest, EncodeThenDecodeGivesThePixelsBack) {
 }
 
 // Images of many bands of rows (the tool reads and writes PAM files a band
-// at a time), with a header longer than one read, come back whole.
+// at a time, fills the pictures of large ones on several threads and makes
+// the next band of output while the last is written), with a header longer
+// than one read, come back whole.
 TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
   for (const char* tupleType : {"RGB_ALPHA", "RGB", "GRAYSCALE"}) {
-    Pam image = MakeImage(tupleType, 301, 487);
+    // RGBA: two pictures of 4 MB, filled on two threads at least.
+    Pam image = MakeImage(tupleType, 1100, 901);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] ^= static_cast<uint8_t>(i * 7 / 5);
     std::vector<uint8_t> bytes = PamBytes(image);
     const std::string comments(5000, '#');
@@ -184,6 +195,41 @@ TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
   }
   EXPECT_EQ(Run({"encode", Path("in.pam"), Path("out.png"), "--threads", "65"}).status, 2);
 }
+
+#if !defined(_WIN32)
+// A PAM that comes down a pipe, which cannot be read at offsets, is read in
+// order on one thread and comes back whole.
+TEST_F(ToolCodecTest, EncodeReadsAPamFromAPipe) {
+  const Pam image = MakeImage("RGB_ALPHA", 1100, 901);
+  const std::vector<uint8_t> bytes = PamBytes(image);
+  const std::string fifo = Path("in.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  signal(SIGPIPE, SIG_IGN);  // a tool that stops reading must not end the test
+  std::thread feeder([&] {
+    // Waits up to 30 s for the tool to open the pipe, so that a tool that
+    // never does cannot hang the test.
+    int fd = -1;
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) usleep(10000);
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t wrote = write(fd, bytes.data() + at, bytes.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    close(fd);
+  });
+  ToolRun run = Run({"encode", fifo, Path("out.png")});
+  feeder.join();
+  ASSERT_TOOL_OK(run);
+  run = Run({"decode", Path("out.png"), Path("out.pam")});
+  ASSERT_TOOL_OK(run);
+  ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image), "through a pipe");
+}
+#endif
 
 TEST_F(ToolCodecTest, GrayAndSwapRedBlue) {
   const Pam image = MakeImage("RGB_ALPHA");

@@ -1,5 +1,6 @@
 // Pictures in every layout, locks, masks, Graphics and DrawPicture.
 #include <cstring>
+#include <thread>
 
 #include "records.h"
 #include "standin_test.h"
@@ -419,6 +420,76 @@ TEST(PictureRows, RowsAgreeWithPixelsInEveryLayout) {
         }
         host.Release(picture);
         host.Release(mask);
+        EXPECT_TRUE(host.Finish().empty());
+      }
+    }
+  }
+}
+
+// A picture made to be filled and written row by row from several threads
+// at once ends byte for byte as a new picture written row by row, in every
+// layout and size; rows of 1 to 4 channels and mask rows alike. A row it
+// never got stays zero; a row outside it is a problem, not a write.
+TEST(PictureRows, PicturesToFillEndAsNewPicturesWritten) {
+  for (const RowHost& layout : kRowHosts) {
+    if (layout.desktop == DesktopPictures::Cairo && layout.kind == HostKind::Desktop &&
+        !standin::kHasCairoPictures)
+      continue;
+    for (int width : {5, 700, 1500}) {
+      for (bool alpha : {false, true}) {
+        SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width));
+        HostOptions options;
+        options.kind = layout.kind;
+        options.desktopPictures = layout.desktop;
+        options.newPictureHasAlpha = alpha;
+        if (layout.alphaInfo) options.newPictureAlphaInfo = layout.alphaInfo;
+        Host host(options);
+        const int height = width == 5 ? 3 : width == 700 ? 400 : 1500;
+        REALpicture written = host.NewPicture(width, height), filled = host.NewPictureToFill(width, height);
+        REALpicture writtenMask = host.NewPicture(width, height);
+        REALpicture filledMask = host.NewPictureToFill(width, height);
+        ASSERT_TRUE(written && filled && writtenMask && filledMask);
+        // Every row but the last, with 1 to 4 channels by turns.
+        auto source = [width](int y, int channels) {
+          std::vector<uint8_t> row(size_t(width) * channels);
+          for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 29 + y * 7);
+          return row;
+        };
+        for (int y = 0; y + 1 < height; ++y) {
+          const std::vector<uint8_t> row = source(y, y % 4 + 1);
+          host.WriteRow(written, y, row.data(), y % 4 + 1);
+          host.WriteMaskRow(writtenMask, y, row.data(), y % 4 + 1);
+        }
+        const standin::PictureRows rows = host.Rows(filled), maskRows = host.Rows(filledMask);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+          threads.emplace_back([&, t] {
+            for (int y = t; y + 1 < height; y += 4) {
+              const std::vector<uint8_t> row = source(y, y % 4 + 1);
+              rows.Write(y, row.data(), y % 4 + 1);
+              maskRows.WriteMask(y, row.data(), y % 4 + 1);
+            }
+          });
+        }
+        for (std::thread& thread : threads) thread.join();
+        auto bytes = [&host](REALpicture picture, int x, int y) {
+          const Pixel p = host.GetPixel(picture, x, y);
+          return std::vector<int>{p.red, p.green, p.blue, host.FourthByte(picture, x, y)};
+        };
+        for (int y : {0, 1, 2, 3, height / 2, height - 2}) {
+          if (y >= height - 1) continue;  // the row left unwritten
+          for (int x : {0, 1, width / 2, width - 1}) {
+            EXPECT_EQ(bytes(filled, x, y), bytes(written, x, y)) << x << ", " << y;
+            EXPECT_EQ(bytes(filledMask, x, y), bytes(writtenMask, x, y)) << x << ", " << y;
+          }
+        }
+        const Pixel unwritten = host.GetPixel(filled, width - 1, height - 1);
+        EXPECT_EQ(unwritten.red + unwritten.green + unwritten.blue, 0);
+        EXPECT_EQ(host.FourthByte(filled, width - 1, height - 1), 0);
+        EXPECT_TRUE(host.Problems().empty());
+        rows.Write(height, source(0, 4).data(), 4);
+        EXPECT_TRUE(Mentions(host.TakeProblems(), "WriteRow: row " + std::to_string(height)));
+        for (REALpicture picture : {written, filled, writtenMask, filledMask}) host.Release(picture);
         EXPECT_TRUE(host.Finish().empty());
       }
     }

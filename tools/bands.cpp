@@ -1,0 +1,49 @@
+#include "bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "workers.h"
+
+namespace {
+
+constexpr unsigned kMaxThreads = 8;
+constexpr size_t kThreadBytes = size_t(3) << 20;
+
+}  // namespace
+
+unsigned BandThreads(size_t bytes) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, bytes / kThreadBytes})));
+}
+
+void InBands(int height, int bandRows, unsigned threads,
+             const std::function<void(unsigned thread, int y, int count)>& work) {
+  if (height <= 0) return;
+  bandRows = std::max(1, bandRows);
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + bandRows - 1) / bandRows)));
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::exception_ptr failure;
+  // Shares of whole bands, as even as they come.
+  const int bands = (height + bandRows - 1) / bandRows;
+  auto share = [&](unsigned thread) {
+    const int first = static_cast<int>(static_cast<long long>(bands) * thread / threads);
+    const int last = static_cast<int>(static_cast<long long>(bands) * (thread + 1) / threads);
+    try {
+      for (int band = first; band < last && !stop; ++band) {
+        const int y = band * bandRows;
+        work(thread, y, std::min(bandRows, height - y));
+      }
+    } catch (...) {
+      stop = true;
+      std::lock_guard<std::mutex> hold(lock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  standin::RunOnWorkers(threads, [&](size_t thread) { share(static_cast<unsigned>(thread)); });
+  if (failure) std::rethrow_exception(failure);
+}
