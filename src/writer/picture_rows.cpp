@@ -146,7 +146,7 @@ bool MakeBand(void* context, int32_t first, int32_t end) {
   const size_t rowBytes = job.rowBytes ? job.rowBytes : 1;
   uint8_t** rows = job.rows;
   for (int32_t y = first; y < end; y++) {
-    rows[y] = job.failed.load(std::memory_order_relaxed) ? nullptr : static_cast<uint8_t*>(calloc(rowBytes, 1));
+    if (!job.failed.load(std::memory_order_relaxed)) rows[y] = static_cast<uint8_t*>(calloc(rowBytes, 1));
     if (!rows[y]) {
       job.failed.store(true, std::memory_order_relaxed);
       return false;
@@ -165,7 +165,9 @@ bool MakeBand(void* context, int32_t first, int32_t end) {
   const PictureEditor* mask = job.mask;
   const PaletteLookup* palette = job.palette;
   const int32_t maskWidth = job.maskWidth, width = job.width;
-  for (int32_t y = first; y < end; y++) ConvertRow(palette, kind, pict, mask, maskWidth, y, width, scratch, rows[y]);
+  for (int32_t y = first; y < end; y++) {
+    ConvertRow(palette, kind, pict, mask, maskWidth, y, width, scratch, rows[y]);
+  }
   free(scratch);
   return true;
 }

@@ -86,10 +86,13 @@ class WriterPictureBands : public WriterTest, public ::testing::WithParamInterfa
       for (int i = 0; i < 256; ++i) colors.push_back(PaletteColor(i));
       EXPECT_TRUE(SetPaletteData(w, Colors(colors)));
     }
-    bool loaded = palette                                        ? host().Call<bool>(w, kSetPalettePicture, picture)
-                  : load == Load::Gray || load == Load::GrayMask ? host().Call<bool>(w, kSetGrayPicture, picture, mask)
-                                                                 : host().Call<bool>(w, kSetRGBPicture, picture, mask);
-    EXPECT_TRUE(loaded);
+    if (palette) {
+      EXPECT_TRUE(host().Call<bool>(w, kSetPalettePicture, picture));
+    } else if (load == Load::Gray || load == Load::GrayMask) {
+      EXPECT_TRUE(host().Call<bool>(w, kSetGrayPicture, picture, mask));
+    } else {
+      EXPECT_TRUE(host().Call<bool>(w, kSetRGBPicture, picture, mask));
+    }
     host().Set(w, kThreads, RBInteger(1));
     EXPECT_TRUE(OpenMemory(w));
     EXPECT_TRUE(SetHeader(w));
@@ -111,7 +114,9 @@ class WriterPictureBands : public WriterTest, public ::testing::WithParamInterfa
     pngtest::DecodedPng decoded = pngtest::DecodePng(one);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     ASSERT_EQ(decoded.rows.size(), size_t(height));
-    for (RBInteger threads : counts) EXPECT_TRUE(Encode(threads, picture, mask) == one) << threads << " threads";
+    for (RBInteger threads : counts) {
+      EXPECT_TRUE(Encode(threads, picture, mask) == one) << threads << " threads";
+    }
   }
 };
 
