@@ -485,15 +485,18 @@ void ReadWords(const uint8_t* p, uint8_t* out, int width, const Channels& c) {
   }
 }
 
-template <WordAlpha A>
-void WriteWords(uint8_t* p, const uint8_t* in, int width, const Channels& c) {
+// Fresh: the bytes kept come from the word fresh (a new picture's pixel),
+// not from the picture, for a picture made to be filled.
+template <WordAlpha A, bool Fresh = false>
+void WriteWords(uint8_t* p, const uint8_t* in, int width, const Channels& c, uint32_t fresh = 0) {
   const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
   const unsigned a = A == WordAlpha::None ? 0 : Shift(c.alpha);
   // Without alpha the fourth byte keeps what it holds.
   const uint32_t keep = A == WordAlpha::None ? ~(255u << r | 255u << g | 255u << b) : 0;
   for (int x = 0; x < width; ++x, p += 4, in += 4) {
     const uint32_t v = LoadWord(in);
-    uint32_t w = (LoadWord(p) & keep) | Byte(v, Shift(0)) << r | Byte(v, Shift(1)) << g | Byte(v, Shift(2)) << b;
+    const uint32_t held = Fresh ? fresh : LoadWord(p);
+    uint32_t w = (held & keep) | Byte(v, Shift(0)) << r | Byte(v, Shift(1)) << g | Byte(v, Shift(2)) << b;
     if (A == WordAlpha::Straight) w |= Byte(v, Shift(3)) << a;
     if (A == WordAlpha::Gd) w |= ((255u - Byte(v, Shift(3))) >> 1) << a;
     StoreWord(p, w);
@@ -514,16 +517,28 @@ uint8_t* PictureRows::Row(int y, int channels, const char* who) const {
                     "-byte pixels in " + state_->Describe(picture_));
     return nullptr;
   }
-  uint8_t* p = PixelAddress(picture_, 0, y);
-  // A row of a picture made to be filled starts as a new picture's row, so
-  // that what the write keeps is what a new picture holds.
-  if (picture_->toFill && who[0] == 'W') {
-    uint32_t word;
-    memcpy(&word, picture_->freshPixel, 4);
-    for (int x = 0; x < picture_->width; ++x) StoreWord(p + size_t(x) * 4, word);
-  }
-  return p;
+  return PixelAddress(picture_, 0, y);
 }
+
+namespace {
+
+// A row of a picture made to be filled, before a write that keeps bytes:
+// it starts as a new picture's row, so what the write keeps is what a new
+// picture holds. (The whole-word writes take those bytes from the word.)
+void FreshRow(const PictureObject* picture, uint8_t* p) {
+  if (!picture->toFill) return;
+  uint32_t word;
+  memcpy(&word, picture->freshPixel, 4);
+  for (int x = 0; x < picture->width; ++x) StoreWord(p + size_t(x) * 4, word);
+}
+
+uint32_t FreshWord(const PictureObject* picture) {
+  uint32_t word;
+  memcpy(&word, picture->freshPixel, 4);
+  return word;
+}
+
+}  // namespace
 
 void PictureRows::Write(int y, const uint8_t* in, int channels) const {
   uint8_t* p = Row(y, channels, "WriteRow");
@@ -533,11 +548,15 @@ void PictureRows::Write(int y, const uint8_t* in, int channels) const {
   const bool alpha = picture->style.hasAlpha && c.alpha >= 0 && (channels == 2 || channels == 4);
   if (channels == 4 && !(alpha && c.premultiplied)) {
     switch (WordAlphaOf(c, alpha)) {
-      case WordAlpha::None: return WriteWords<WordAlpha::None>(p, in, picture->width, c);
+      case WordAlpha::None:
+        if (picture->toFill)
+          return WriteWords<WordAlpha::None, true>(p, in, picture->width, c, FreshWord(picture));
+        return WriteWords<WordAlpha::None>(p, in, picture->width, c);
       case WordAlpha::Straight: return WriteWords<WordAlpha::Straight>(p, in, picture->width, c);
       case WordAlpha::Gd: return WriteWords<WordAlpha::Gd>(p, in, picture->width, c);
     }
   }
+  FreshRow(picture, p);
   const bool gray = channels < 3;
   for (int x = 0; x < picture->width; ++x, p += 4, in += channels) {
     uint8_t r = in[0], g = gray ? in[0] : in[1], b = gray ? in[0] : in[2];
@@ -589,12 +608,21 @@ void PictureRows::WriteMask(int y, const uint8_t* in, int channels) const {
   if (channels == 4) {
     const unsigned r = Shift(c.red), g = Shift(c.green), b = Shift(c.blue);
     const uint32_t keep = ~(255u << r | 255u << g | 255u << b);
-    for (int x = 0, width = picture_->width; x < width; ++x, p += 4, in += 4) {
-      const uint32_t v = 255u - Byte(LoadWord(in), Shift(3));
-      StoreWord(p, (LoadWord(p) & keep) | v << r | v << g | v << b);
+    auto words = [&](auto held) {
+      for (int x = 0, width = picture_->width; x < width; ++x, p += 4, in += 4) {
+        const uint32_t v = 255u - Byte(LoadWord(in), Shift(3));
+        StoreWord(p, (held(p) & keep) | v << r | v << g | v << b);
+      }
+    };
+    if (picture_->toFill) {
+      const uint32_t fresh = FreshWord(picture_);
+      words([fresh](const uint8_t*) { return fresh; });
+    } else {
+      words([](const uint8_t* at) { return LoadWord(at); });
     }
     return;
   }
+  FreshRow(picture_, p);
   in += channels - 1;
   for (int x = 0; x < picture_->width; ++x, p += 4, in += channels) {
     uint8_t v = static_cast<uint8_t>(255 - *in);
