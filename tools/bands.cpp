@@ -28,13 +28,13 @@ void InBands(int height, int bandRows, unsigned threads,
   std::atomic<bool> stop{false};
   std::mutex lock;
   std::exception_ptr failure;
-  // Shares of whole bands, as even as they come.
+  // Each thread takes the next band left until none is: threads that start
+  // late or run slowly (their pages come slower) take fewer.
   const int bands = (height + bandRows - 1) / bandRows;
+  std::atomic<int> next{0};
   auto share = [&](unsigned thread) {
-    const int first = static_cast<int>(static_cast<long long>(bands) * thread / threads);
-    const int last = static_cast<int>(static_cast<long long>(bands) * (thread + 1) / threads);
     try {
-      for (int band = first; band < last && !stop; ++band) {
+      for (int band = next++; band < bands && !stop; band = next++) {
         const int y = band * bandRows;
         work(thread, y, std::min(bandRows, height - y));
       }

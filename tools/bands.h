@@ -10,10 +10,10 @@
 // small images, at most 8, each with a few MiB.
 unsigned BandThreads(size_t bytes);
 
-// Each thread takes a contiguous share of the rows and calls work(thread,
-// y, count) for each band of at most bandRows rows of it, top first;
-// thread runs from 0 to threads - 1, on the stand-in's threads kept for the
-// run. An exception on any thread stops the others at their next band and
+// The rows in bands of at most bandRows: work(thread, y, count) for each,
+// the threads (thread runs from 0 to threads - 1, on the stand-in's threads
+// kept for the run) taking the next band left in turn, so each thread's
+// bands come top first. An exception on any thread stops the others at their next band and
 // is thrown here once all have ended. A thread that cannot be started has
 // its share done on this one.
 void InBands(int height, int bandRows, unsigned threads,

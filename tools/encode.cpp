@@ -42,6 +42,7 @@ Pictures MakePictures(Session& session, const PamImage& image, unsigned threads,
   REALpicture mask = image.HasAlpha() ? host.NewPictureToFill(image.width, image.height) : nullptr;
   Pictures pictures{Held<REALpicture>(session, picture), Held<REALpicture>(session, mask)};
   if (!picture || (image.HasAlpha() && !mask)) throw Failure("the host could not make the pictures");
+  timings::Mark("host: making the pictures");
   const standin::PictureRows pictureRows = host.Rows(picture);
   const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
   const size_t rowBytes = image.RowBytes();
@@ -114,8 +115,9 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
     if (!ReadFileBytes(parsed.Value("--exif"), exif, error)) throw Failure(error);
   }
 
+  timings::Mark("tool: arguments");
   Pictures pictures = MakePictures(session, reader);
-  timings::Mark("tool: the PAM into pictures");
+  timings::Mark("tool: the PAM into the pictures");
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
   if (parsed.Has("--threads"))
