@@ -133,25 +133,32 @@ struct RowJob {
   int32_t width;
   size_t rowBytes;
   size_t scratchBytes;  // 0 for the kinds that need none
-  uint8_t** rows;
+  int32_t height;
+  uint8_t** rows;  // height rows, then the bands' blocks (RowTableEntries)
+  std::atomic<uint32_t> blocks{0};
   std::atomic<bool> failed{false};
 };
 
-// Rows [first, end) allocated zero-filled, then converted; on a failed
-// allocation (here or in another band) it stops, and the caller frees every
-// row made. The allocations come first: their page faults then do not
-// interrupt the conversion, which runs measurably slower between them.
+// Rows [first, end) in one zero-filled block of the band's own, then
+// converted; on a failed allocation (here or in another band) it stops,
+// and the caller frees every block made. One block a band, not one
+// allocation a row: on fresh memory the allocator grew its heaps a few
+// hundred times for the rows, each growth stopping every thread's page
+// faults; the block comes first, so the faults do not interrupt the
+// conversion either.
 bool MakeBand(void* context, int32_t first, int32_t end) {
   RowJob& job = *static_cast<RowJob*>(context);
-  const size_t rowBytes = job.rowBytes ? job.rowBytes : 1;
+  const size_t stride = RowStride(job.rowBytes);
   uint8_t** rows = job.rows;
-  for (int32_t y = first; y < end; y++) {
-    if (!job.failed.load(std::memory_order_relaxed)) rows[y] = static_cast<uint8_t*>(calloc(rowBytes, 1));
-    if (!rows[y]) {
-      job.failed.store(true, std::memory_order_relaxed);
-      return false;
-    }
+  uint8_t* block = job.failed.load(std::memory_order_relaxed)
+                       ? nullptr
+                       : static_cast<uint8_t*>(calloc(stride * static_cast<size_t>(end - first), 1));
+  if (!block) {
+    job.failed.store(true, std::memory_order_relaxed);
+    return false;
   }
+  rows[job.height + job.blocks.fetch_add(1)] = block;
+  for (int32_t y = first; y < end; y++) rows[y] = block + stride * static_cast<size_t>(y - first);
   uint8_t* scratch = nullptr;
   if (job.scratchBytes) {
     scratch = static_cast<uint8_t*>(malloc(job.scratchBytes));
@@ -205,7 +212,8 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
     if (!scratchBytes) scratchBytes = 1;
   }
   // Null entries until a band fills them, so a failure frees what was made.
-  uint8_t** rows = static_cast<uint8_t**>(calloc(height ? height : 1, sizeof(uint8_t*)));
+  uint8_t** rows =
+      static_cast<uint8_t**>(calloc(static_cast<size_t>(height) + kRowBlockSlots, sizeof(uint8_t*)));
   if (!rows) return false;
 
   std::optional<PaletteLookup> palette;
@@ -220,6 +228,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
   job.width = width;
   job.rowBytes = rowBytes;
   job.scratchBytes = scratchBytes;
+  job.height = height;
   job.rows = rows;
   // The encoder's rule on the bytes made: small pictures stay on this thread.
   unsigned bands = EncoderThreads(w.Threads, static_cast<uint64_t>(rowBytes) * height, MachineCores());

@@ -9,6 +9,7 @@
 #include "host/progress.h"
 #include "png/core.h"
 #include "writer/atomic_file.h"
+#include "writer/encoder_threads.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
 // it is grown from inside libpng's write callback, which may leave by
@@ -109,7 +110,12 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available);
 // destructor and the one-call functions' records alike.
 void Close(PNGWriter& w);
 void ReleaseRows(PNGWriter& w);
-// Frees count rows of the C allocator and the table holding them.
+// The picture loaders' rows: a table of count row pointers, then
+// kRowBlockSlots pointers to the blocks of the C allocator that hold the
+// rows (null where no band was), each row RowStride bytes apart.
+constexpr int32_t kRowBlockSlots = kMaxEncoderThreads;  // the most bands
+inline size_t RowStride(size_t rowBytes) { return rowBytes ? (rowBytes + 15) / 16 * 16 : 16; }
+// Frees such a table of count rows: its blocks and the table itself.
 void FreeRowTable(uint8_t** rows, int32_t count);
 // The in-memory PNG as a host string (null when there is none or it is
 // empty); the buffer is dropped once the string is made. Null, with the

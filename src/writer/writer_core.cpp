@@ -126,7 +126,7 @@ bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandl
 
 void FreeRowTable(uint8_t** rows, int32_t count) {
   if (!rows) return;
-  for (int32_t i = 0; i < count; i++) free(rows[i]);
+  for (int32_t i = 0; i < kRowBlockSlots; i++) free(rows[count + i]);
   free(rows);
 }
 
