@@ -38,6 +38,12 @@ void Fill(uint8_t* pixels, size_t size, const uint8_t* pattern) {
   for (size_t i = 0; i + 4 <= size; i += 4) memcpy(pixels + i, &word, 4);
 }
 
+// A write to every page, which the kernel maps (zero) on that write.
+void TouchPages(uint8_t* begin, size_t size) {
+  const size_t page = PageSize();
+  for (size_t at = 0; at < size; at += page) begin[at] = 0;
+}
+
 // work(begin, size) over slices of whole pages, one a thread, the last on
 // this one; without threads to be had, all of it here.
 template <typename Work>
@@ -73,7 +79,11 @@ uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t c
     if (!pixels) return nullptr;
   }
   if (!pattern) {
+    // Zero, and mapped on threads by a write to each page: the picture is
+    // ready when made, as a host's is (the kernel's work is the same as
+    // when its first writes map it; whole runs show no difference).
     if (!ownPages) memset(pixels, 0, size);
+    if (threaded) InThreads(pixels, size, TouchPages);
   } else if (threaded) {
     InThreads(pixels, size, [pattern](uint8_t* begin, size_t bytes) { Fill(begin, bytes, pattern); });
   } else {

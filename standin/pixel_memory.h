@@ -14,13 +14,11 @@ namespace detail {
 
 // size bytes whose 4-byte pixels all hold pattern (the bytes of a pixel in
 // memory order), or all zero without one, then canary bytes of canaryByte.
-// Null when out of memory. Without a pattern, large pixels are left to the
-// caller's first writes (fresh pages are zero), so that a caller that fills
-// them on threads has the kernel's work done on those threads.
+// Null when out of memory. Without a pattern nothing is written but a byte
+// a page, to have the kernel map the (zero) pages.
 uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte);
 // The canary after each of count rows of rowBytes, stride bytes apart from
-// pixels on (NewPixels wrote the last), on threads for many rows: on pixels
-// left to their first writes, these are what fault the pages in.
+// pixels on (NewPixels wrote the last), on threads for many rows.
 void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
                     uint8_t canaryByte);
 // What NewPixels gave, with the same size and canary.
