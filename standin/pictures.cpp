@@ -357,17 +357,28 @@ void AddPictureEntries(EntryTable& table) {
 
 using namespace detail;
 
-REALpicture Host::NewPicture(int width, int height, uint32_t alphaInfo, bool hasAlpha) {
+namespace {
+
+// A picture for the test or tool, in the host's style for alphaInfo 0.
+REALpicture NewTestPicture(State& s, const HostOptions& options, const char* who, int width, int height,
+                           uint32_t alphaInfo, bool hasAlpha, std::optional<Pixel> fill) {
   if (width < 1 || height < 1) {
-    Problem("NewPicture: size " + std::to_string(width) + "x" + std::to_string(height));
+    s.Problem(std::string(who) + ": size " + std::to_string(width) + "x" + std::to_string(height));
     return nullptr;
   }
   if (alphaInfo == 0) {
-    alphaInfo = options_.newPictureAlphaInfo;
-    hasAlpha = hasAlpha || options_.newPictureHasAlpha;
+    alphaInfo = options.newPictureAlphaInfo;
+    hasAlpha = hasAlpha || options.newPictureHasAlpha;
   }
-  PictureObject* picture = state_->MakePicture(width, height, state_->NewPictureStyle(alphaInfo, hasAlpha));
+  PictureObject* picture = s.MakePicture(width, height, s.NewPictureStyle(alphaInfo, hasAlpha), fill);
   return picture ? static_cast<REALpicture>(picture->address) : nullptr;
+}
+
+}  // namespace
+
+REALpicture Host::NewPicture(int width, int height, uint32_t alphaInfo, bool hasAlpha) {
+  return NewTestPicture(*state_, options_, "NewPicture", width, height, alphaInfo, hasAlpha,
+                        Pixel{255, 255, 255});
 }
 
 namespace {
@@ -649,14 +660,7 @@ PictureRows Host::Rows(REALpicture handle) {
 }
 
 REALpicture Host::NewPictureToFill(int width, int height) {
-  if (width < 1 || height < 1) {
-    Problem("NewPictureToFill: size " + std::to_string(width) + "x" + std::to_string(height));
-    return nullptr;
-  }
-  PictureObject* picture = state_->MakePicture(
-      width, height, state_->NewPictureStyle(options_.newPictureAlphaInfo, options_.newPictureHasAlpha),
-      std::nullopt);
-  return picture ? static_cast<REALpicture>(picture->address) : nullptr;
+  return NewTestPicture(*state_, options_, "NewPictureToFill", width, height, 0, false, std::nullopt);
 }
 
 void Host::WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <thread>
-#include <vector>
 
 #include "workers.h"
 
@@ -95,15 +93,7 @@ uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t c
 
 void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
                     uint8_t canaryByte) {
-  auto rows = [=](size_t first, size_t last) {
-    for (size_t row = first; row < last; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
-  };
-  if (stride * count < kThreaded) return rows(0, count);
-  // Slices of the block, each taking the rows that start in it.
-  InThreads(pixels, stride * count, [=](uint8_t* begin, size_t bytes) {
-    const size_t from = static_cast<size_t>(begin - pixels);
-    rows((from + stride - 1) / stride, std::min(count, (from + bytes + stride - 1) / stride));
-  });
+  for (size_t row = 0; row < count; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
 }
 
 void FreePixels(uint8_t* pixels, size_t size, size_t canary) {

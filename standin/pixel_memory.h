@@ -18,7 +18,7 @@ namespace detail {
 // a page, to have the kernel map the (zero) pages.
 uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte);
 // The canary after each of count rows of rowBytes, stride bytes apart from
-// pixels on (NewPixels wrote the last), on threads for many rows.
+// pixels on (NewPixels wrote the last).
 void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
                     uint8_t canaryByte);
 // What NewPixels gave, with the same size and canary.

@@ -58,11 +58,11 @@ void WriteBands(FILE* stream, int height, int bandRows, size_t rowBytes,
   };
   constexpr int kSlots = 3;
   std::vector<uint8_t> slots(bandBytes * (bands > kSlots ? kSlots : 1));
-  if (bands <= kSlots) {
+  auto inOrder = [&] {
     for (int band = 0; band < bands && !std::ferror(stream); ++band)
       std::fwrite(slots.data(), 1, make(band, slots.data()), stream);
-    return;
-  }
+  };
+  if (bands <= kSlots) return inOrder();
   std::mutex lock;
   std::condition_variable changed;
   int made = 0, written = 0;
@@ -92,9 +92,7 @@ void WriteBands(FILE* stream, int height, int bandRows, size_t rowBytes,
   try {
     thread = std::thread(maker);
   } catch (const std::system_error&) {
-    for (int band = 0; band < bands && !std::ferror(stream); ++band)
-      std::fwrite(slots.data(), 1, make(band, slots.data()), stream);
-    return;
+    return inOrder();
   }
   for (int band = 0; band < bands && !std::ferror(stream); ++band) {
     {
