@@ -48,3 +48,19 @@ inline FILE* HoldAtomicFile(AtomicFile& file, FILE* stream, char* target, char* 
   }
   return stream;
 }
+
+// OpenAtomicFile around a platform's open(file, path). It runs inside the
+// writer's protected call: a failed allocation of a path is a failed open,
+// not an exception (the platforms' opens throw nothing once the temporary
+// file exists).
+template <typename Open>
+FILE* OpenAtomicFileWith(AtomicFile& file, const char* path, Open open) {
+  file = AtomicFile{};
+  if (!path || !*path) return nullptr;
+  try {
+    return open(file, path);
+  } catch (...) {
+    file = AtomicFile{};
+    return nullptr;
+  }
+}

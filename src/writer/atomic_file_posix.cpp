@@ -46,6 +46,11 @@ bool FollowLinks(std::string& path) {
     char link[PATH_MAX];
     ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
     if (length <= 0) return false;
+    // A target that fills the buffer may have been cut short: no path to follow.
+    if (static_cast<size_t>(length) >= sizeof link - 1) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     link[length] = '\0';
     path = link[0] == '/' ? std::string(link) : Folder(path) + "/" + link;
   }
@@ -67,16 +72,17 @@ FILE* WriteDirectly(AtomicFile& file, const std::string& target) {
   return stream;
 }
 
-}  // namespace
 
-FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
-  file = AtomicFile{};
-  if (!path || !*path) return nullptr;
+FILE* Open(AtomicFile& file, const char* path) {
   std::string target(path);
   if (!FollowLinks(target)) return nullptr;
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return WriteDirectly(file, target);
+  // Written in place: what is not a regular file, a file with other names
+  // (a replacement would leave them the old image) and one of another
+  // owner (it would become the writer's; only root can give it back).
+  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1 || (geteuid() != 0 && old.st_uid != geteuid())))
+    return WriteDirectly(file, target);
   // Replacing a file needs only its folder to be writable; writing into it
   // needs the file to be, and a read-only file stays refused. Opening it
   // without truncating asks exactly what fopen would have asked.
@@ -113,6 +119,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
   if (!held) unlink(temporary.c_str());
   return held;
 }
+
+}  // namespace
+
+FILE* OpenAtomicFile(AtomicFile& file, const char* path) { return OpenAtomicFileWith(file, path, Open); }
 
 bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }
 

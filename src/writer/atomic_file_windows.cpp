@@ -66,11 +66,8 @@ FILE* WriteDirectly(AtomicFile& file, const std::wstring& target) {
   return stream;
 }
 
-}  // namespace
 
-FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
-  file = AtomicFile{};
-  if (!path || !*path) return nullptr;
+FILE* Open(AtomicFile& file, const char* path) {
   std::wstring target = Wide(path);
   if (target.empty()) return nullptr;
   target = FinalPath(target);
@@ -80,13 +77,18 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
   // A read-only file stays refused, as opening it for writing would be.
   if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return nullptr;
   if (exists) {
-    // A device or pipe cannot be replaced by a rename.
+    // A device or pipe cannot be replaced by a rename; a file with other
+    // names (hard links) is written in place, or they would keep the old
+    // image.
     HANDLE probe = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     DWORD type = probe == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(probe);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool linked = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &information) &&
+                        information.nNumberOfLinks > 1;
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-    if (type != FILE_TYPE_DISK) return WriteDirectly(file, target);
+    if (type != FILE_TYPE_DISK || linked) return WriteDirectly(file, target);
   }
 
   static unsigned count = 0;
@@ -117,6 +119,10 @@ FILE* OpenAtomicFile(AtomicFile& file, const char* path) {
   if (!held) DeleteFileW(temporary.c_str());
   return held;
 }
+
+}  // namespace
+
+FILE* OpenAtomicFile(AtomicFile& file, const char* path) { return OpenAtomicFileWith(file, path, Open); }
 
 bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return FinishAtomicFile(file, stream, true, kCalls); }
 

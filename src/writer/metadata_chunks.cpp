@@ -6,16 +6,14 @@
 #include <ctime>
 
 #include "host/services.h"
+#include "writer/callbacks.h"
 #include "writer/recovery_point.h"
 
 namespace {
 
-constexpr const char* kImageEnded = "The image end has been written";
 constexpr const char* kBadTimeText = "Time is not of the form YYYY-MM-DDThh:mm:ssZ";
 constexpr const char* kNoHeader = "The header must be set before the background";
 constexpr const char* kNotInPalette = "The background colour is not in the palette";
-
-bool Ended(const PNGWriter& w) { return w.Core.Now == Stage::kEnded; }
 
 // "YYYY-MM-DDThh:mm:ssZ", digits where digits belong; the values are
 // libpng's to judge.

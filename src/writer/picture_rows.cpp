@@ -152,7 +152,7 @@ bool MakeBand(void* context, int32_t first, int32_t end) {
   uint8_t** rows = job.rows;
   uint8_t* block = job.failed.load(std::memory_order_relaxed)
                        ? nullptr
-                       : static_cast<uint8_t*>(calloc(stride * static_cast<size_t>(end - first), 1));
+                       : static_cast<uint8_t*>(calloc(static_cast<size_t>(end - first), stride));
   if (!block) {
     job.failed.store(true, std::memory_order_relaxed);
     return false;

@@ -12,6 +12,9 @@ inline png_infop Info(const PNGWriter& w) { return static_cast<png_infop>(w.Core
 
 inline bool CanCallLibpng(const PNGWriter& w) { return CanCallLibpng(w.Core); }
 
+// WriteEnd has run: no chunk or row may follow.
+inline bool Ended(const PNGWriter& w) { return w.Core.Now == Stage::kEnded; }
+
 // body(w) under the record's recovery point: false without running body
 // when libpng cannot be called, and when libpng reported an error; otherwise
 // body's result.

@@ -6,6 +6,7 @@
 
 #include "host/services.h"
 #include "host/text_encodings.h"
+#include "writer/callbacks.h"
 #include "writer/recovery_point.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr const char* kKeywordSpaces = "Keyword begins or ends with a space";
 constexpr const char* kKeywordDoubleSpace = "Keyword has consecutive spaces";
 constexpr const char* kKeywordCharacter = "Keyword has a character that is not printable Latin-1";
 constexpr const char* kTextWithNul = "Text holds a NUL character";
-constexpr const char* kImageEnded = "The image end has been written";
 
 // The PNG standard's rule for keywords: 1 to 79 printable Latin-1
 // characters (32 to 126, 161 to 255), no leading, trailing or consecutive
@@ -48,7 +48,7 @@ bool SetText(PNGWriter& w, const TextChunk* chunk) {
   return Protected(w, [chunk](PNGWriter& r) {
     png_structp png = Png(r);
     if (chunk->problem) png_error(png, chunk->problem);
-    if (r.Core.Now == Stage::kEnded) png_error(png, kImageEnded);
+    if (Ended(r)) png_error(png, kImageEnded);
     png_text text;
     memset(&text, 0, sizeof text);
     text.compression = chunk->compression;

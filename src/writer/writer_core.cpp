@@ -71,7 +71,6 @@ bool ImageComplete(const PNGWriter& w) {
 }
 
 bool InfoWritten(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoDone; }
-bool Ended(const PNGWriter& w) { return w.Core.Now == Stage::kEnded; }
 bool ImageDataFailed(const PNGWriter& w) { return w.Core.Now == Stage::kImageData; }
 
 bool RowsStarted(const PNGWriter& w) {

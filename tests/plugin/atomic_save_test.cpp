@@ -194,6 +194,29 @@ TEST_F(AtomicSaveTest, AReadOnlyFileIsRefused) {
   }
 }
 
+// A file with a second name (a hard link) is written in place: both names
+// show the new PNG and stay one file. A replacement would leave the second
+// name with the old bytes.
+TEST_F(AtomicSaveTest, AHardLinkedFileIsWrittenInPlace) {
+  const std::string path = Path("image.png"), other = Path("other.png");
+  for (const auto& save : Saves()) {
+    SCOPED_TRACE(save.first);
+    unlink(path.c_str());
+    unlink(other.c_str());
+    ASSERT_TRUE(pngtest::WriteFile(path, kOld));
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    struct stat before, after, second;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(save.second(path));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_EQ(stat(other.c_str(), &second), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(second.st_ino, before.st_ino);
+    EXPECT_TRUE(pngtest::DecodePngFile(other).ok);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"image.png", "other.png"}));
+  }
+}
+
 // A pipe cannot be replaced by a rename: the PNG goes into it directly, and
 // it stays a pipe.
 TEST_F(AtomicSaveTest, APipeIsWrittenDirectly) {
@@ -226,5 +249,6 @@ TEST(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) { GTEST_SKIP() << "needs
 TEST(AtomicSaveTest, AWriterGivenUpBeforeWriteEndLeavesTheOldFile) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
 TEST(AtomicSaveTest, LinksAreFollowedAndModeBitsKept) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
 TEST(AtomicSaveTest, AReadOnlyFileIsRefused) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
+TEST(AtomicSaveTest, AHardLinkedFileIsWrittenInPlace) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
 TEST(AtomicSaveTest, APipeIsWrittenDirectly) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
 #endif
