@@ -33,15 +33,17 @@ for entry in "${PNGZUX_TARGETS[@]}"; do
   stage "$name" "$dir" "${args[@]}"
 done
 
-# The writer compresses image data on threads, and the stand-in fills and
-# gives back large pictures on threads and lets its rows be moved on them:
-# their tests once more under ThreadSanitizer.
+# The writer compresses image data on threads, the stand-in fills and
+# gives back large pictures on threads and lets its rows be moved on them,
+# and the tool fills and reads pictures on threads: their tests once more
+# under ThreadSanitizer.
 start=$SECONDS
 echo "=== writer tests, ThreadSanitizer (build-tsan)"
 cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
-cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests standin_tests
+cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests standin_tests pngzux
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*'
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests --gtest_filter='*Writer*:*Save*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests \
+  --gtest_filter='*Writer*:*Save*:ToolCodecTest.LargeImages*:ToolCodecTest.EncodeReadsAPamFromAPipe'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/standin/standin_tests --gtest_filter='PictureRows*'
 echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
 

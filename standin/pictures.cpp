@@ -523,6 +523,10 @@ WordAlpha WordAlphaOf(const Channels& c, bool alpha) {
 
 uint8_t* PictureRows::Row(int y, int channels, const char* who) const {
   if (!picture_) return nullptr;
+  if (!picture_->alive) {
+    state_->Problem(std::string(who) + ": released " + state_->Describe(picture_) + " used");
+    return nullptr;
+  }
   if (y < 0 || y >= picture_->height || channels < 1 || channels > 4) {
     state_->Problem(std::string(who) + ": row " + std::to_string(y) + " of " + std::to_string(channels) +
                     "-byte pixels in " + state_->Describe(picture_));

@@ -1,9 +1,9 @@
 #include "pixel_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "workers.h"
 
@@ -13,16 +13,25 @@ namespace detail {
 namespace {
 
 // From this size on a picture gets pages of its own, and from the second
-// it is filled by threads, each taking at least kThreadBytes.
+// it is filled by threads, each taking at least kThreadBytes. Under
+// AddressSanitizer every picture comes from malloc: pages given back may be
+// mapped again at the same address for the next large picture, so a
+// picture used after its release would go unseen there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kOwnPages = SIZE_MAX;
+#else
 constexpr size_t kOwnPages = size_t(1) << 20;
+#endif
 constexpr size_t kThreaded = size_t(8) << 20;
 constexpr size_t kThreadBytes = size_t(2) << 20;
-constexpr unsigned kMaxThreads = 8;
 constexpr size_t kAlign = 64;
 
 size_t PageSize() {
-  static size_t page = 0;
-  if (!page) MapPages(0, &page, false);
+  static const size_t page = [] {
+    size_t size = 0;
+    MapPages(0, &size, false);
+    return size;
+  }();
   return page;
 }
 
@@ -46,8 +55,7 @@ void TouchPages(uint8_t* begin, size_t size) {
 // this one; without threads to be had, all of it here.
 template <typename Work>
 void InThreads(uint8_t* pages, size_t size, Work work) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t slices = std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, size / kThreadBytes}));
+  const size_t slices = WorkerCount(size, kThreadBytes);
   const size_t slice = (size / slices + PageSize() - 1) / PageSize() * PageSize();
   if (slices == 1) return work(pages, size);
   RunOnWorkers(slices, [&](size_t index) {

@@ -1,13 +1,19 @@
 #include "workers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace standin {
 namespace {
+
+constexpr size_t kMaxWorkers = 8;
+
+// Set while this thread runs a job: a run it starts cannot wait for the
+// pool it is part of.
+thread_local bool inJob = false;
 
 // Never destroyed, so that threads still waiting at exit wait on something
 // that exists.
@@ -27,7 +33,7 @@ class Workers {
     hold.unlock();
     try {
       while (threads_.size() + 1 < count) threads_.emplace_back([this] { Serve(); });
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread (std::system_error) or no room to keep one
     }
     hold.lock();
     Take(hold);
@@ -42,7 +48,9 @@ class Workers {
       const std::function<void(size_t)>* job = job_;
       const size_t index = next_++;
       hold.unlock();
+      inJob = true;
       (*job)(index);
+      inJob = false;
       hold.lock();
       if (++finished_ == count_) done_.notify_all();
     }
@@ -65,9 +73,16 @@ class Workers {
 }  // namespace
 
 void RunOnWorkers(size_t count, const std::function<void(size_t)>& job) {
-  if (count == 0) return;
-  if (count == 1) return job(0);
+  if (count <= 1 || inJob) {
+    for (size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
   Workers::Get().Run(count, job);
+}
+
+size_t WorkerCount(size_t bytes, size_t bytesEach) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(1, std::min<size_t>({cores, kMaxWorkers, bytes / bytesEach}));
 }
 
 }  // namespace standin

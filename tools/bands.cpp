@@ -4,21 +4,16 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "workers.h"
 
 namespace {
 
-constexpr unsigned kMaxThreads = 8;
 constexpr size_t kThreadBytes = size_t(3) << 20;
 
 }  // namespace
 
-unsigned BandThreads(size_t bytes) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>({cores, kMaxThreads, bytes / kThreadBytes})));
-}
+unsigned BandThreads(size_t bytes) { return static_cast<unsigned>(standin::WorkerCount(bytes, kThreadBytes)); }
 
 void InBands(int height, int bandRows, unsigned threads,
              const std::function<void(unsigned thread, int y, int count)>& work) {

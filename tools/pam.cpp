@@ -385,7 +385,12 @@ bool WritePamRows(const std::string& path, const PamImage& header,
   // MAXVAL above 255: two bytes a sample, most significant first.
   const size_t rowBytes = static_cast<size_t>(header.width) * header.depth * (header.maxval > 255 ? 2 : 1);
   const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t(256) << 10) / rowBytes));
-  WriteBands(stream, header.height, bandRows, rowBytes, fill);
+  try {
+    WriteBands(stream, header.height, bandRows, rowBytes, fill);
+  } catch (...) {
+    DiscardAtomicFile(file, stream);  // no temporary file left beside the path
+    throw;
+  }
   // Only a complete image takes the path's place.
   if (!CommitAtomicFile(file, stream)) {
     error = "cannot write " + path;
