@@ -79,10 +79,12 @@ void SetMaxHeight(PNGReader& r, RBInteger value) {
   png_set_user_limits(png, png_get_user_width_max(png), ToLimit(value));
 }
 
-// 0 lifts the cap (libpng then takes chunks up to PNG's own limit).
+// 0 lifts the cap to PNG's own limit, 2^31 - 1, as does anything above it:
+// libpng's own 0 would lift it for the inflated text of zTXt and iTXt too,
+// so that a few MB of text could ask for gigabytes.
 void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
-  png_set_chunk_malloc_max(ReadState(r), static_cast<png_alloc_size_t>(value));
+  png_set_chunk_malloc_max(ReadState(r), value == 0 ? PNG_UINT_31_MAX : ToLimit(value));
 }
 
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {

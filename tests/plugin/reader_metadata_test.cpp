@@ -175,6 +175,9 @@ TEST_F(ReaderMetadataTest, LimitsJustBelowAndJustAbove) {
   EXPECT_EQ(host().Get(defaults, kMaxWidth), 1000000);
   EXPECT_EQ(host().Get(defaults, kMaxHeight), 1000000);
   EXPECT_EQ(host().Get(defaults, kMaxChunkBytes), 8000000);
+  // No limit is PNG's own, which also bounds inflated text.
+  host().Set(defaults, kMaxChunkBytes, RBInteger(0));
+  EXPECT_EQ(host().Get(defaults, kMaxChunkBytes), 2147483647);
 
   const std::string png = Insert(PatternPNG(20, 10, false), "IDAT", Text("Comment", std::string(92, 'x')));
   struct Case {
