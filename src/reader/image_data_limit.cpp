@@ -10,12 +10,7 @@ namespace {
 
 constexpr png_uint_32 kIDAT = 0x49444154;
 
-// libpng's error pointer is the reader's core; the reader holds it.
-static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is found by offset");
-PNGReader* ReaderOf(png_structp png) {
-  char* core = static_cast<char*>(png_get_error_ptr(png));
-  return core ? reinterpret_cast<PNGReader*>(core - offsetof(PNGReader, Core)) : nullptr;
-}
+PNGReader* ReaderOf(png_structp png) { return ReaderOfCore(static_cast<PNGCore*>(png_get_error_ptr(png))); }
 
 // Every row has come out of libpng: it has left the last interlace pass, or
 // the last row of an image without interlacing.

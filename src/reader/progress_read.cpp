@@ -12,7 +12,7 @@ namespace {
 void ReadRowDone(png_structp png, png_uint_32, int) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core || !core->Owner) return;
-  PNGReader* r = reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core));
+  PNGReader* r = ReaderOfCore(core);
   if (!r->ProgressHandler) return;
   ProgressCounter& progress = r->Progress;
   if (progress.total == 0) {

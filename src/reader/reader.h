@@ -1,8 +1,10 @@
 // The PNGReader record and its core operations over libpng's read state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "host/abi.h"
 #include "host/progress.h"
@@ -57,6 +59,13 @@ struct PNGReader {
   ProgressCounter Progress;
   PNGCore Core;
 };
+
+// The reader whose Core this is (libpng's error pointer is the core), or
+// null for null.
+static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is found by offset");
+inline PNGReader* ReaderOfCore(PNGCore* core) {
+  return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core)) : nullptr;
+}
 
 // The instance data of PNGReaderZUX.
 struct PNGReaderInstance {

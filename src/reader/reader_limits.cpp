@@ -36,9 +36,7 @@ RBInteger ToInteger(uint64_t value) {
 
 bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
 
-PNGReader& ReaderOf(PNGCore& core) {
-  return *reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(&core) - offsetof(PNGReader, Core));
-}
+PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 
 void LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
   NoteLimitWarning(ReaderOf(core), png, message);
