@@ -1,7 +1,11 @@
 # How the plugin library links on each platform: self-contained (the C++
 # runtime and libgcc inside it, so a host needs nothing beside the C
 # library) and exporting REALPluginMain alone.
-if(WIN32)
+if(PNGZUX_ZIG_DIR)
+  # The zig targets (macOS, Windows on ARM): scripts/zig-link.sh.
+  set(CMAKE_CXX_CREATE_SHARED_LIBRARY
+      "bash ${CMAKE_SOURCE_DIR}/scripts/zig-link.sh ${PNGZUX_ZIG_DIR} ${PNGZUX_ZIG_TARGET} <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+elseif(WIN32)
   # -static also takes winpthread, which mingw's POSIX threads would import.
   # REALPluginMain is marked dllexport; nothing else may be exported.
   target_link_options(PNGZUX PRIVATE -static -static-libgcc -static-libstdc++
