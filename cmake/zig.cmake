@@ -3,8 +3,16 @@
 # zig from npm (installed into the cache by scripts/setup.sh --zig the
 # first time a build needs it), llvm-14's archiver. Their libraries are built
 # and checked here (scripts/check-library.sh) but cannot run here: no tests.
-# Before including this file a target sets PNGZUX_ZIG_TARGET (zig's target
-# triple, with the lowest system version for macOS).
+# Before including this file a target sets CMAKE_SYSTEM_NAME and
+# PNGZUX_ZIG_TARGET (zig's target triple).
+#
+# The lowest macOS the libraries load on: the lowest zig 0.11 builds C++
+# for (its libc headers and libSystem stubs begin at macOS 11), which is also
+# the first macOS on arm64. scripts/check-library.sh reads it from here.
+set(PNGZUX_MACOS_MINIMUM 11.0)
+if(CMAKE_SYSTEM_NAME STREQUAL Darwin)
+  string(APPEND PNGZUX_ZIG_TARGET ".${PNGZUX_MACOS_MINIMUM}")
+endif()
 execute_process(
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/setup.sh" --zig
   OUTPUT_VARIABLE PNGZUX_ZIG_DIR OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE zig_result)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Opens a .xojo_plugin and checks it: one folder PNGZUX/ at the root; under
-# "Build Resources" exactly the six folders this project builds, spelled as
+# "Build Resources" exactly the ten folders this project builds, spelled as
 # the host spells them, each with one library built for that folder's
 # machine and width, importing only the C library and exporting only
 # REALPluginMain (scripts/check-library.sh); the help page with its examples.
@@ -8,7 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 package=${1:?usage: check-package.sh PACKAGE}
-expected=("Linux ARM" "Linux X86" "Linux arm64" "Linux x86-64" "Windows" "Windows x86-64")
+expected=("Linux ARM" "Linux X86" "Linux arm64" "Linux x86-64" "Mac Universal" "Mac arm64" "Mac x86-64"
+  "Windows" "Windows arm64" "Windows x86-64")
 
 fail() {
   echo "check-package: $package: $*" >&2
@@ -41,4 +42,4 @@ grep -q '<h2 id="examples">' "$help/index.html" || fail "the help has no example
 for link in $(grep -o 'href="examples/[^"]*"' "$help/index.html" | sed 's/href="//; s/"$//'); do
   [ -f "$help/$link" ] || fail "the help links to $link, which is missing"
 done
-echo "check-package: $package: the tree, the six folders and their libraries are right"
+echo "check-package: $package: the tree, the ${#expected[@]} folders and their libraries are right"

@@ -17,7 +17,7 @@ root="$stage/PNGZUX"
 mkdir -p "$root/Build Resources" "$root/IDE Resources/Help/examples"
 
 for entry in "${PNGZUX_TARGETS[@]}"; do
-  read -r name dir toolchain <<<"$entry"
+  read -r name dir toolchain _ <<<"$entry"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=OFF)
     [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
@@ -28,9 +28,18 @@ for entry in "${PNGZUX_TARGETS[@]}"; do
   { read -r folder; read -r library; read -r strip; } <"$dir/package-info.txt"
   mkdir -p "$root/Build Resources/$folder"
   cp "$library" "$root/Build Resources/$folder/"
-  # Symbols only the debugger wants; the exported entry point stays.
-  "${strip:-strip}" --strip-unneeded "$root/Build Resources/$folder/$(basename "$library")"
+  # Symbols only the debugger wants; the exported entry point stays ("-":
+  # the link left them out, as a signed library cannot be stripped).
+  if [ "$strip" != - ]; then
+    "${strip:-strip}" --strip-unneeded "$root/Build Resources/$folder/$(basename "$library")"
+  fi
 done
+
+# Both Mac architectures in one library.
+mac="$root/Build Resources"
+mkdir -p "$mac/Mac Universal"
+llvm-lipo-14 -create "$mac/Mac arm64/PNGZUX.dylib" "$mac/Mac x86-64/PNGZUX.dylib" \
+  -output "$mac/Mac Universal/PNGZUX.dylib"
 
 # The help: docs/API.md, and the examples as pages of their own.
 page() {  # title, body HTML on stdin
