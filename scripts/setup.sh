@@ -35,8 +35,9 @@ packages=(
   libgd-dev:arm64 libcairo2-dev:arm64 libgd-dev:armhf libcairo2-dev:armhf
   # Windows x86-64 and Windows (i686), run under wine.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
-  # The package: zip, and the help page from Markdown (GitHub tables).
-  zip unzip cmark-gfm
+  # The package: zip, and the help pages from Markdown (GitHub tables);
+  # python3 writes the help and reads libSystem's stub for the Mac checks.
+  zip unzip cmark-gfm python3
 )
 
 # The benchmarks (scripts/bench.sh) also need Google Benchmark, the libraries

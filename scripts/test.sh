@@ -54,6 +54,14 @@ echo "=== package"
 bash scripts/package.sh
 echo "=== package passed in $((SECONDS - start)) s"
 
+# The help as a browser shows it: every page rendered, every link and anchor
+# inside the folder, nothing from the network; index.html kept as a picture.
+start=$SECONDS
+echo "=== help, rendered in Chromium"
+bash scripts/setup.sh --chromium
+python3 scripts/check-help.py dist/PNGZUX.xojo_plugin --screenshot dist/help-index.png
+echo "=== help passed in $((SECONDS - start)) s"
+
 
 if [ -f fuzz/run.sh ]; then
   if command -v clang++ >/dev/null 2>&1; then
