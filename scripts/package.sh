@@ -22,7 +22,7 @@ for entry in "${PNGZUX_TARGETS[@]}"; do
   read -r name dir toolchain _ <<<"$entry"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=OFF)
-    [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+    [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain")
     cmake -S . -B "$dir" "${args[@]}" >/dev/null
   fi
   echo "=== package: $name ($dir)"

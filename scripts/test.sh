@@ -31,7 +31,8 @@ stage "x86_64, ASan+UBSan" build-asan -DPNGZUX_SANITIZE=ON
 for entry in "${PNGZUX_TARGETS[@]}"; do
   read -r name dir toolchain _ <<<"$entry"
   args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=ON)
-  [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  # Absolute: a build that configures itself again runs from its own folder.
+  [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain")
   stage "$name" "$dir" "${args[@]}"
 done
 
