@@ -40,15 +40,23 @@ Channels ChannelsOf(const PictureStyle& style) {
     case PictureStore::Bitmap: break;
   }
   // CoreGraphics' alpha info: 1 premultiplied last, 2 premultiplied first,
-  // 3 last, 4 first, 5 none (skip last), 6 none (skip first).
-  switch (style.alphaInfo) {
-    case 1: return {0, 1, 2, 3, true, false};
-    case 2: return {1, 2, 3, 0, true, false};
-    case 3: return {0, 1, 2, 3, false, false};
-    case 4: return {1, 2, 3, 0, false, false};
-    case 6: return {1, 2, 3, -1, false, false};
-    default: return {0, 1, 2, -1, false, false};
+  // 3 last, 4 first, 5 none (skip last), 6 none (skip first); the byte
+  // order 32-bit little-endian reverses the four bytes.
+  Channels c;
+  switch (style.alphaInfo & records::kBitmapAlphaInfoMask) {
+    case 1: c = {0, 1, 2, 3, true, false}; break;
+    case 2: c = {1, 2, 3, 0, true, false}; break;
+    case 3: c = {0, 1, 2, 3, false, false}; break;
+    case 4: c = {1, 2, 3, 0, false, false}; break;
+    case 6: c = {1, 2, 3, -1, false, false}; break;
+    default: c = {0, 1, 2, -1, false, false}; break;
   }
+  if ((style.alphaInfo & records::kBitmapByteOrderMask) == records::kBitmapByteOrder32Little) {
+    // A skipped byte is the one the colours leave (FourthOf).
+    c.red = 3 - c.red, c.green = 3 - c.green, c.blue = 3 - c.blue;
+    if (c.alpha >= 0) c.alpha = 3 - c.alpha;
+  }
+  return c;
 }
 
 // The byte that is neither red, green nor blue.

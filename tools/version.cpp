@@ -1,4 +1,5 @@
-// pngzux version: the host the plugin was loaded into, the banner of the
+// pngzux version: the plugin's version (the build's), the host the plugin
+// was loaded into, the banner of the
 // libpng inside the plugin, and the version of zlib, which the tool links
 // from the same pinned build as the plugin (the plugin does not tell it).
 #include <zlib.h>
@@ -37,6 +38,7 @@ void RunVersion(CommandContext& context, const Args& args) {
   session.Check(nullptr, banner.get() != nullptr, "PNGLibVersion", "no version string");
 
   const standin::HostOptions& options = context.options;
+  std::printf("PNGZUX %s\n", PNGZUX_VERSION);
   std::printf("host: %s, version %s\n", KindName(options.kind),
               options.hasVersion ? FormatNumber(options.version).c_str() : "none");
   std::printf("class-definition version: %ld\n", static_cast<long>(host.RegisteredPluginVersion()));
