@@ -1,8 +1,9 @@
 // The animation canvas against a reference written here from the PNG
 // standard's text: a whole-canvas simulation that keeps a full copy for
 // "previous", composites "over" with exact fractions, and is compared with
-// the canvas after every frame; "over" itself against the standard's
-// floating-point formula.
+// the canvas after every frame, on random frames and on the APNG fixtures
+// as libpng reads them; "over" itself against the standard's floating-point
+// formula.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "apng_decode.h"
+#include "apng_fixture.h"
 #include "reader/frame_canvas.h"
 
 namespace {
@@ -270,6 +273,60 @@ TEST(FrameCanvas, RefusedFrameChangesNothing) {
   FrameCanvas none{};
   EXPECT_NE(BeginFrame(none, whole, true, true), nullptr);
   EXPECT_FALSE(BlendFrameRow(none, 0, opaque));
+}
+
+// RGBA samples of a frame's pixels in the file's format.
+std::vector<uint32_t> RgbaSamples(const pngtest::ApngImage& image, const std::vector<uint8_t>& pixels) {
+  std::vector<uint32_t> samples;
+  if (image.colorType == 3) {
+    for (uint8_t index : pixels) {
+      for (int c = 0; c < 3; ++c) samples.push_back(image.palette[index * 3 + c]);
+      samples.push_back(index < image.paletteAlpha.size() ? image.paletteAlpha[index] : 255);
+    }
+  } else if (image.bitDepth == 16) {
+    for (size_t i = 0; i + 1 < pixels.size(); i += 2) samples.push_back(uint32_t(pixels[i]) << 8 | pixels[i + 1]);
+  } else {
+    samples.assign(pixels.begin(), pixels.end());
+  }
+  return samples;
+}
+
+// The pieces as the reader will join them: libpng's APNG reading gives each
+// frame's fcTL and rows, the canvas composites them; the reference works from
+// what the fixture meant to write. The hidden default image is no frame.
+TEST(FrameCanvas, FixturesReadByLibpngCompositeAsTheReference) {
+  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {
+    if (fixture.fault) continue;
+    SCOPED_TRACE(fixture.name);
+    const pngtest::ApngImage& image = fixture.image;
+    const unsigned bytes = image.bitDepth == 16 ? 2 : 1;
+    const uint32_t max = bytes == 1 ? 0xFF : 0xFFFF;
+    pngtest::DecodedApng decoded = pngtest::DecodeApng(fixture.bytes);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    FrameCanvas canvas{};
+    ASSERT_TRUE(InitFrameCanvas(canvas, image.width, image.height, bytes));
+    ReferenceAnimation reference(image.width, image.height, max);
+    const size_t hidden = decoded.firstFrameHidden ? 1 : 0;
+    for (size_t i = 0; i + hidden < decoded.frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      const pngtest::DecodedFrame& read = decoded.frames[i + hidden];
+      Frame frame;
+      frame.control = FrameControl{read.width,          read.height,           read.x,       read.y,
+                                   read.delayNumerator, read.delayDenominator, read.dispose, read.blend};
+      frame.samples = RgbaSamples(image, read.pixels);
+      ASSERT_EQ(BeginFrame(canvas, frame.control, i == 0, i == 0 && !hidden), nullptr);
+      for (uint32_t y = 0; y < read.height; ++y)
+        ASSERT_TRUE(BlendFrameRow(canvas, y, RowBytes(frame, y, bytes).data()));
+
+      const pngtest::ApngFrame& meant = image.frames[i];
+      Frame expected;
+      expected.control = FrameControl{meant.width, meant.height, meant.x, meant.y, 0, 0, meant.dispose, meant.blend};
+      expected.samples = RgbaSamples(image, meant.pixels);
+      reference.Draw(expected, i == 0);
+      ASSERT_EQ(CanvasSamples(canvas), reference.buffer());
+    }
+    ReleaseFrameCanvas(canvas);
+  }
 }
 
 }  // namespace
