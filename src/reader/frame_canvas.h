@@ -4,8 +4,8 @@
 // samples, or 16-bit big-endian ones with Keep16Bit.
 //
 // A plain record, all zeros when empty, released by ReleaseFrameCanvas: it
-// can live in the reader's record beside libpng's state, and nothing here
-// calls libpng or allocates while a frame is drawn.
+// can live in the reader's record beside libpng's state. Nothing here calls
+// libpng, and rows are blended without allocating.
 #pragma once
 
 #include <cstddef>
