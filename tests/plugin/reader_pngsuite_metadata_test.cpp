@@ -56,7 +56,7 @@ class SuiteMetadataTest : public ReaderTest {
 };
 
 TEST_F(SuiteMetadataTest, TextChunksInFileOrderAsUTF8) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE(c.name);
     REALobject reader = OpenSuite(dir, c.name);
@@ -82,7 +82,7 @@ TEST_F(SuiteMetadataTest, TextChunksInFileOrderAsUTF8) {
 }
 
 TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   struct Case {
     const char* name;
     RBInteger x, y, unit;
@@ -111,7 +111,7 @@ TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
 }
 
 TEST_F(SuiteMetadataTest, ModificationTime) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   for (auto c : {std::make_pair("cm0n0g04", "2000-01-01T12:34:56Z"),
                  std::make_pair("cm7n0g04", "1970-01-01T00:00:00Z"),
                  std::make_pair("cm9n0g04", "1999-12-31T23:59:59Z")}) {
@@ -125,7 +125,7 @@ TEST_F(SuiteMetadataTest, ModificationTime) {
 }
 
 TEST_F(SuiteMetadataTest, Background) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   struct Case {
     const char* name;
     bool present;
@@ -143,7 +143,7 @@ TEST_F(SuiteMetadataTest, Background) {
 }
 
 TEST_F(SuiteMetadataTest, Exif) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   REALobject reader = OpenSuite(dir, "exif2c08");
   REALstring exif = host().Adopt(host().Call<REALstring>(reader, kReadExif));
   ASSERT_NE(exif, nullptr);
@@ -184,7 +184,7 @@ class SuiteSixteenBitTest : public SuiteMetadataTest {
 // 16-bit images give their full samples; all others their 8-bit samples
 // widened, v * 257 (both bytes v).
 TEST_F(SuiteSixteenBitTest, RowsMatchTheReferenceSamples) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   int wide = 0, widened = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/rgba")) {
     if (entry.path().extension() != ".rgba") continue;
