@@ -32,8 +32,9 @@ bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float
     if (OpenRead(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
         ReadPicture(reader)) {
       TakePictures(reader, &result.Pict, &result.Mask);
+      // The pictures' size: a damaged image may get fewer rows than its header.
       result.Width = reader.Width;
-      result.Height = reader.Height;
+      result.Height = reader.PictureRows;
       if (resolution) *resolution = ResolutionInDPI(reader);
     }
   }

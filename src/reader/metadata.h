@@ -43,11 +43,15 @@ RBInteger GetMaxChunkBytes(PNGReader& r);
 void SetMaxWidth(PNGReader& r, RBInteger value);
 void SetMaxHeight(PNGReader& r, RBInteger value);
 void SetMaxChunkBytes(PNGReader& r, RBInteger value);
+// The metadata budget of the whole file (metadata_budget.h); 64 MiB until set.
+RBInteger GetMaxMetadataBytes(PNGReader& r);
+void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
 // A PNGReaderZUX's libpng warnings and errors pass these first: a
 // reported chunk longer than MaxChunkBytes turns libpng's warning into the
-// error that ends the call (NoteLimitWarning does not return then); libpng's "Invalid IHDR
-// data" after a size warning becomes the warning's text, so the Error
-// event names the limit.
+// error that ends the call (NoteLimitWarning does not return then); a text
+// or profile cut at the metadata budget's limit gets the budget's text;
+// libpng's "Invalid IHDR data" after a size warning becomes the warning's
+// text, so the Error event names the limit.
 void WatchLimits(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);

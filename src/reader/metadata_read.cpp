@@ -63,6 +63,7 @@ bool IsReportedChunk(const char* name) {
 
 bool KeepReportedChunks(PNGReader& r) {
   png_structp png = ReadState(r);
+  r.ReportsMetadata = true;
   return Protected(r, [png] {
     for (const char* chunk : kReportedChunks) KeepChunk(png, chunk);
   });

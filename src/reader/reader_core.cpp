@@ -34,6 +34,8 @@ void DropMemorySource(PNGReader& r) {
 
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
   r = PNGReader{};
+  r.MaxChunk = kMaxChunkBytes;
+  r.Budget.total = kMaxMetadataBytes;
   if (!InitCore(r.Core, owner, error, warning)) return false;
   r.Core.ErrorIsFinal = true;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,

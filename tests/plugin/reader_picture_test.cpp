@@ -194,10 +194,11 @@ const DamageCase kDamageCases[] = {
     {"RowsDropped", false, false, false, false, false, false},
     {"AlphaRowsKept", true, false, true, true, true, true},
     {"AlphaRowsDropped", true, false, false, false, false, false},
-    // Interlaced images are decoded before the colour picture exists.
+    // Interlaced images are decoded before the colour picture exists; a
+    // failed decode leaves no picture, not even the mask made before it.
     {"InterlacedKept", false, true, true, false, false, false},
     {"InterlacedDropped", false, true, false, false, false, false},
-    {"InterlacedAlphaKeepsTheBlankMask", true, true, true, false, false, true},
+    {"InterlacedAlphaKeepsNoMask", true, true, true, false, false, false},
     {"InterlacedAlphaDropped", true, true, false, false, false, false},
 };
 
@@ -359,7 +360,7 @@ TEST_F(ConsoleReaderTest, DecodesIntoHostRasters) {
 }
 
 // Every allocation the decoders ask the host for may fail: no crash, no
-// leak, no picture.
+// leak, no picture, and an Error that says what failed.
 TEST_F(ReaderTest, HostRefusingPicturesFailsTheDecode) {
   for (bool interlace : {false, true}) {
     for (int n = 1; n <= 2; ++n) {
@@ -368,7 +369,8 @@ TEST_F(ReaderTest, HostRefusingPicturesFailsTheDecode) {
       EXPECT_FALSE(ReadPicture(reader));
       host().FailAllocationAt(0);
       EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
-      EXPECT_TRUE(host().Events(reader).empty());
+      EXPECT_EQ(host().GetObject(reader, "Mask"), nullptr);
+      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"The host could not make a 4 x 4 picture"});
     }
   }
 }
