@@ -27,10 +27,11 @@ REALstring ReadExif(PNGReader& r);  // the eXIf bytes, or null
 REALstring ReadTime(PNGReader& r);  // "YYYY-MM-DDThh:mm:ssZ", or null
 bool ReadBackground(PNGReader& r, RBColor* color);
 
-// The pHYs resolution in dots per inch, when the unit is the metre.
+// The pHYs resolution in whole dots per inch (the host's Picture holds
+// Integers), when the unit is the metre.
 struct PictureResolution {
   bool known;
-  double horizontal, vertical;
+  RBInteger horizontal, vertical;
 };
 PictureResolution ResolutionInDPI(PNGReader& r);
 void SetPictureResolution(REALpicture picture, const PictureResolution& resolution);

@@ -2,6 +2,7 @@
 // physical pixel dimensions (cd*), modification time (cm*), background
 // (bg*) and EXIF (exif2c08); and the 16-bit images, kept at 16 bits, against
 // the reference samples (rgba/NAME.rgba16).
+#include <cmath>
 #include <filesystem>
 
 #include "file_util.h"
@@ -98,11 +99,12 @@ TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
     EXPECT_EQ(unit, c.unit);
     EXPECT_DOUBLE_EQ(host().Call<double>(reader, kFileGamma), 1.0);
     ASSERT_TRUE(ReadPicture(reader));
-    // Only a resolution in metres says anything about dots per inch.
-    const double dpi = c.unit == 1 ? c.x * 0.0254 : 72.0;
+    // Only a resolution in metres says anything about dots per inch, which
+    // the host's Picture holds as whole numbers (1000 per metre: 25.4).
+    const RBInteger dpi = c.unit == 1 ? static_cast<RBInteger>(std::llround(c.x * 0.0254)) : 72;
     REALpicture pict = host().Get(reader, kPict);
-    EXPECT_DOUBLE_EQ(host().HorizontalResolution(pict), dpi);
-    EXPECT_DOUBLE_EQ(host().VerticalResolution(pict), dpi);
+    EXPECT_EQ(host().HorizontalResolution(pict), dpi);
+    EXPECT_EQ(host().VerticalResolution(pict), dpi);
   }
   REALobject none = OpenSuite(dir, "basn2c08");
   RBInteger x = -1, y = -1, unit = -1;
