@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/checked_size.h"
@@ -98,25 +99,23 @@ void Charge(PNGReader& r, png_structp png) {
   if (IsText(b.chunk)) {
     png_textp texts;
     int count = TextCount(png, info, &texts);
-    uint64_t inflated = 0;
     for (int i = b.textsBefore; i < count; ++i) {
       charge = SaturatingAdd(charge, TextBytes(texts[i]));
-      if (Compressed(texts[i])) inflated += texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
-                                                                                                  : texts[i].text_length;
       kept = true;
     }
-    // libpng keeps the chunk, or its inflated form, in a buffer it reuses.
-    b.readBuffer = Max(b.readBuffer, uint64_t(b.length) + 1 + inflated);
+    // The inflated text may be longer than what libpng keeps of it (up to
+    // its first zero byte): the inflating cost its whole size, and libpng
+    // holds it on in the buffer it reuses.
+    charge = Max(charge, b.largest);
+    b.readBuffer = Max(b.readBuffer, Max(uint64_t(b.length) + 1, b.largest));
   } else if (b.chunk == kProfile) {
     png_charp name = nullptr;
     int method = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
     kept = !b.profileBefore && png_get_iCCP(png, info, &name, &method, &profile, &length) != 0;
-    if (kept) {
-      charge = length;
-      b.readBuffer = Max(b.readBuffer, length);
-    }
+    if (kept) charge = length;
+    b.readBuffer = Max(b.readBuffer, b.largest);
   } else if (b.chunk == kExif) {
     kept = !b.exifBefore && HasExif(png, info);
     if (kept) charge = b.length;
@@ -127,6 +126,7 @@ void Charge(PNGReader& r, png_structp png) {
   b.chunk = 0;
   b.inflateLimit = 0;
   b.budgetBound = false;
+  b.largest = 0;
 }
 
 uint64_t Left(const MetadataBudget& b) {
@@ -208,3 +208,11 @@ const char* BudgetWarning(PNGReader& r, png_structp png, const char* message) {
   if (b.chunk == kProfile && EndsWith(message, kProfileCut)) png_error(png, kProfilePast);
   return message;
 }
+
+png_voidp BudgetMalloc(png_structp png, png_alloc_size_t size) {
+  PNGReader* r = static_cast<PNGReader*>(png_get_mem_ptr(png));
+  if (r && r->Budget.chunk && size > r->Budget.largest) r->Budget.largest = size;
+  return malloc(size);
+}
+
+void BudgetFree(png_structp, png_voidp memory) { free(memory); }

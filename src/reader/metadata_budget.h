@@ -12,6 +12,7 @@
 // too. So the budget bounds peak memory as well as what stays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct png_struct_def;
@@ -28,12 +29,19 @@ struct MetadataBudget {
   uint32_t length;
   uint64_t inflateLimit;  // inflated bytes it may produce; 0 for uncompressed data
   bool budgetBound;       // that limit comes from the budget, not from MaxChunkBytes
+  uint64_t largest;       // libpng's largest allocation while reading it
   int textsBefore;        // libpng's text count when it began
   bool profileBefore, exifBefore;
   bool textsSkipped;  // the budget ran out for a text: every later text is skipped unread
 };
 
 struct PNGReader;
+
+// libpng's allocator for a reader (its memory pointer is the PNGReader):
+// malloc and free, noting the largest allocation while a kept chunk is read,
+// which for compressed data is the inflated size.
+void* BudgetMalloc(png_struct_def* png, size_t size);
+void BudgetFree(png_struct_def* png, void* memory);
 
 // At each chunk header, before libpng looks at the chunk: charges the chunk
 // before, then lets libpng read this one within what is left. A text that

@@ -47,8 +47,8 @@ std::string ZeroStream(const std::string& prefix, size_t size, int windowBits) {
   return out;
 }
 
-std::string TextBombPng(size_t count, const std::string& type, bool afterImage, size_t inflated) {
-  std::string zeros(inflated, '\0');
+std::string TextBombPng(size_t count, const std::string& type, bool afterImage, size_t inflated, char fill) {
+  std::string zeros(inflated, fill);
   uLongf size = compressBound(uLong(zeros.size()));
   std::string stream(size, '\0');
   compress2(reinterpret_cast<Bytef*>(&stream[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),

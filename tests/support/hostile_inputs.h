@@ -18,11 +18,12 @@ std::string HugeChunkPng(const std::string& type);
 std::string ExtraImageDataPng(size_t extra, bool interlaced = false);
 
 // A 1 x 1 grey image carrying `count` compressed text chunks ("zTXt" or
-// "iTXt") whose text each inflates to `inflated` zero bytes (7,999,000 by
-// default: just within libpng's 8,000,000-byte limit for one chunk) from
-// about a thousandth of that; before the image data, or after them.
+// "iTXt") whose text each inflates to `inflated` bytes of `fill` (7,999,000
+// by default: just within libpng's 8,000,000-byte limit for one chunk) from
+// about a thousandth of that; before the image data, or after them. libpng
+// keeps a text up to its first zero byte: zeros cost the inflating only.
 std::string TextBombPng(size_t count, const std::string& type = "zTXt", bool afterImage = false,
-                        size_t inflated = 7999000);
+                        size_t inflated = 7999000, char fill = 'A');
 
 // A header that declares width x height pixels (RGBA at `depth` bits
 // unless colorType says otherwise) with the image data of only `rows` rows
