@@ -126,6 +126,15 @@ TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_NEAR(host().HorizontalResolution(combined), 300.0, 0.01);
   EXPECT_NEAR(host().HorizontalResolution(host().GetObject(loaded, "Pict")), 300.0, 0.01);
+  // CombinePictureWithMask of the reader and of the loaded object as well:
+  // the new picture takes its picture's resolution.
+  for (REALpicture picture : {host().Adopt(host().Call<REALpicture>(reader, kCombine)),
+                              host().Adopt(host().Call<REALpicture>(loaded, pngzux::picture::kCombine))}) {
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture, pict);
+    EXPECT_EQ(host().HorizontalResolution(picture), 300);
+    EXPECT_EQ(host().VerticalResolution(picture), 72);
+  }
 }
 
 TEST_F(ReaderMetadataTest, BackgroundOfEveryColourType) {

@@ -90,6 +90,11 @@ std::string ShortImagePng(uint32_t width, uint32_t height, uint32_t rows, int de
          pngtest::MakeChunk("IEND", "");
 }
 
+std::string ZeroImagePng(uint32_t width, uint32_t height, int colorType, size_t compressed, bool interlaced) {
+  return kSignature + Header(width, height, 8, colorType, interlaced) +
+         pngtest::MakeChunk("IDAT", ZeroStream("", compressed, 15)) + pngtest::MakeChunk("IEND", "");
+}
+
 std::string HugeChunkPng(const std::string& type) {
   return kSignature + Header(1, 1, 8, 0) + U32(0x7FFFFFFF) + type;
 }

@@ -32,6 +32,13 @@ std::string TextBombPng(size_t count, const std::string& type = "zTXt", bool aft
 std::string ShortImagePng(uint32_t width, uint32_t height, uint32_t rows, int depth = 8, int colorType = 6,
                           bool interlaced = false);
 
+// A header of width x height at 8 bits of this colour type whose image data
+// are about `compressed` bytes of a zlib stream of zeros that never ends:
+// as much as deflate's best ratio needs to fill the image, so only the
+// pictures' size can stop it.
+std::string ZeroImagePng(uint32_t width, uint32_t height, int colorType, size_t compressed,
+                         bool interlaced = false);
+
 // CgBI data whose one raw deflate stream holds about `size` compressed bytes
 // of zeros. The header claims width x height at 16 bits RGBA (65535 x 65535
 // by default: about 32 GiB, beyond any ratio), or at 8 bits RGBA.
