@@ -138,19 +138,23 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       FillPattern(picture->channels, Pixel{255, 255, 255}, picture->freshPixel);
     }
   }
-  const bool white = fill && fill->red == 255 && fill->green == 255 && fill->blue == 255;
   bool made = false;
   switch (style.store) {
-    case PictureStore::Gd:
-      picture->gd = NewGdImage(width, height, fill.has_value(), kCanarySize, kCanaryByte);
+    case PictureStore::Gd: {
+      // Filled as a whole, as libgd fills a new image: opaque black is zero bytes.
+      uint8_t gdPattern[4];
+      const uint8_t* gdFill = nullptr;
+      if (fill) {
+        const int word = GdPixel(fill->red, fill->green, fill->blue, 0);
+        memcpy(gdPattern, &word, 4);
+        if (word != 0) gdFill = gdPattern;
+      }
+      picture->gd = NewGdImage(width, height, gdFill, kCanarySize, kCanaryByte);
       if (!picture->gd) break;
       picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
       made = true;
-      if (fill && !white) {
-        for (int y = 0; y < height; ++y)
-          for (int x = 0; x < width; ++x) WritePixel(picture.get(), x, y, *fill);
-      }
       break;
+    }
     case PictureStore::Cairo: {
       // Rows padded past what cairo needs, as surfaces may be.
       int stride = CairoStride(style.cairoFormat, width);
@@ -429,12 +433,12 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return p[FourthOf(picture->channels)];
 }
 
-double Host::HorizontalResolution(REALpicture handle) const {
+RBInteger Host::HorizontalResolution(REALpicture handle) const {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
-double Host::VerticalResolution(REALpicture handle) const {
+RBInteger Host::VerticalResolution(REALpicture handle) const {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;
 }

@@ -363,9 +363,10 @@ class Host {
   Pixel GetPixel(REALpicture picture, int x, int y) const;
   void SetPixel(REALpicture picture, int x, int y, Pixel value);
   uint8_t FourthByte(REALpicture picture, int x, int y) const;
-  // "HorizontalResolution" and "VerticalResolution" (72 until set).
-  double HorizontalResolution(REALpicture picture) const;
-  double VerticalResolution(REALpicture picture) const;
+  // "HorizontalResolution" and "VerticalResolution", whole dots per inch as
+  // the host's Integer properties hold them (72 until set).
+  RBInteger HorizontalResolution(REALpicture picture) const;
+  RBInteger VerticalResolution(REALpicture picture) const;
   // The picture's mask, made on request (no new reference), or null.
   REALpicture MaskOf(REALpicture picture, bool create = false);
   // Bitmap-context locks of this picture fail (drives the drawn copy).

@@ -279,6 +279,28 @@ TEST(Pictures, MaskIsMadeOnceBlackAndHeldByItsPicture) {
   EXPECT_TRUE(Mentions(problems, "leaked: picture 1x1"));
 }
 
+// A console picture's mask is a libgd image made black as a whole, every
+// pixel opaque black and its canaries intact.
+TEST(Pictures, ConsoleMaskIsBlackThroughout) {
+  HostOptions options;
+  options.kind = HostKind::Console;
+  Host host(options);
+  auto getMask = Entry<REALGetPictureMaskProc>("REALGetPictureMask");
+  REALpicture picture = host.NewPicture(37, 5);
+  REALpicture mask = getMask(picture, true);
+  ASSERT_NE(mask, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 37; ++x) {
+      Pixel p = host.GetPixel(mask, x, y);
+      wrong += p.red != 0 || p.green != 0 || p.blue != 0 || host.FourthByte(mask, x, y) != 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  host.Release(mask);
+  host.Release(picture);
+  EXPECT_TRUE(host.Finish().empty());
+}
+
 // DrawPicture reads and writes each picture in its own layout, nearest
 // neighbour when scaling.
 TEST(Pictures, DrawPictureAcrossLayoutsAndScales) {
