@@ -71,10 +71,6 @@ uint64_t TextBytes(const png_text& text) {
   return bytes;
 }
 
-bool Compressed(const png_text& text) {
-  return text.compression == PNG_TEXT_COMPRESSION_zTXt || text.compression == PNG_ITXT_COMPRESSION_zTXt;
-}
-
 // Every later text goes unread: a small cost once, and none for each text.
 void SkipLaterTexts(PNGReader& r, png_structp png) {
   static const png_byte kTexts[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};

@@ -272,7 +272,9 @@ TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
         const std::string what = std::string(c.what) + (allowDamaged ? ", AllowDamaged" : "") +
                                  (fromFile ? " from a file" : "");
         std::string path = ::testing::TempDir() + "pngzux-short-image.png";
-        if (fromFile) ASSERT_TRUE(pngtest::WriteFile(path, png));
+        if (fromFile) {
+          ASSERT_TRUE(pngtest::WriteFile(path, png));
+        }
         pngtest::PeakMemory memory;
         bool measured = memory.Start();
         REALobject reader = host().NewObject(pngzux::reader::kClass);
