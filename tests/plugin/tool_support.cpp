@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -55,16 +56,27 @@ std::wstring Quoted(const std::string& arg) {
   return quoted + L"\"";
 }
 
+std::string LastError(const std::string& call, const std::string& path) {
+  return call + " failed with error " + std::to_string(GetLastError()) + " for " + path;
+}
+
+// A file the child writes as its standard output or error: inherited by
+// this child alone (see RunProgram).
+HANDLE CreateOutput(const std::string& path, std::string& error) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) error = LastError("CreateFileW", path);
+  return file;
+}
+
 }  // namespace
 
 // The child's standard output and error are files it inherits.
 bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   std::string outPath = Path(".stdout"), errPath = Path(".stderr");
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(Wide(outPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE err = CreateFileW(Wide(errPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = CreateOutput(outPath, run.startError);
+  HANDLE err = out == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : CreateOutput(errPath, run.startError);
   std::wstring command;
   for (const std::string& arg : argv) command += (command.empty() ? L"" : L" ") + Quoted(arg);
   STARTUPINFOW startup = {};
@@ -74,9 +86,16 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  bool started = false;
+  if (err != INVALID_HANDLE_VALUE) {
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (!started) run.startError = LastError("CreateProcessW", argv[0]);
+  }
+  if (!started && err != INVALID_HANDLE_VALUE) {
+    // What a child that died while starting said (wine's loader writes there).
+    std::vector<uint8_t> said = ReadBytes(errPath);
+    if (!said.empty()) run.startError += "; it said: " + std::string(said.begin(), said.end());
+  }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   if (!started) return false;
@@ -107,7 +126,10 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   auto start = std::chrono::steady_clock::now();
   int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+  if (spawned != 0) {
+    run.startError = std::string("posix_spawnp failed: ") + std::strerror(spawned) + " for " + argv[0];
+    return false;
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,7 +153,7 @@ ToolRun ToolTest::Run(const std::vector<std::string>& args) {
 #endif
   argv.push_back(PNGZUX_TOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
-  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH;
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH << ": " << run.startError;
 #endif
   return run;
 }
@@ -142,7 +164,7 @@ ToolRun ToolTest::RunMeasured(const std::vector<std::string>& args) {
   const std::string figure = Path(".peak");
   std::vector<std::string> argv = {PNGZUX_PEAK_RSS_PATH, figure, PNGZUX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_PEAK_RSS_PATH;
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_PEAK_RSS_PATH << ": " << run.startError;
   std::vector<uint8_t> text = ReadBytes(figure);
   if (!text.empty()) run.maxRssKiB = std::atol(std::string(text.begin(), text.end()).c_str());
   unlink(figure.c_str());

@@ -15,6 +15,9 @@ struct ToolRun {
   std::string out, err;
   long maxRssKiB = -1;  // the run's peak resident memory (RunMeasured)
   double seconds = 0;
+  // When the program could not be started: the call that failed, its error
+  // and the path it was given.
+  std::string startError;
 };
 
 // Each test gets a fresh directory; the tool runs with its output captured.
