@@ -68,6 +68,15 @@ bool DeleteOnClose(HANDLE handle, bool remove) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// Takes the mark back; also true when there was none to take (a file
+// system that could not mark it).
+bool KeepOnClose(HANDLE handle) {
+  if (DeleteOnClose(handle, false)) return true;
+  FILE_STANDARD_INFO standard{};
+  return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+         !standard.DeletePending;
+}
+
 // A temporary file in folder, open for reading and writing and marked to
 // go when it closes: a crash leaves nothing. Its name, short whatever the
 // destination is called, is kept in `name`.
@@ -255,12 +264,14 @@ bool Finish(AtomicFile& file, FILE* stream, bool keep) {
   bool rename = false;
   if (stream) {
     if (written) written = ferror(stream) == 0 && fflush(stream) == 0;
+    const intptr_t handle = StreamHandle(stream);
     if (written && file.route == kAtomicReplace)
-      rename = written = Sync(StreamHandle(stream)) && DeleteOnClose(reinterpret_cast<HANDLE>(StreamHandle(stream)), false);
-    if (written && file.route == kAtomicCopy) written = [&] {
-      uint64_t size = 0;
-      return Size(StreamHandle(stream), size) && CopyIntoPlace(file.held, StreamHandle(stream), size, kCopyCalls);
-    }();
+      rename = written = Sync(handle) && KeepOnClose(reinterpret_cast<HANDLE>(handle));
+    uint64_t size = 0;
+    if (written && file.route == kAtomicCopy)
+      written = Size(handle, size) && CopyIntoPlace(file.held, handle, size, kCopyCalls);
+    // Written directly, the last bytes may only reach the file here; a
+    // temporary file was flushed before its bytes took the place.
     if (fclose(stream) != 0 && file.route == kAtomicDirect) written = false;
   }
   wchar_t* temporary = file.temporary ? WidenedUTF8(file.temporary) : nullptr;
