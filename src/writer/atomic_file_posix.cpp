@@ -70,10 +70,12 @@ char* FolderOf(const char* path) {
 // no name (O_TMPFILE): a crash leaves nothing, and it is linked in at the
 // end. Elsewhere, or where the file system cannot, it gets a short name,
 // kept in `name`; `named` false drops that name at once (a file only copied
-// from needs none). -1 when the folder takes no new file.
+// from needs none). -1 when the folder takes no new file. (The tests build
+// the named way on Linux too, with PNGZUX_NAMED_TEMPORARY_FILES, as macOS
+// has it.)
 int OpenTemporary(const std::string& folder, mode_t mode, bool named, std::string& name) {
   name.clear();
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(PNGZUX_NAMED_TEMPORARY_FILES)
   int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) return unnamed;
 #endif
