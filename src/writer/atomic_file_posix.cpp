@@ -84,8 +84,19 @@ int OpenTemporary(const std::string& folder, mode_t mode, bool named, std::strin
     if (!candidate) return -1;
     int fd = open(candidate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     const int error = errno;
-    if (fd >= 0 && named) name = candidate;
-    if (fd >= 0 && !named) unlink(candidate);
+    if (fd >= 0) {
+      bool kept = false;
+      if (named) {
+        try {
+          name = candidate;
+          kept = true;
+        } catch (...) {  // no room for its name: the file goes
+          close(fd);
+          fd = -1;
+        }
+      }
+      if (!kept) unlink(candidate);
+    }
     free(candidate);
     if (fd >= 0) return fd;
     if (error != EEXIST) break;
