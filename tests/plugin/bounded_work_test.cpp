@@ -1,14 +1,15 @@
 // Inputs that claim far more than they hold cost about what they weigh: a
 // chunk length of 2 GiB in a 41-byte file, image data that run on after a
 // 1 x 1 image, CgBI deflate bombs. Each runs through the one-call loaders
-// and a reader (string and file), with peak memory and time bounded loosely.
+// and a reader (string and file), with peak memory and processor time
+// bounded loosely.
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "file_util.h"
 #include "hostile_inputs.h"
 #include "peak_memory.h"
@@ -20,20 +21,20 @@
 namespace {
 
 constexpr uint64_t kMaxGrowth = 256ull << 20;
-constexpr double kMaxSeconds = 2.0;
+// Processor time, not time on the clock: a busy machine must not fail it.
+constexpr double kMaxCpuSeconds = 2.0;
 
 const char* const kUnusedChunks[] = {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf", "hIST", "prVt"};
 
 class BoundedWorkTest : public PluginTest {
  protected:
-  // Runs work once and checks its peak memory and time.
+  // Runs work once and checks its peak memory and processor time.
   void Bounded(const std::string& what, const std::function<void()>& work) {
     pngtest::PeakMemory memory;
     bool measured = memory.Start();
-    auto start = std::chrono::steady_clock::now();
+    const double start = pngtest::ProcessCpuSeconds();
     work();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, kMaxSeconds) << what;
+    EXPECT_LT(pngtest::ProcessCpuSeconds() - start, kMaxCpuSeconds) << what;
     if (measured) {
       EXPECT_LT(memory.Growth(), kMaxGrowth) << what << ": " << (memory.Growth() >> 20) << " MiB";
     }
