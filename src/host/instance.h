@@ -2,7 +2,7 @@
 // its events has.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "host/services.h"
 
 // At the object's address plus the byte offset the host wrote into word 4

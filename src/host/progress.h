@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // The handler of "Progress(done as Integer, total as Integer) as Boolean";
 // true cancels.

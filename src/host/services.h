@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // ---- Globals set by REALPluginMain
 

@@ -2,7 +2,7 @@
 // the global methods and the FolderItem extension name them.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // The class record of PNGPictureZUX, defined with the plugin's tables; the
 // host writes the instance offset into it.

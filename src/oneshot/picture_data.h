@@ -3,7 +3,7 @@
 // offsets, so their order is part of the host interface.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 struct PNGPictureData {
   REALpicture Mask;  // counted; nil for images without alpha

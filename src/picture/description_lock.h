@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // "REALLockPictureDescription" for kind; true when the pixels are locked.
 // Hosts before 2012.0 keep part of a failed lock, so there a failed lock is

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "picture/pixel_format.h"
 
 // Process-wide: what kind of host is running. Only ever set to true.

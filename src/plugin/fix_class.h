@@ -1,7 +1,7 @@
 // The older class layout that hosts of class-definition version 9 read.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // A new 25-word record (calloc; the caller frees it after copying it over
 // words 0-24 of the given record) whose tables are older-layout copies in

@@ -4,7 +4,7 @@
 // permanent storage (host/permanent.h) and is never freed.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // Size of the buffer a rewritten declaration is built in; longer text is cut.
 constexpr size_t kDeclarationBufferSize = 1000;

@@ -3,7 +3,7 @@
 // pngzux/declarations.h.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 extern REALclassDefinition gPNGReaderClass;
 extern REALclassDefinition gPNGWriterClass;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 struct png_struct_def;
 typedef struct png_struct_def png_struct;

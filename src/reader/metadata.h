@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "reader/reader.h"
 
 // ---- Chunks (metadata_read.cpp).

@@ -2,7 +2,7 @@
 // limits and progress.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 bool rbReadResolution(REALobject self, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit);
 double rbFileGamma(REALobject self);

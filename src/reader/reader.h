@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "host/progress.h"
 #include "png/core.h"
 #include "reader/metadata_budget.h"

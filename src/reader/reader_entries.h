@@ -1,7 +1,7 @@
 // Method entries, accessors, constructor and destructor of PNGReaderZUX.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // The class record and its event table (Error, Warning, Progress), defined with
 // the plugin's tables (src/plugin). Event host slots are taken from the

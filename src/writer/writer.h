@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "host/progress.h"
 #include "png/core.h"
 #include "writer/atomic_file.h"

@@ -2,7 +2,7 @@
 // and hands its arguments to the record operation.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 void PNGWriterConstructor(REALobject self);
 void PNGWriterDestructor(REALobject self);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "oneshot/picture_data.h"
 #include "picture/gd_image.h"
 #include "records.h"
