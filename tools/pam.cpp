@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "utf8_files.h"
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "host/utf16.h"
+#include "platform/utf16.h"
 
 FILE* OpenUtf8File(const std::string& path, const char* mode) {
   wchar_t* widePath = WidenedUTF8(path.c_str());

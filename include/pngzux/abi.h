@@ -240,6 +240,15 @@ typedef void (*REALeventHandler)(REALobject, REALstring);
 // exports them. The plugin never links them: it looks each one up by name.
 typedef void* (*REALResolver)(const char* name);
 
+// How a plugin library makes its one entry point, REALPluginMain(resolver),
+// visible to the host: a DLL export on Windows (the default cdecl convention
+// at both widths), default visibility elsewhere (the rest is hidden).
+#if defined(_WIN32)
+#define PNGZUX_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define PNGZUX_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 typedef double (*REALGetRBVersionProc)(void);
 typedef void (*RegisterPluginVersionProc)(RBInteger version);
 typedef void (*PluginRegisterClassProc)(REALclassDefinition*);  // also ...ClassExtension

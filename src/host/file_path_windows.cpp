@@ -9,7 +9,7 @@
 
 #include "host/file_path_native.h"
 #include "host/services.h"
-#include "host/utf16.h"
+#include "platform/utf16.h"
 
 namespace {
 

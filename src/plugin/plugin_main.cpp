@@ -7,7 +7,6 @@
 
 #include "host/entry_points.h"
 #include "host/host_version.h"
-#include "host/plugin_export.h"
 #include "host/services.h"
 #include "plugin/fix_class.h"
 #include "plugin/module_builder.h"

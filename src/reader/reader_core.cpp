@@ -6,7 +6,7 @@
 #include <new>
 
 #include "host/entry_points.h"
-#include "host/file_buffer.h"
+#include "platform/file_buffer.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
 #include "reader/chunk_policy.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/file_buffer.h"
+#include "platform/file_buffer.h"
 #include "host/services.h"
 #include "writer/callbacks.h"
 #include "writer/memory_destination.h"

@@ -8,7 +8,7 @@
 #include "pngzux/abi.h"
 #include "host/progress.h"
 #include "png/core.h"
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "writer/encoder_threads.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:

@@ -1,5 +1,5 @@
 #if defined(_WIN32)
-#include "host/utf16.h"
+#include "platform/utf16.h"
 
 #include <windows.h>
 

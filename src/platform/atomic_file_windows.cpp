@@ -1,8 +1,8 @@
 #ifdef _WIN32
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
 
-#include "host/utf16.h"
-#include "writer/atomic_file_flow.h"
+#include "platform/utf16.h"
+#include "platform/atomic_file_flow.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -180,7 +180,9 @@ struct Opened {
   }
 };
 
-FILE* Open(AtomicFile& file, const char* path) {
+}  // namespace
+
+FILE* atomic_file_detail::OpenPlatformFile(AtomicFile& file, const char* path) {
   std::wstring target = Wide(path);
   if (target.empty()) return nullptr;
   target = FinalPath(target);
@@ -259,7 +261,7 @@ FILE* Open(AtomicFile& file, const char* path) {
 
 // Closes the stream (the temporary file goes with it unless it took the
 // destination's place) and what the record holds.
-bool Finish(AtomicFile& file, FILE* stream, bool keep) {
+bool atomic_file_detail::FinishPlatformFile(AtomicFile& file, FILE* stream, bool keep) {
   bool written = keep && stream != nullptr;
   bool rename = false;
   if (stream) {
@@ -287,11 +289,4 @@ bool Finish(AtomicFile& file, FILE* stream, bool keep) {
   return written;
 }
 
-}  // namespace
-
-FILE* OpenAtomicFile(AtomicFile& file, const char* path) { return OpenAtomicFileWith(file, path, Open); }
-
-bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return Finish(file, stream, true); }
-
-void DiscardAtomicFile(AtomicFile& file, FILE* stream) { Finish(file, stream, false); }
 #endif

@@ -1,7 +1,7 @@
 #ifndef _WIN32
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
 
-#include "writer/atomic_file_flow.h"
+#include "platform/atomic_file_flow.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,7 +264,9 @@ struct Opened {
   }
 };
 
-FILE* Open(AtomicFile& file, const char* path) {
+}  // namespace
+
+FILE* atomic_file_detail::OpenPlatformFile(AtomicFile& file, const char* path) {
   std::string target(path);
   if (!FollowLinks(target)) return nullptr;
   const std::string folder = Folder(target), systemFolder = SystemTemporaryFolder();
@@ -331,7 +333,7 @@ FILE* Open(AtomicFile& file, const char* path) {
 
 // Closes the stream (an unnamed file goes with it) and what the record
 // holds.
-bool Finish(AtomicFile& file, FILE* stream, bool keep) {
+bool atomic_file_detail::FinishPlatformFile(AtomicFile& file, FILE* stream, bool keep) {
   bool written = keep && stream != nullptr;
   if (stream) {
     if (written) written = ferror(stream) == 0 && fflush(stream) == 0;
@@ -350,11 +352,4 @@ bool Finish(AtomicFile& file, FILE* stream, bool keep) {
   return written;
 }
 
-}  // namespace
-
-FILE* OpenAtomicFile(AtomicFile& file, const char* path) { return OpenAtomicFileWith(file, path, Open); }
-
-bool CommitAtomicFile(AtomicFile& file, FILE* stream) { return Finish(file, stream, true); }
-
-void DiscardAtomicFile(AtomicFile& file, FILE* stream) { Finish(file, stream, false); }
 #endif

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
 
 // A temporary file's name: short, so that it fits every file system's limit
 // whatever the destination is called, and picked by no other save (the
@@ -86,18 +86,13 @@ inline void EmptyAtomicFile(AtomicFile& file) {
   file = AtomicFile{};
 }
 
-// OpenAtomicFile around a platform's open(file, path). It runs inside the
-// writer's protected call: a failed allocation of a path is a failed open,
-// not an exception (the platforms' opens throw nothing once the temporary
-// file exists).
-template <typename Open>
-FILE* OpenAtomicFileWith(AtomicFile& file, const char* path, Open open) {
-  file = AtomicFile{};
-  if (!path || !*path) return nullptr;
-  try {
-    return open(file, path);
-  } catch (...) {
-    file = AtomicFile{};
-    return nullptr;
-  }
-}
+// Each platform's own steps (atomic_file_posix.cpp, atomic_file_windows.cpp),
+// behind the three calls of atomic_file.h (atomic_file.cpp).
+namespace atomic_file_detail {
+// Opens path (never null or empty) into the empty record; may throw while
+// it allocates, before the temporary file exists.
+FILE* OpenPlatformFile(AtomicFile& file, const char* path);
+// Closes the stream, puts the temporary file's bytes in place when keep
+// and every byte reached it, and empties the record; true when they are.
+bool FinishPlatformFile(AtomicFile& file, FILE* stream, bool keep);
+}  // namespace atomic_file_detail
