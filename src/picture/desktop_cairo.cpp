@@ -4,7 +4,7 @@
 #include "picture/pixel_format.h"
 
 #ifndef _WIN32
-#include "host/process_functions.h"
+#include "platform/process_functions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "host/decomposed_path.h"
+#include "platform/decomposed_path.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/decomposed_path.h"
+#include "platform/decomposed_path.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,16 +1,11 @@
 #ifdef __APPLE__
-// The host names a file by its "NativePath", a POSIX path on macOS. Its file
-// systems store names decomposed, so the path is put into form D with the
-// host process's CoreFoundation (found at run time: the plugin links no
-// framework).
+// A POSIX path on macOS, put into form D with the host process's
+// CoreFoundation (found at run time: the plugin links no framework).
 #include <dlfcn.h>
 
-#include <cstdlib>
-
-#include "host/decomposed_path.h"
-#include "host/file_path_native.h"
-#include "host/process_functions.h"
-#include "host/services.h"
+#include "platform/decomposed_path.h"
+#include "platform/path.h"
+#include "platform/process_functions.h"
 
 namespace {
 
@@ -40,12 +35,8 @@ bool FindCoreFoundation(CoreFoundationCalls* calls) {
 
 }  // namespace
 
-char* UnixFilePath(REALfolderItem file) {
+char* AbsoluteFilePath(const char* native) {
   static ProcessFunctions<CoreFoundationCalls, FindCoreFoundation> coreFoundation;
-  char* native = NativePathUTF8(file);
-  if (!native) return nullptr;
-  char* result = DecomposedPath(native, coreFoundation.Get());
-  free(native);
-  return result;
+  return DecomposedPath(native, coreFoundation.Get());
 }
 #endif
