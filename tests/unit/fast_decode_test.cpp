@@ -192,6 +192,8 @@ TEST(FastDecode, DamagedImageDataFallsBackToLibpng) {
       {"cut inside the image data", base.substr(0, third.offset + 500), true},
       {"the last IDAT missing", WithImageData(base, stream.substr(0, stream.size() - 300), 4000), true},
       {"data after the stream's end", WithImageData(base, stream + std::string(5, '\0'), 4000), true},
+      // ISA-L reads ahead: one byte after the Adler-32 sits in its buffer.
+      {"one byte after the stream's end", WithImageData(base, stream + "\x7f", 4000), true},
       {"a stream that inflates to more than the image",
        WithImageData(base, Deflate(filtered + std::string(1000, '\0'), 15), 4000), true},
       {"a stream that inflates to less", WithImageData(base, Deflate(filtered.substr(0, 50000), 15), 4000), true},
