@@ -17,7 +17,7 @@ class StreamInflater {
   enum class Result { kMore, kEnded, kFailed };
   // `expected`: the inflated size the image needs. A stream whose window is
   // smaller than the image may refer back further than its window, which
-  // libpng refuses and ISA-L does not: such a stream is refused here.
+  // libpng refuses and ISA-L does not: zlib inflates such a stream.
   static StreamInflater* New(uint64_t expected);
   virtual ~StreamInflater() = default;
   // Inflates from *in (*inSize bytes) into *out (*outSize bytes free),
@@ -29,3 +29,7 @@ class StreamInflater {
   // Which inflate this is, for the benchmarks: "ISA-L" or "zlib".
   static const char* Name();
 };
+
+// zlib's inflate as libpng sets it up (stream_inflater_zlib.cpp), for
+// every target.
+StreamInflater* NewZlibInflater();

@@ -1,20 +1,8 @@
-#if !defined(PNGZUX_HAVE_ISAL)
 #include <zlib.h>
 
 #include <new>
 
 #include "reader/stream_inflater.h"
-
-uint32_t ImageDataCrc(uint32_t crc, const unsigned char* bytes, size_t size) {
-  // zlib counts in uInt: large buffers go in pieces.
-  while (size > 0) {
-    uInt piece = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-    crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
-    bytes += piece;
-    size -= piece;
-  }
-  return crc;
-}
 
 namespace {
 
@@ -59,7 +47,7 @@ class ZlibInflater final : public StreamInflater {
 
 }  // namespace
 
-StreamInflater* StreamInflater::New(uint64_t) {
+StreamInflater* NewZlibInflater() {
   ZlibInflater* inflater = new (std::nothrow) ZlibInflater();
   if (inflater && !inflater->Init()) {
     delete inflater;
@@ -67,6 +55,21 @@ StreamInflater* StreamInflater::New(uint64_t) {
   }
   return inflater;
 }
+
+// Targets without ISA-L's assembly inflate with zlib alone.
+#if !defined(PNGZUX_HAVE_ISAL)
+uint32_t ImageDataCrc(uint32_t crc, const unsigned char* bytes, size_t size) {
+  // zlib counts in uInt: large buffers go in pieces.
+  while (size > 0) {
+    uInt piece = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
+    crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
+    bytes += piece;
+    size -= piece;
+  }
+  return crc;
+}
+
+StreamInflater* StreamInflater::New(uint64_t) { return NewZlibInflater(); }
 
 const char* StreamInflater::Name() { return "zlib"; }
 #endif

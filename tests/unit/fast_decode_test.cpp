@@ -135,6 +135,13 @@ std::string Deflate(const std::string& data, int windowBits) {
   return out;
 }
 
+// The stream with a zlib header that declares a 512-byte window.
+std::string SmallWindowHeader(std::string stream) {
+  stream[0] = 0x18;
+  stream[1] = static_cast<char>(31 - (0x18 * 256) % 31);
+  return stream;
+}
+
 TEST(FastDecode, PngSuiteDecodesAsLibpngDoes) {
   SKIP_WITHOUT_PNGSUITE(dir);
   std::vector<std::string> files;
@@ -197,7 +204,10 @@ TEST(FastDecode, DamagedImageDataFallsBackToLibpng) {
       {"a stream that inflates to more than the image",
        WithImageData(base, Deflate(filtered + std::string(1000, '\0'), 15), 4000), true},
       {"a stream that inflates to less", WithImageData(base, Deflate(filtered.substr(0, 50000), 15), 4000), true},
-      {"a window that cannot hold the image", WithImageData(base, Deflate(filtered, 9), 4000), true},
+      // zlib inflates these, as it does for libpng.
+      {"a window that cannot hold the image", WithImageData(base, Deflate(filtered, 9), 4000), false},
+      {"a window smaller than its distances", WithImageData(base, SmallWindowHeader(Deflate(filtered, 15)), 4000),
+       true},
       {"one-byte IDAT chunks", WithImageData(base, stream, 1), false},
       {"one IDAT chunk", WithImageData(base, stream, stream.size()), false},
   };
