@@ -53,7 +53,6 @@ bool DecodeOnce(const std::string& png, const Way& way, uint8_t* image) {
   if (!way.fast) return bench::LibpngDecode(png, bench::Gamma::Off, image, &size) != nullptr;
   FastDecodeOptions options;
   options.Threads = way.threads;
-  if (way.threads != 0) options.MinFastBytes = 0;
   FastDecode* fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
   bool ok = fast && bench::LibpngDecodeFrom(png, bench::Gamma::Off, AttachFast, fast, image, &size) != nullptr;
   const bool fellBack = !fast || FastDecodeFellBack(fast);

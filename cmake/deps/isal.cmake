@@ -112,6 +112,22 @@ else()
 endif()
 
 list(TRANSFORM isal_c PREPEND "${ISAL_DIR}/")
+# The inflate with zlib's check of incomplete codes (isal_complete_codes.c).
+file(READ "${ISAL_DIR}/igzip/igzip_inflate.c" text)
+file(READ "${CMAKE_CURRENT_SOURCE_DIR}/isal_complete_codes.c" check)
+set(header_anchor "static int inline setup_dynamic_header(struct inflate_state *state)\n")
+set(codes_anchor "\tif (set_codes(&lit_and_dist_huff[LIT_LEN], DIST_LEN, dist_count))\n")
+string(FIND "${text}" "${header_anchor}" header_at)
+string(FIND "${text}" "${codes_anchor}" codes_at)
+if(header_at LESS 0 OR codes_at LESS 0)
+  message(FATAL_ERROR "ISA-L's igzip_inflate.c has changed: isal_complete_codes.c needs a new place")
+endif()
+string(REPLACE "${header_anchor}" "${check}${header_anchor}" text "${text}")
+string(REPLACE "${codes_anchor}"
+       "\tif (pngzux_refused_code(code_count, 1) || pngzux_refused_code(lit_count, 0)\n\t    || pngzux_refused_code(dist_count, 0))\n\t\treturn ISAL_INVALID_BLOCK;\n\n${codes_anchor}"
+       text "${text}")
+file(WRITE "${isal_copy}/igzip/igzip_inflate.c" "${text}")
+list(TRANSFORM isal_c REPLACE "^${ISAL_DIR}/igzip/igzip_inflate.c$" "${isal_copy}/igzip/igzip_inflate.c")
 add_library(isal STATIC ${isal_c} ${isal_asm})
 target_include_directories(isal PRIVATE
   # The assembly sees its copies only: their headers are the hidden ones.

@@ -1,8 +1,9 @@
 // How many processors this process may run on at once: the CPUs its
 // affinity allows, less where a cgroup's CPU quota allows fewer (a
 // container limited to 2 CPUs on a 16-core machine). The automatic thread
-// counts of the writer and the reader follow it. At least 1; asked afresh
-// each time (an affinity can change), with nothing shared between calls.
+// counts of the writer and the reader follow it. At least 1. The affinity
+// is asked each time (it can change); a cgroup's limit is read again once a
+// second at most (Linux), through one atomic word.
 #pragma once
 
 #include <cstdint>

@@ -29,13 +29,14 @@
 #include <cstdint>
 #include <cstdio>
 
-// Filtered image bytes below which the image data pass to libpng unchanged
-// by default: setting up the path costs more than it saves there.
-constexpr uint64_t kFastDecodeMinBytes = 32u << 10;
+// Filtered image bytes below which the image data pass to libpng unchanged.
+// None by default: even a 32 x 32 image decodes faster inline (the stored
+// stream needs no 32 KiB window in zlib).
+constexpr uint64_t kFastDecodeMinBytes = 0;
 // With Threads 0, the second thread starts only from this many filtered
 // bytes (and only where another CPU is free); smaller images inflate on the
 // calling thread, inside libpng's reads.
-constexpr uint64_t kFastDecodeThreadedMinBytes = 256u << 10;
+constexpr uint64_t kFastDecodeThreadedMinBytes = 128u << 10;
 
 struct FastDecodeOptions {
   // 0 automatic, 1 the calling thread alone, 2 or more a second thread.

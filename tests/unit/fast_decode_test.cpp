@@ -142,6 +142,64 @@ std::string SmallWindowHeader(std::string stream) {
   return stream;
 }
 
+// Bits as deflate packs them: values from their lowest bit, Huffman codes
+// from their highest.
+class BitWriter {
+ public:
+  void Put(uint32_t value, int bits) {
+    for (int i = 0; i < bits; ++i) Bit((value >> i) & 1);
+  }
+  void Code(uint32_t code, int bits) {
+    for (int i = bits - 1; i >= 0; --i) Bit((code >> i) & 1);
+  }
+  std::string Bytes() const { return bytes_; }
+
+ private:
+  void Bit(uint32_t bit) {
+    if (used_ == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<char>(bytes_.back() | (bit << used_));
+    used_ = (used_ + 1) % 8;
+  }
+  std::string bytes_;
+  int used_ = 0;
+};
+
+// A 255 x 255 grey image of zeros in one dynamic block whose literal code
+// is incomplete: literal 0 one bit, end of block two, nothing else. ISA-L
+// alone would inflate it; zlib refuses it ("invalid literal/lengths set").
+std::string IncompleteCodePng() {
+  const size_t zeros = 255 * 256;
+  BitWriter w;
+  w.Put(1, 1);   // final
+  w.Put(2, 2);   // dynamic
+  w.Put(0, 5);   // 257 literal/length codes
+  w.Put(0, 5);   // 1 distance code
+  w.Put(14, 4);  // 18 code length codes
+  // Lengths 0, 1, 2 and the run of zeros (18) get two bits each.
+  for (int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1})
+    w.Put(symbol == 18 || symbol == 0 || symbol == 1 || symbol == 2 ? 2 : 0, 3);
+  w.Code(1, 2);                 // literal 0: length 1
+  w.Code(3, 2), w.Put(127, 7);  // 138 zeros
+  w.Code(3, 2), w.Put(106, 7);  // 117 zeros
+  w.Code(2, 2);                 // end of block: length 2
+  w.Code(0, 2);                 // the distance: none
+  for (size_t i = 0; i < zeros; ++i) w.Code(0, 1);
+  w.Code(2, 2);
+  std::string stream = "\x78\x01" + w.Bytes();
+  const uint32_t adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(std::string(zeros, '\0').data()),
+                                                       static_cast<uInt>(zeros)));
+  for (int i = 3; i >= 0; --i) stream.push_back(static_cast<char>(adler >> (8 * i)));
+  const std::string ihdr("\0\0\0\xff\0\0\0\xff\x08\0\0\0\0", 13);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", ihdr) + pngtest::MakeChunk("IDAT", stream) +
+         pngtest::MakeChunk("IEND", "");
+}
+
+TEST(FastDecode, StreamsZlibRefusesAreRefused) {
+  const std::string png = IncompleteCodePng();
+  ASSERT_EQ(DecodePlain(png).Error, "IDAT: invalid literal/lengths set");
+  for (const Decoded& fast : ExpectSameEveryWay(png, "an incomplete literal code")) EXPECT_TRUE(fast.FellBack);
+}
+
 TEST(FastDecode, PngSuiteDecodesAsLibpngDoes) {
   SKIP_WITHOUT_PNGSUITE(dir);
   std::vector<std::string> files;
@@ -252,10 +310,10 @@ TEST(FastDecode, LargeImagesTakeTheSecondThread) {
   }
 }
 
-// Below the size where it pays, the image data pass unchanged.
+// Below the size asked for, the image data pass unchanged.
 TEST(FastDecode, SmallImagesPassTheirImageDataUnchanged) {
   const std::string png = PhotoPng(32, 32, 6);
-  FastSettings settings{Source::kMemory, 0, kFastDecodeMinBytes};
+  FastSettings settings{Source::kMemory, 0, 32 * 32 * 4 + 33};
   Decoded fast = DecodeFast(png, settings);
   EXPECT_EQ(fast.Path, int(FastDecodePath::kPlain));
   EXPECT_EQ(Difference(DecodePlain(png), fast), "");
