@@ -31,8 +31,17 @@ void OnError(png_structp png, png_const_charp message) {
   longjmp(run->Jump, 1);
 }
 
+// As the reader does: libpng 1.6 only warns of a chunk over the cap and
+// then allocates it whole (2 GiB for a 41-byte file), so it is an error.
+bool TooLarge(const char* message) {
+  static const char kEnd[] = "chunk data is too large";
+  size_t n = strlen(message), m = sizeof kEnd - 1;
+  return n >= m && strcmp(message + n - m, kEnd) == 0;
+}
+
 void OnWarning(png_structp png, png_const_charp message) {
   Run* run = static_cast<Run*>(png_get_error_ptr(png));
+  if (message && TooLarge(message)) png_error(png, message);
   run->Out->Warnings.emplace_back(message ? message : "");
 }
 
