@@ -60,6 +60,9 @@ class FastDecode {
   FastDecode& operator=(const FastDecode&) = delete;
 
   void Attach(png_structp png) { png_ = png; }
+  void BeforeRead(png_structp png, size_t length) const {
+    if (options_.BeforeRead) options_.BeforeRead(png, length);
+  }
   // libpng's read of `length` bytes; false when the component falls back.
   bool Serve(unsigned char* into, size_t length) noexcept;
 
@@ -395,6 +398,7 @@ namespace {
 
 void FastDecodeRead(png_structp png, png_bytep buffer, size_t length) {
   FastDecode* decode = static_cast<FastDecode*>(png_get_io_ptr(png));
+  if (decode) decode->BeforeRead(png, length);
   if (decode && decode->Serve(buffer, length)) return;
   if (decode) decode->FellBack = true;
   png_error(png, kFastDecodeFallback);

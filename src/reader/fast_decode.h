@@ -45,6 +45,10 @@ struct FastDecodeOptions {
   // libpng's chunk cap for this read (png_get_chunk_malloc_max), which
   // sets the longest IDAT chunk libpng takes.
   png_alloc_size_t MaxChunkBytes = PNG_USER_CHUNK_MALLOC_MAX;
+  // Called on the calling thread before each of libpng's reads, as the
+  // reader's own read functions call LimitImageDataRead; it may end the read
+  // with png_error. Null for none.
+  void (*BeforeRead)(png_structp png, size_t length) = nullptr;
 };
 
 // The error text with which the component stops libpng's read when it

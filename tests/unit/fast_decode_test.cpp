@@ -319,6 +319,38 @@ TEST(FastDecode, SmallImagesPassTheirImageDataUnchanged) {
   EXPECT_EQ(Difference(DecodePlain(png), fast), "");
 }
 
+// The reader's own bound on reads runs before every read, and its error
+// stands (it is no fallback).
+int gReads = 0;
+void CountReads(png_structp png, size_t) {
+  if (++gReads == 40) png_error(png, "enough reads");
+}
+
+TEST(FastDecode, BeforeReadSeesEveryRead) {
+  const std::string png = PhotoPng(600, 400, 6, false, 3000);
+  FastDecodeOptions options;
+  options.Threads = 2;
+  options.BeforeRead = CountReads;
+  FastDecode* fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
+  ASSERT_NE(fast, nullptr);
+  png_structp state = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(state);
+  std::vector<unsigned char> row(600 * 4);
+  volatile bool ended = false;
+  if (setjmp(png_jmpbuf(state)) == 0) {
+    AttachFastDecode(fast, state);
+    png_read_info(state, info);
+    png_read_update_info(state, info);
+    for (int y = 0; y < 400; ++y) png_read_row(state, row.data(), nullptr);
+    ended = true;
+  }
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(gReads, 40);
+  EXPECT_FALSE(FastDecodeFellBack(fast));
+  DeleteFastDecode(fast);
+  png_destroy_read_struct(&state, &info, nullptr);
+}
+
 // A reader dropped halfway stops and joins the second thread.
 TEST(FastDecode, DeletingMidImageStopsTheThread) {
   const std::string png = PhotoPng(1500, 1500, 6);
