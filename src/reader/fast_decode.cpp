@@ -1,5 +1,6 @@
 #include "reader/fast_decode.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,7 @@ class FastDecode {
   Band* AcquireBand(bool* failed);
   void ReleaseBand();
   Producer ProduceBand(Band& band, uint64_t sequence);
+  bool ProduceNext();
   void RunProducer();
   void StopProducer();
 
@@ -110,12 +112,14 @@ class FastDecode {
   ImageDataInflate* inflate_ = nullptr;
   Band ring_[kRingBands];
   // Bands published by the producer and released by the consumer; the
-  // producer's state. All under mutex_ while the thread runs.
+  // producer's state. All under mutex_ while the thread runs. The inflate
+  // and the band being made belong to whoever holds producing_.
   uint64_t produced_ = 0, consumed_ = 0;
   Producer state_ = Producer::kRunning;
   bool stop_ = false;
   bool threaded_ = false;
   std::mutex mutex_;
+  std::mutex producing_;
   std::condition_variable changed_;
   std::thread thread_;
 };
@@ -327,21 +331,41 @@ FastDecode::Producer FastDecode::ProduceBand(Band& band, uint64_t sequence) {
   return Producer::kFailed;
 }
 
+// One band more, by whichever thread holds producing_. False once there is
+// nothing more to make (the stream ended or failed, or the component stops).
+bool FastDecode::ProduceNext() {
+  uint64_t sequence;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_ || state_ != Producer::kRunning) return false;
+    if (produced_ - consumed_ >= kRingBands) return true;
+    sequence = produced_;
+  }
+  Producer result = ProduceBand(ring_[sequence % kRingBands], sequence);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (result != Producer::kFailed) ++produced_;
+    state_ = result;
+  }
+  changed_.notify_all();
+  return result == Producer::kRunning;
+}
+
 void FastDecode::RunProducer() {
-  for (uint64_t sequence = 0;; ++sequence) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return stop_ || produced_ - consumed_ < kRingBands; });
-      if (stop_) return;
+  try {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+          return stop_ || state_ != Producer::kRunning || produced_ - consumed_ < kRingBands;
+        });
+        if (stop_ || state_ != Producer::kRunning) return;
+      }
+      std::lock_guard<std::mutex> producing(producing_);
+      if (!ProduceNext()) return;
     }
-    Producer result = ProduceBand(ring_[sequence % kRingBands], sequence);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (result != Producer::kFailed) ++produced_;
-      state_ = result;
-    }
-    changed_.notify_all();
-    if (result != Producer::kRunning) return;
+  } catch (...) {
+    // The calling thread makes the bands that this one cannot.
   }
 }
 
@@ -362,13 +386,31 @@ Band* FastDecode::AcquireBand(bool* failed) {
     ++produced_;
     return &ring_[0];
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return consumed_ < produced_ || state_ != Producer::kRunning; });
-  if (state_ == Producer::kFailed) {
-    *failed = true;
-    return nullptr;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ == Producer::kFailed) {
+        *failed = true;
+        return nullptr;
+      }
+      if (consumed_ < produced_) return &ring_[consumed_ % kRingBands];
+      if (state_ == Producer::kEnded) return nullptr;
+    }
+    // Nothing is ready. Unless the second thread is making the band, the
+    // calling thread makes it: on a busy machine the second thread may not
+    // have been given a CPU yet, and waiting for it would cost more than
+    // inflating alone.
+    if (producing_.try_lock()) {
+      std::lock_guard<std::mutex> producing(producing_, std::adopt_lock);
+      ProduceNext();
+      continue;
+    }
+    // A bounded wait: should the second thread be gone, the band is made
+    // here on the next round.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(10),
+                      [this] { return consumed_ < produced_ || state_ != Producer::kRunning; });
   }
-  return consumed_ < produced_ ? &ring_[consumed_ % kRingBands] : nullptr;
 }
 
 void FastDecode::ReleaseBand() {
