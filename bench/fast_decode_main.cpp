@@ -1,8 +1,8 @@
 // libpng against libpng fed by the fast decode path (src/reader/
 // fast_decode.h), both to 8-bit RGBA as the reader sets libpng up, from
 // memory: the wall time and the CPU time of every thread of the process,
-// medians over interleaved repetitions, then the ratios to libpng and the
-// peak memory of the largest image. Options:
+// medians over interleaved repetitions, then the ratios to libpng (the
+// peak heap of both is pngzux_memory's). Options:
 //   --gimp=DIR   also every PNG over 40 KiB under DIR (scripts/bench.sh
 //                --fast-decode installs Debian's gimp-help-en for it)
 #include <benchmark/benchmark.h>
@@ -19,7 +19,6 @@
 #include "codecs.h"
 #include "file_util.h"
 #include "images.h"
-#include "peak_memory.h"
 #include "reader/fast_decode.h"
 #include "reader/stream_inflater.h"
 
@@ -150,16 +149,6 @@ class Reporter : public benchmark::ConsoleReporter {
 
 std::string CaseName(const Image& image, const Way& way) { return image.name + " / " + way.name; }
 
-// Peak resident memory of one decode of the file, above what the output
-// image already takes.
-uint64_t PeakOf(const std::string& png, const Way& way, uint64_t pixels) {
-  std::vector<uint8_t> out(pixels * 4 + 16, 1);
-  pngtest::PeakMemory peak;
-  if (!peak.Start()) return 0;
-  DecodeOnce(png, way, out.data());
-  return peak.Growth();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,12 +205,6 @@ int main(int argc, char** argv) {
   }
 
   std::printf("fast decodes that fell back to plain libpng: %llu\n", static_cast<unsigned long long>(gFallbacks));
-  const Image& largest = gImages[0];
-  std::printf("\nPeak resident memory of one decode of %s, above its output:\n", largest.name.c_str());
-  for (const Way& way : kWays) {
-    std::printf("  %-16s %8.2f MiB\n", way.name,
-                double(PeakOf(largest.files[0], way, largest.pixels)) / (1024.0 * 1024.0));
-  }
   benchmark::Shutdown();
   return 0;
 }
