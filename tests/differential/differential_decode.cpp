@@ -3,9 +3,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "reader/fast_decode.h"
 
@@ -121,6 +124,30 @@ Decoded Decode(const std::string& png, FastDecode* fast) {
   return out;
 }
 
+// The PNG in a file of its own, open for reading from its start. Not
+// tmpfile(): Windows' C library names those in sequence, and test processes
+// running side by side take each other's names.
+FILE* TemporaryFile(const std::string& png, std::string* path) {
+  static std::atomic<uint64_t> count{0};
+  static const uint64_t run = (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  std::error_code error;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(error);
+  if (error) return nullptr;
+  *path = (dir / ("pngzux-differential-" + std::to_string(run) + "-" + std::to_string(count++) + ".png")).string();
+  FILE* stream = fopen(path->c_str(), "w+b");
+  if (!stream) {
+    path->clear();
+    return nullptr;
+  }
+  if (fwrite(png.data(), 1, png.size(), stream) != png.size() || fseek(stream, 0, SEEK_SET) != 0) {
+    fclose(stream);
+    std::remove(path->c_str());
+    path->clear();
+    return nullptr;
+  }
+  return stream;
+}
+
 }  // namespace
 
 Decoded DecodePlain(const std::string& png) { return Decode(png, nullptr); }
@@ -132,18 +159,16 @@ Decoded DecodeFast(const std::string& png, const FastSettings& settings) {
   options.MaxChunkBytes = kMaxChunk;
   FILE* stream = nullptr;
   FastDecode* fast = nullptr;
+  std::string path;
   if (settings.From == Source::kStream) {
-    stream = tmpfile();
-    if (stream) {
-      fwrite(png.data(), 1, png.size(), stream);
-      rewind(stream);
-      fast = NewFastDecode(stream, options);
-    }
+    stream = TemporaryFile(png, &path);
+    if (stream) fast = NewFastDecode(stream, options);
   } else {
     fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
   }
   if (!fast) {
     if (stream) fclose(stream);
+    if (!path.empty()) std::remove(path.c_str());
     Decoded failed;
     failed.Error = "no component";
     return failed;
@@ -153,6 +178,7 @@ Decoded DecodeFast(const std::string& png, const FastSettings& settings) {
   out.Path = static_cast<int>(FastDecodePathTaken(fast));
   DeleteFastDecode(fast);
   if (stream) fclose(stream);
+  if (!path.empty()) std::remove(path.c_str());
   if (out.FellBack) {
     int path = out.Path;
     out = DecodePlain(png);
