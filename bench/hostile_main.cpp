@@ -15,6 +15,7 @@
 #include "peak_memory.h"
 #include "plugin.h"
 #include "png_chunks.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -70,6 +71,21 @@ int main() {
     };
   };
 
+  // A PNGReaderZUX, which reads the texts: OpenData, ApplyOptions, ReadPicture.
+  auto read = [&](const std::string& png, bool allowDamaged) {
+    return [&host, png, allowDamaged] {
+      namespace r = pngzux::reader;
+      REALobject reader = host.NewObject(r::kClass);
+      host.Set(reader, r::kAllowDamaged, allowDamaged);
+      REALstring data = host.NewString(png, kEncodingNone);
+      bool ok = host.Call<bool>(reader, r::kOpenData, data) && host.Call<bool>(reader, r::kApplyOptions, 0.0, -1.0) &&
+                host.Call<bool>(reader, r::kReadPicture);
+      host.Release(data);
+      host.Release(reader);
+      return ok;
+    };
+  };
+
   std::printf("| %-44s | %11s | %-7s | %9s | %9s | %9s | %-4s |\n", "case (PNGStringToPNGPictureZUX, OpenSpecialData)",
               "N bytes", "result", "ms", "peak MiB", "bound MiB", "held");
   std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(13, '-').c_str(),
@@ -102,6 +118,33 @@ int main() {
   for (size_t mb : {1, 8, 64}) {
     std::string bomb = hostile::CgbiBomb(mb << 20, 1024, 1024, 8);
     Row(std::to_string(mb) + " MB CgBI bomb, 1024 x 1024 x 8-bit", bomb.size(), Measure(special(bomb)));
+  }
+  // Compressed texts that each inflate to almost 8,000,000 bytes: past
+  // MaxMetadataBytes (64 MiB) the rest are dropped.
+  for (size_t count : {100, 200, 1000}) {
+    std::string png = hostile::TextBombPng(count);
+    Row(std::to_string(count) + " zTXt of 8 MB, PNGReaderZUX", png.size(), Measure(read(png, false)));
+  }
+  {
+    std::string png = hostile::TextBombPng(100, "iTXt");
+    Row("100 iTXt of 8 MB, PNGReaderZUX", png.size(), Measure(read(png, false)));
+    png = hostile::TextBombPng(100, "zTXt", true);
+    Row("100 zTXt of 8 MB after the image, PNGReaderZUX", png.size(), Measure(read(png, false)));
+    png = hostile::TextBombPng(100, "zTXt", false, 7999000, '\0');
+    Row("100 zTXt of 8 MB of zero bytes, PNGReaderZUX", png.size(), Measure(read(png, false)));
+  }
+  // Headers that claim far more than their image data can hold.
+  struct Short {
+    const char* what;
+    int depth;
+    bool interlaced;
+  } shorts[] = {{"8000 x 8000 RGBA, 2 rows", 8, false}, {"8000 x 8000 RGBA 16-bit, 2 rows", 16, false},
+                {"8000 x 8000 RGBA Adam7, 2 rows", 8, true}};
+  for (const Short& c : shorts) {
+    std::string png = hostile::ShortImagePng(8000, 8000, 2, c.depth, 6, c.interlaced);
+    Row(std::string(c.what) + ", loader", png.size(), Measure(load(png)));
+    Row(std::string(c.what) + ", reader", png.size(), Measure(read(png, false)));
+    Row(std::string(c.what) + ", AllowDamaged", png.size(), Measure(read(png, true)));
   }
   std::vector<std::string> problems = plugin.Finish();
   for (const std::string& p : problems) std::fprintf(stderr, "host: %s\n", p.c_str());

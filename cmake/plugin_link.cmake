@@ -1,7 +1,19 @@
 # How the plugin library links on each platform: self-contained (the C++
 # runtime and libgcc inside it, so a host needs nothing beside the C
 # library) and exporting REALPluginMain alone.
-if(WIN32)
+# PNGZUX_RUNTIME_COMPONENTS: the toolchain's libraries linked in this way,
+# by their identifiers in THIRD-PARTY-NOTICES.md.
+if(PNGZUX_ZIG_DIR)
+  # The zig targets (macOS, Windows on ARM): scripts/zig-link.sh.
+  if(WIN32)
+    set(PNGZUX_RUNTIME_COMPONENTS libc++ libc++abi libunwind compiler-rt mingw-w64-crt)
+  else()
+    set(PNGZUX_RUNTIME_COMPONENTS libc++ libc++abi compiler-rt)
+  endif()
+  set(CMAKE_CXX_CREATE_SHARED_LIBRARY
+      "bash ${CMAKE_SOURCE_DIR}/scripts/zig-link.sh ${PNGZUX_ZIG_DIR} ${PNGZUX_ZIG_TARGET} <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+elseif(WIN32)
+  set(PNGZUX_RUNTIME_COMPONENTS libstdc++ libgcc winpthreads mingw-w64-crt)
   # -static also takes winpthread, which mingw's POSIX threads would import.
   # REALPluginMain is marked dllexport; nothing else may be exported.
   target_link_options(PNGZUX PRIVATE -static -static-libgcc -static-libstdc++
@@ -10,6 +22,7 @@ else()
   target_link_options(PNGZUX PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/host/exports.map
                       -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   if(NOT PNGZUX_SANITIZE AND NOT PNGZUX_TSAN)
+    set(PNGZUX_RUNTIME_COMPONENTS libstdc++ libgcc)
     # The sanitizers bring their own shared runtimes; only plain builds ship.
     target_link_options(PNGZUX PRIVATE -static-libstdc++ -static-libgcc)
   endif()

@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.SetBoolean(reader, "SwapRB", flags & 8);
   host.Set(reader, pngzux::reader::kKeep16Bit, (tamper & 0x08) != 0);
   if (tamper & 0x04) host.Set(reader, pngzux::reader::kMaxChunkBytes, RBInteger(256));
+  if (flags & 0x80) host.Set(reader, pngzux::reader::kMaxMetadataBytes, RBInteger(1024));
 
   REALstring s = host.NewString(png, kEncodingNone);
   REALfolderItem file = nullptr;

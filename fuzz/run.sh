@@ -21,7 +21,7 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTI
 work="$build/fuzz-work"
 rm -rf "$work/seeds"
 mkdir -p "$work"
-"$build/fuzz/make_seeds" "$work/seeds" "${PNGZUX_SHARED_DIR:-../shared}/testdata/pngsuite/png"
+"$build/fuzz/make_seeds" "$work/seeds" tests/data/pngsuite/png
 
 # The stand-in host keeps a record of every handle it ever issued, so one
 # process runs a bounded number of inputs and the next goes on from the

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the pinned libpng, zlib and ISA-L (cmake/pins.env) from Debian's source
-# packages, Debian's patches applied, for one target, and prints the prefix
-# that holds include/ and lib/. Builds are cached outside the source tree
-# (PNGZUX_CACHE, default ~/.cache/pngzux), keyed by target, versions and the
-# build recipe, so a second build costs nothing.
+# Builds the pinned libpng, zlib and ISA-L (cmake/pins.env) from Debian's
+# source packages, Debian's patches applied (and those pins.env adds), for
+# one target, and prints the prefix that holds include/ and lib/. Builds are
+# cached outside the source tree (PNGZUX_CACHE, default ~/.cache/pngzux),
+# keyed by target, versions and the build recipe, so a second build costs
+# nothing.
 #   scripts/build-deps.sh TARGET [TOOLCHAIN_FILE]
 # Progress goes to stderr; stdout is the prefix alone.
 set -euo pipefail
@@ -14,7 +15,8 @@ toolchain=${2:-}
 # shellcheck source=../cmake/pins.env
 source "$here/cmake/pins.env"
 cache=${PNGZUX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pngzux}
-recipe=$(cat "$here"/cmake/deps/* ${toolchain:+"$toolchain"} | sha256sum | cut -c1-12)
+recipe=$({ cat "$here"/cmake/deps/* ${toolchain:+"$toolchain"}; echo "$LIBPNG_EXTRA_PATCHES"; } |
+  sha256sum | cut -c1-12)
 key="libpng-${LIBPNG_VERSION}_zlib-${ZLIB_VERSION}_isal-${ISAL_VERSION}_${recipe}"
 key=${key//[:+~]/_}
 prefix="$cache/deps/$target/$key"
@@ -61,7 +63,32 @@ EOF
   echo "$dir"
 }
 
+# A copy of the unpacked DIR with the named patches of its debian/patches
+# applied on top, made once; prints its directory (DIR itself for none). The
+# unpacked source stays as Debian has it.
+with_patches() {
+  local dir=$1
+  shift
+  [ $# -gt 0 ] || { echo "$dir"; return; }
+  local copy
+  copy="$dir+$(echo "$*" | sha256sum | cut -c1-12)"
+  if [ ! -f "$copy/.patched" ]; then
+    rm -rf "$copy" "$copy.tmp"
+    cp -a "$dir" "$copy.tmp"
+    local name
+    for name in "$@"; do
+      echo "build-deps: applying $name" >&2
+      patch -d "$copy.tmp" -p1 --batch --forward --fuzz=0 --silent <"$dir/debian/patches/$name" >&2
+    done
+    mv "$copy.tmp" "$copy"
+    touch "$copy/.patched"
+  fi
+  echo "$copy"
+}
+
 png_dir=$(unpack "$LIBPNG_SOURCE" "$LIBPNG_VERSION")
+# shellcheck disable=SC2086 # a list of names
+png_dir=$(with_patches "$png_dir" $LIBPNG_EXTRA_PATCHES)
 zlib_dir=$(unpack "$ZLIB_SOURCE" "$ZLIB_VERSION")
 isal_dir=$(unpack "$ISAL_SOURCE" "$ISAL_VERSION")
 

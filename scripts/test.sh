@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then
 # every target of the package (scripts/targets.sh) with its own toolchain,
-# the cross-built ones under their emulator (qemu-user, wine); the writer
+# the cross-built ones under their emulator (qemu-user, wine), and those that
+# cannot run here (macOS, Windows on ARM) built and their libraries checked;
+# the writer
 # tests under ThreadSanitizer; then writes and checks the package, then
 # (when the fuzz targets exist) a short fuzz run.
 # PNGZUX_JOBS sets the parallel jobs (default: every core).
@@ -27,9 +29,10 @@ stage() {
 total=$SECONDS
 stage "x86_64, ASan+UBSan" build-asan -DPNGZUX_SANITIZE=ON
 for entry in "${PNGZUX_TARGETS[@]}"; do
-  read -r name dir toolchain <<<"$entry"
+  read -r name dir toolchain _ <<<"$entry"
   args=(-DCMAKE_BUILD_TYPE=Release -DPNGZUX_TESTS=ON)
-  [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  # Absolute: a build that configures itself again runs from its own folder.
+  [ "$toolchain" = - ] || args+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain")
   stage "$name" "$dir" "${args[@]}"
 done
 
@@ -52,6 +55,14 @@ start=$SECONDS
 echo "=== package"
 bash scripts/package.sh
 echo "=== package passed in $((SECONDS - start)) s"
+
+# The help as a browser shows it: every page rendered, every link and anchor
+# inside the folder, nothing from the network; index.html kept as a picture.
+start=$SECONDS
+echo "=== help, rendered in Chromium"
+bash scripts/setup.sh --chromium
+python3 scripts/check-help.py dist/PNGZUX.xojo_plugin --screenshot dist/help-index.png
+echo "=== help passed in $((SECONDS - start)) s"
 
 
 if [ -f fuzz/run.sh ]; then

@@ -20,7 +20,7 @@ size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) 
 
 }  // namespace
 
-void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canaryByte) {
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte) {
   // libgd's own image, made one pixel wide so that libgd does not clear
   // rows that are replaced at once (for a large picture that was most of
   // its making), then given the two fields gdImageCreateTrueColor(width,
@@ -31,10 +31,7 @@ void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canar
   image->cx2 = width - 1;
   // Its rows: one block, each row followed by its canary.
   const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
-  const int whitePixel = GdPixel(255, 255, 255, 0);
-  uint8_t pattern[4];
-  memcpy(pattern, &whitePixel, 4);
-  uint8_t* rows = NewPixels(stride * size_t(height) - canary, white ? pattern : nullptr, canary, canaryByte);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte);
   if (!rows) {
     gdImageDestroy(image);
     return nullptr;

@@ -9,11 +9,12 @@
 namespace standin {
 namespace detail {
 
-// A new true-colour image (gdImageCreateTrueColor), all white and opaque
-// (or all zero bytes, opaque black, for a caller that writes every row),
-// whose rows are replaced by rows of width * 4 bytes each followed by canary
-// bytes of canaryByte. Null when it cannot be made.
-void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canaryByte);
+// A new true-colour image (gdImageCreateTrueColor) filled as a whole with
+// one pixel word (pixel, its 4 bytes in memory), or all zero bytes (opaque
+// black) when pixel is null, whose rows are replaced by rows of width * 4
+// bytes each followed by canary bytes of canaryByte. Null when it cannot be
+// made.
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte);
 void FreeGdImage(void* image, size_t canary);  // canary as made
 // The image's row table (tpixels) as seen through libgd's own struct.
 int** GdRows(void* image);

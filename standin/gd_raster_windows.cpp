@@ -21,7 +21,7 @@ size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) 
 
 }  // namespace
 
-void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canaryByte) {
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* image = static_cast<gdImagePtr>(calloc(1, sizeof(gdImage)));
   if (!image) return nullptr;
@@ -36,10 +36,7 @@ void* NewGdImage(int width, int height, bool white, size_t canary, uint8_t canar
   image->cx2 = width - 1;
   image->cy2 = height - 1;
   const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
-  const int whitePixel = GdPixel(255, 255, 255, 0);
-  uint8_t pattern[4];
-  memcpy(pattern, &whitePixel, 4);
-  uint8_t* rows = NewPixels(stride * size_t(height) - canary, white ? pattern : nullptr, canary, canaryByte);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte);
   if (!rows) {
     free(image->tpixels);
     free(image);

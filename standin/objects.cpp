@@ -247,11 +247,25 @@ void SetPropValueString(REALobject object, const char* name, REALstring value) {
   exception->message = value;
 }
 
+// A picture's resolution, in dots per inch: Integer properties, as the
+// host's Picture has them.
+RBInteger* PictureResolution(Handle* handle, const char* name) {
+  if (handle->kind != Kind::Picture) return nullptr;
+  auto* picture = static_cast<PictureObject*>(handle);
+  if (NameIs(name, "HorizontalResolution")) return &picture->horizontalResolution;
+  if (NameIs(name, "VerticalResolution")) return &picture->verticalResolution;
+  return nullptr;
+}
+
 void SetPropValueInteger(REALobject object, const char* name, RBInteger value) {
   if (!gState) return;
   State& s = *gState;
   Handle* handle = s.LiveObject(object, "REALSetPropValueInteger");
   if (!handle) return;
+  if (RBInteger* resolution = PictureResolution(handle, name)) {
+    *resolution = value;
+    return;
+  }
   if (handle->kind != Kind::Exception || !NameIs(name, "ErrorNumber")) {
     s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
               Quoted(name));
@@ -284,7 +298,8 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
   Handle* handle = s.LiveObject(object, "REALGetPropValueInteger");
   if (!handle) return false;
   bool width = NameIs(name, "Width");
-  if (handle->kind != Kind::Picture || !(width || NameIs(name, "Height"))) {
+  RBInteger* resolution = PictureResolution(handle, name);
+  if (!resolution && (handle->kind != Kind::Picture || !(width || NameIs(name, "Height")))) {
     s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
               Quoted(name));
     return false;
@@ -294,39 +309,26 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
     return false;
   }
   auto* picture = static_cast<PictureObject*>(handle);
-  *out = width ? picture->width : picture->height;
+  *out = resolution ? *resolution : width ? picture->width : picture->height;
   return true;
 }
 
-// A picture's resolution, in dots per inch.
-double* PictureResolution(State& s, REALobject object, const char* name, const char* who) {
-  Handle* handle = s.LiveObject(object, who);
-  if (!handle) return nullptr;
-  bool horizontal = NameIs(name, "HorizontalResolution");
-  if (handle->kind != Kind::Picture || !(horizontal || NameIs(name, "VerticalResolution"))) {
-    s.Problem(std::string(who) + ": " + s.Describe(handle) + " has no double property " +
-              Quoted(name));
-    return nullptr;
-  }
-  auto* picture = static_cast<PictureObject*>(handle);
-  return horizontal ? &picture->horizontalResolution : &picture->verticalResolution;
-}
-
-void SetPropValueDouble(REALobject object, const char* name, double value) {
-  if (!gState) return;
-  if (double* field = PictureResolution(*gState, object, name, "REALSetPropValueDouble")) *field = value;
-}
-
-bool GetPropValueDouble(REALobject object, const char* name, double* out) {
+// No object here has a Double property: a picture's resolution is an
+// Integer, and the host answers false for the Double calls.
+bool SetPropValueDouble(REALobject object, const char* name, double) {
   if (!gState) return false;
-  double* field = PictureResolution(*gState, object, name, "REALGetPropValueDouble");
-  if (!field) return false;
-  if (!out) {
-    gState->Problem("REALGetPropValueDouble: null output");
-    return false;
-  }
-  *out = *field;
-  return true;
+  State& s = *gState;
+  if (Handle* handle = s.LiveObject(object, "REALSetPropValueDouble"))
+    s.Problem("REALSetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
+  return false;
+}
+
+bool GetPropValueDouble(REALobject object, const char* name, double*) {
+  if (!gState) return false;
+  State& s = *gState;
+  if (Handle* handle = s.LiveObject(object, "REALGetPropValueDouble"))
+    s.Problem("REALGetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
+  return false;
 }
 
 bool GetPropValueString(REALobject object, const char* name, REALstring* out) {

@@ -40,15 +40,23 @@ Channels ChannelsOf(const PictureStyle& style) {
     case PictureStore::Bitmap: break;
   }
   // CoreGraphics' alpha info: 1 premultiplied last, 2 premultiplied first,
-  // 3 last, 4 first, 5 none (skip last), 6 none (skip first).
-  switch (style.alphaInfo) {
-    case 1: return {0, 1, 2, 3, true, false};
-    case 2: return {1, 2, 3, 0, true, false};
-    case 3: return {0, 1, 2, 3, false, false};
-    case 4: return {1, 2, 3, 0, false, false};
-    case 6: return {1, 2, 3, -1, false, false};
-    default: return {0, 1, 2, -1, false, false};
+  // 3 last, 4 first, 5 none (skip last), 6 none (skip first); the byte
+  // order 32-bit little-endian reverses the four bytes.
+  Channels c;
+  switch (style.alphaInfo & records::kBitmapAlphaInfoMask) {
+    case 1: c = {0, 1, 2, 3, true, false}; break;
+    case 2: c = {1, 2, 3, 0, true, false}; break;
+    case 3: c = {0, 1, 2, 3, false, false}; break;
+    case 4: c = {1, 2, 3, 0, false, false}; break;
+    case 6: c = {1, 2, 3, -1, false, false}; break;
+    default: c = {0, 1, 2, -1, false, false}; break;
   }
+  if ((style.alphaInfo & records::kBitmapByteOrderMask) == records::kBitmapByteOrder32Little) {
+    // A skipped byte is the one the colours leave (FourthOf).
+    c.red = 3 - c.red, c.green = 3 - c.green, c.blue = 3 - c.blue;
+    if (c.alpha >= 0) c.alpha = 3 - c.alpha;
+  }
+  return c;
 }
 
 // The byte that is neither red, green nor blue.
@@ -130,19 +138,23 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       FillPattern(picture->channels, Pixel{255, 255, 255}, picture->freshPixel);
     }
   }
-  const bool white = fill && fill->red == 255 && fill->green == 255 && fill->blue == 255;
   bool made = false;
   switch (style.store) {
-    case PictureStore::Gd:
-      picture->gd = NewGdImage(width, height, fill.has_value(), kCanarySize, kCanaryByte);
+    case PictureStore::Gd: {
+      // Filled as a whole, as libgd fills a new image: opaque black is zero bytes.
+      uint8_t gdPattern[4];
+      const uint8_t* gdFill = nullptr;
+      if (fill) {
+        const int word = GdPixel(fill->red, fill->green, fill->blue, 0);
+        memcpy(gdPattern, &word, 4);
+        if (word != 0) gdFill = gdPattern;
+      }
+      picture->gd = NewGdImage(width, height, gdFill, kCanarySize, kCanaryByte);
       if (!picture->gd) break;
       picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
       made = true;
-      if (fill && !white) {
-        for (int y = 0; y < height; ++y)
-          for (int x = 0; x < width; ++x) WritePixel(picture.get(), x, y, *fill);
-      }
       break;
+    }
     case PictureStore::Cairo: {
       // Rows padded past what cairo needs, as surfaces may be.
       int stride = CairoStride(style.cairoFormat, width);
@@ -421,12 +433,12 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return p[FourthOf(picture->channels)];
 }
 
-double Host::HorizontalResolution(REALpicture handle) const {
+RBInteger Host::HorizontalResolution(REALpicture handle) const {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
-double Host::VerticalResolution(REALpicture handle) const {
+RBInteger Host::VerticalResolution(REALpicture handle) const {
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;
 }

@@ -29,8 +29,8 @@ static_assert(sizeof(void*) != 4 || sizeof(PictureDescription) == 24, "picture d
 static_assert(sizeof(void*) != 8 || sizeof(PictureDescription) == 32, "picture description");
 static_assert(offsetof(PictureDescription, data) == sizeof(void*), "picture description");
 
-// The stand-in's kind-8 record, read through the six CoreGraphics getters of
-// a test build (a real macOS host hands out a CGBitmapContext instead).
+// The stand-in's kind-8 record, read through the CoreGraphics getters of a
+// test build (a real macOS host hands out a CGBitmapContext instead).
 struct BitmapContext {
   uint32_t magic;  // kBitmapContextMagic
   void* data;
@@ -38,8 +38,13 @@ struct BitmapContext {
   size_t width;
   size_t height;
   size_t bytesPerRow;
-  uint32_t alphaInfo;  // CoreGraphics numbering
+  // CGBitmapInfo: the alpha info (CoreGraphics numbering) with the byte
+  // order, 0x2000 32-bit little-endian or 0x4000 32-bit big-endian.
+  uint32_t bitmapInfo;
 };
+constexpr uint32_t kBitmapAlphaInfoMask = 0x1F;
+constexpr uint32_t kBitmapByteOrderMask = 0x7000;
+constexpr uint32_t kBitmapByteOrder32Little = 0x2000;
 constexpr uint32_t kBitmapContextMagic = 0x43474243;  // "CGBC"
 
 }  // namespace records

@@ -65,7 +65,9 @@ struct HostOptions {
   DesktopPictures desktopPictures = kPlatformDesktopPictures;
   // Pixel layout of CoreGraphics-style pictures made by "newPicture":
   // bitmap-context alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be
-  // set to see them refused), and HasAlphaChannel (of every kind).
+  // set to see them refused), with CoreGraphics' byte order bits where
+  // wanted (0x2000 32-bit little-endian, 0x4000 32-bit big-endian), and
+  // HasAlphaChannel (of every kind).
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
   // What desktop bitmap contexts report as bits per pixel (the pixels are
@@ -331,7 +333,8 @@ class Host {
 
   // ---- Pictures (one reference for the test)
   // Desktop pictures are of the options' desktopPictures (CoreGraphics-style
-  // ones in the given alpha-info layout; alphaInfo 0 takes the host's
+  // ones in the given alpha-info layout, byte order bits included;
+  // alphaInfo 0 takes the host's
   // default); console and web pictures are libgd images whose rows are
   // separate allocations. New pictures are white and opaque.
   REALpicture NewPicture(int width, int height, uint32_t alphaInfo = 0, bool hasAlpha = false);
@@ -360,9 +363,10 @@ class Host {
   Pixel GetPixel(REALpicture picture, int x, int y) const;
   void SetPixel(REALpicture picture, int x, int y, Pixel value);
   uint8_t FourthByte(REALpicture picture, int x, int y) const;
-  // "HorizontalResolution" and "VerticalResolution" (72 until set).
-  double HorizontalResolution(REALpicture picture) const;
-  double VerticalResolution(REALpicture picture) const;
+  // "HorizontalResolution" and "VerticalResolution", whole dots per inch as
+  // the host's Integer properties hold them (72 until set).
+  RBInteger HorizontalResolution(REALpicture picture) const;
+  RBInteger VerticalResolution(REALpicture picture) const;
   // The picture's mask, made on request (no new reference), or null.
   REALpicture MaskOf(REALpicture picture, bool create = false);
   // Bitmap-context locks of this picture fail (drives the drawn copy).

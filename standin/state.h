@@ -104,7 +104,7 @@ struct PictureObject : Handle {
   // from freshPixel, the bytes of a new picture's pixel, not from zero.
   bool toFill = false;
   uint8_t freshPixel[4] = {};
-  double horizontalResolution = 72, verticalResolution = 72;
+  RBInteger horizontalResolution = 72, verticalResolution = 72;  // dots per inch
 };
 
 struct GraphicsObject : Handle {

@@ -3,8 +3,6 @@
 // mask, interlaced, grey, palette with alpha, sRGB and resolution, ICC
 // profile, a CgBI file converted back); each file is read back through
 // PNGReaderZUX and its pixels and metadata are checked. One line per file.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,22 +35,22 @@ void MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
     std::error_code error;
-    if (!part.empty() && !std::filesystem::create_directory(part, error) && error)
+    if (!part.empty() && !std::filesystem::create_directory(std::filesystem::u8path(part), error) && error)
       throw Failure("cannot make " + part + ": " + error.message());
     if (slash == std::string::npos) break;
   }
-  struct stat info;
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw Failure(dir + " is not a folder");
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::u8path(dir), error)) throw Failure(dir + " is not a folder");
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw Failure("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw Failure("cannot write " + path);
 }
@@ -428,9 +426,10 @@ bool Demo::Run(const char* name, std::string (Demo::*step)(const std::string& pa
   }
   std::string type = "-";
   long long size = -1;
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
-    size = static_cast<long long>(info.st_size);
+  std::error_code missing;
+  const auto bytes = std::filesystem::file_size(std::filesystem::u8path(path), missing);
+  if (!missing) {
+    size = static_cast<long long>(bytes);
     const std::vector<PngChunk> chunks = ReadPngChunks(ReadFile(path));
     const PngChunk* ihdr = FindPngChunk(chunks, "IHDR");
     if (ihdr && ihdr->data.size() == 13) {

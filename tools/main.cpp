@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "entry.h"
 #include "standard_streams.h"
 #include "timings.h"
 
@@ -80,7 +81,7 @@ std::string FormatNumber(double value) {
   return text.str();
 }
 
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   UseBytesOnStandardStreams();
   CommandContext context;
   int i = 1;

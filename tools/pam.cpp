@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "utf8_files.h"
 #include "writer/atomic_file.h"
 
 namespace {
@@ -250,7 +251,7 @@ bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = OpenUtf8File(path, "rb");
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -286,7 +287,7 @@ PamReader::~PamReader() {
 
 bool PamReader::Open(const std::string& path, std::string& error) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = OpenUtf8File(path, "rb");
   if (!file_) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -326,7 +327,7 @@ bool PamReader::Open(const std::string& path, std::string& error) {
 }
 
 FILE* PamReader::OpenAgain(std::string& error) const {
-  FILE* file = std::fopen(path_.c_str(), "rb");
+  FILE* file = OpenUtf8File(path_, "rb");
   if (!file) error = "cannot open " + path_ + ": " + std::strerror(errno);
   return file;
 }

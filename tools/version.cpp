@@ -1,6 +1,9 @@
-// pngzux version: the host the plugin was loaded into, the banner of the
-// libpng inside the plugin, and the version of zlib, which the tool links
-// from the same pinned build as the plugin (the plugin does not tell it).
+// pngzux version: the plugin's version (the build's), the host the plugin
+// was loaded into, the banner of the libpng inside the plugin, whether that
+// libpng has APNG, and the version of zlib; the last two from the headers of
+// the same pinned build, which the tool links as the plugin does (the plugin
+// does not tell them).
+#include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -37,9 +40,15 @@ void RunVersion(CommandContext& context, const Args& args) {
   session.Check(nullptr, banner.get() != nullptr, "PNGLibVersion", "no version string");
 
   const standin::HostOptions& options = context.options;
+  std::printf("PNGZUX %s\n", PNGZUX_VERSION);
   std::printf("host: %s, version %s\n", KindName(options.kind),
               options.hasVersion ? FormatNumber(options.version).c_str() : "none");
   std::printf("class-definition version: %ld\n", static_cast<long>(host.RegisteredPluginVersion()));
   std::printf("libpng: %s\n", Trim(host.Bytes(banner)).c_str());
+#if defined(PNG_READ_APNG_SUPPORTED) && defined(PNG_WRITE_APNG_SUPPORTED)
+  std::printf("APNG: read and write (acTL, fcTL, fdAT)\n");
+#else
+  std::printf("APNG: none\n");
+#endif
   std::printf("zlib: %s\n", zlibVersion());
 }

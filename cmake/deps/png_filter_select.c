@@ -8,6 +8,13 @@
 
 #if defined(PNG_READ_SUPPORTED) && PNG_INTEL_SSE_IMPLEMENTATION > 0
 
+/* CPUID itself (the header is the compiler's): no runtime library needed,
+ * where __builtin_cpu_supports needs libgcc's or compiler-rt's. */
+#include <cpuid.h>
+
+#define PNGZUX_EDX_SSE2 (1u << 26)
+#define PNGZUX_ECX_SSE41 (1u << 19)
+
 #define PNGZUX_FILTER(name) \
   void name(png_row_infop row_info, png_bytep row, png_const_bytep prev_row)
 PNGZUX_FILTER(png_read_filter_row_sub3_sse41);
@@ -19,8 +26,10 @@ PNGZUX_FILTER(png_read_filter_row_paeth4_sse41);
 
 void png_init_filter_functions_sse2(png_structp pp, unsigned int bpp)
 {
-   __builtin_cpu_init();
-   if (__builtin_cpu_supports("sse4.1"))
+   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+      return;
+   if ((ecx & PNGZUX_ECX_SSE41) != 0)
    {
       if (bpp == 3)
       {
@@ -35,7 +44,7 @@ void png_init_filter_functions_sse2(png_structp pp, unsigned int bpp)
          pp->read_filter[PNG_FILTER_VALUE_PAETH-1] = png_read_filter_row_paeth4_sse41;
       }
    }
-   else if (__builtin_cpu_supports("sse2"))
+   else if ((edx & PNGZUX_EDX_SSE2) != 0)
    {
       if (bpp == 3)
       {

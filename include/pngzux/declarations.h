@@ -151,6 +151,7 @@ constexpr Property<bool> kKeep16Bit{"Keep16Bit", "Boolean"};
 constexpr Property<RBInteger> kMaxWidth{"MaxWidth", "Integer"};
 constexpr Property<RBInteger> kMaxHeight{"MaxHeight", "Integer"};
 constexpr Property<RBInteger> kMaxChunkBytes{"MaxChunkBytes", "Integer"};
+constexpr Property<RBInteger> kMaxMetadataBytes{"MaxMetadataBytes", "Integer"};
 
 }  // namespace reader
 

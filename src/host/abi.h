@@ -255,7 +255,6 @@ typedef void (*REALSetPropValueIntegerProc)(REALobject, const char* name, RBInte
 typedef bool (*REALGetPropValueBoolProc)(REALobject, const char* name, bool* out);
 typedef bool (*REALGetPropValueIntegerProc)(REALobject, const char* name, RBInteger* out);
 typedef bool (*REALGetPropValueStringProc)(REALobject, const char* name, REALstring* out);
-typedef void (*REALSetPropValueDoubleProc)(REALobject, const char* name, double value);
 typedef REALobjectType (*pluginObjectTypeProc)(const char* className);
 typedef void* (*REALLoadObjectMethodProc)(REALobject, const char* declaration);
 typedef void* (*REALLoadGlobalMethodProc)(const char* module, const char* declaration);

@@ -137,11 +137,6 @@ bool REALGetPropValueString(REALobject object, const char* name, REALstring* val
   return f ? f(object, name, value) : false;
 }
 
-void REALSetPropValueDouble(REALobject object, const char* name, double value) {
-  ENTRY(slot, "REALSetPropValueDouble");
-  if (auto f = Find<REALSetPropValueDoubleProc>(slot)) f(object, name, value);
-}
-
 REALobjectType pluginObjectType(const char* className) {
   ENTRY(slot, "pluginObjectType");
   auto f = Find<pluginObjectTypeProc>(slot);

@@ -46,7 +46,6 @@ bool REALGetPropValueBool(REALobject object, const char* name, bool* value);
 // name is missing.
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value);
 bool REALGetPropValueString(REALobject object, const char* name, REALstring* value);
-void REALSetPropValueDouble(REALobject object, const char* name, double value);
 REALobjectType pluginObjectType(const char* className);
 void* REALLoadObjectMethod(REALobject object, const char* declaration);
 void* REALLoadGlobalMethod(const char* module, const char* declaration);

@@ -9,6 +9,7 @@
 
 #include "host/file_path_native.h"
 #include "host/services.h"
+#include "host/utf16.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ bool IsAbsoluteWindowsPath(const char* path) {
   const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
   if (letter && path[1] == ':' && IsSeparator(path[2])) return true;
   return IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != '\0' && !IsSeparator(path[2]);
-}
-
-// UTF-8 to UTF-16, malloc'd; null for bytes that are not UTF-8.
-wchar_t* Widened(const char* utf8) {
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
-  if (units <= 0) return nullptr;
-  wchar_t* wide = static_cast<wchar_t*>(calloc(static_cast<size_t>(units), sizeof(wchar_t)));
-  if (wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide, units) != units) {
-    free(wide);
-    wide = nullptr;
-  }
-  return wide;
 }
 
 }  // namespace
@@ -46,7 +35,7 @@ char* FolderItemPath(REALfolderItem file) {
 wchar_t* WindowsFilePath(REALfolderItem file) {
   char* path = FolderItemPath(file);
   if (!path) return nullptr;
-  wchar_t* wide = Widened(path);
+  wchar_t* wide = WidenedUTF8(path);
   free(path);
   return wide;
 }

@@ -5,7 +5,6 @@
 #include "oneshot/functions.h"
 #include "oneshot/picture_data.h"
 #include "picture/compose.h"
-#include "reader/metadata.h"
 #include "reader/reader.h"
 
 namespace {
@@ -24,7 +23,7 @@ REALobject LoadPictureObject(REALfolderItem file, REALstring data, float gamma,
 }  // namespace
 
 bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma,
-             bool allowDamaged, PictureResolution* resolution) {
+             bool allowDamaged) {
   PNGReader reader{};
   if (Init(reader, nullptr, nullptr, nullptr)) {
     // A caller who did not ask for damaged images must not get one.
@@ -32,9 +31,9 @@ bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float
     if (OpenRead(reader, file, data) && ApplyOptions(reader, gamma, -1.0) &&
         ReadPicture(reader)) {
       TakePictures(reader, &result.Pict, &result.Mask);
+      // The pictures' size: a damaged image may get fewer rows than its header.
       result.Width = reader.Width;
-      result.Height = reader.Height;
-      if (resolution) *resolution = ResolutionInDPI(reader);
+      result.Height = reader.PictureRows;
     }
   }
   Finish(reader);
@@ -51,11 +50,9 @@ REALobject OpenAsPNGZUX(REALfolderItem file, float gamma, bool allowDamaged) {
 
 REALpicture PNGStringToPictureZUX(REALstring data, float gamma, bool allowDamaged) {
   PNGPictureData loaded{};
-  PictureResolution resolution{false, 0, 0};
   REALpicture result = nullptr;
-  if (OpenPNG(loaded, nullptr, data, gamma, allowDamaged, &resolution)) {
+  if (OpenPNG(loaded, nullptr, data, gamma, allowDamaged)) {
     result = CreatePictureWithMask(loaded.Pict, loaded.Mask, loaded.Width, loaded.Height);
-    SetPictureResolution(result, resolution);
   }
   REALUnlockObject(loaded.Mask);
   REALUnlockObject(loaded.Pict);

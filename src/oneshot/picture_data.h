@@ -13,10 +13,8 @@ struct PNGPictureData {
 };
 
 // Loads the data when it is given and opens, otherwise the file, into
-// result (which takes the references); true when result.Pict is set.
-// allowDamaged keeps the decoded upper part of a damaged image. resolution,
-// when given, receives the file's resolution in dots per inch (the pictures
-// carry it already).
-struct PictureResolution;
+// result (which takes the references; Width and Height are the pictures'
+// size); true when result.Pict is set. allowDamaged keeps the decoded upper
+// part of a damaged image. The pictures carry the file's resolution.
 bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma,
-             bool allowDamaged, PictureResolution* resolution = nullptr);
+             bool allowDamaged);

@@ -1,5 +1,7 @@
 #include "picture/compose.h"
 
+#include <initializer_list>
+
 #include "host/entry_points.h"
 #include "picture/editor.h"
 
@@ -18,6 +20,25 @@ void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger 
   if (g) REALUnlockObject(g);
 }
 
+namespace {
+
+// The picture's own size bounds the result: a header property the program
+// changed, or a damaged image's shorter pictures, must not make it larger.
+RBInteger Within(REALpicture picture, const char* side, RBInteger wanted) {
+  RBInteger own = 0;
+  return REALGetPropValueInteger(picture, side, &own) && own > 0 && own < wanted ? own : wanted;
+}
+
+// The resolution travels with the pixels.
+void CopyResolution(REALpicture from, REALpicture to) {
+  for (const char* name : {"HorizontalResolution", "VerticalResolution"}) {
+    RBInteger dpi = 0;
+    if (REALGetPropValueInteger(from, name, &dpi)) REALSetPropValueInteger(to, name, dpi);
+  }
+}
+
+}  // namespace
+
 REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width,
                                   RBInteger height) {
   if (!picture) return nullptr;
@@ -25,6 +46,8 @@ REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteg
     REALLockObject(picture);
     return picture;
   }
+  width = Within(picture, "Width", width);
+  height = Within(picture, "Height", height);
   REALpicture result = newPicture(width, height, 32);
   if (!result) return nullptr;
   REALpicture resultMask = REALGetPictureMask(result, true);
@@ -35,5 +58,6 @@ REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteg
   GraphicsDrawPicture(result, picture, width, height, width, height);
   GraphicsDrawPicture(resultMask, mask, width, height, width, height);
   REALUnlockObject(resultMask);
+  CopyResolution(picture, result);
   return result;
 }

@@ -8,7 +8,9 @@
 void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger w, RBInteger h,
                          RBInteger sw, RBInteger sh);
 
-// A new picture showing picture with mask as its mask (one reference for the
-// caller); picture itself, with one more reference, when mask is null.
+// A new picture showing picture with mask as its mask, with picture's
+// resolution (one reference for the caller); picture itself, with one more
+// reference, when mask is null. No larger than picture, whatever width and
+// height say.
 REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width,
                                   RBInteger height);

@@ -1,5 +1,7 @@
-// The six CoreGraphics getters a kind-8 picture is read through. On macOS
-// they are CoreGraphics' own; elsewhere there are none and kind 8 is refused.
+// The CoreGraphics getters a kind-8 picture is read through. On macOS they
+// are the host process's own CoreGraphics, found by name at run time (the
+// plugin links no framework); elsewhere there are none and kind 8 is
+// refused. Tests put the stand-in's in their place.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,23 @@ struct CoreGraphicsCalls {
   size_t (*width)(void* context);
   size_t (*height)(void* context);
   size_t (*bytesPerRow)(void* context);
-  uint32_t (*alphaInfo)(void* context);
+  // CGBitmapContextGetBitmapInfo: the alpha info and the byte order.
+  uint32_t (*bitmapInfo)(void* context);
 };
 
-// Null where the platform has no CoreGraphics.
-extern const CoreGraphicsCalls* gCoreGraphics;
+// CGBitmapInfo's parts, as CoreGraphics numbers them.
+enum : uint32_t {
+  kCGBitmapAlphaInfoMask = 0x1F,
+  kCGBitmapFloatComponents = 0x100,
+  kCGBitmapByteOrderMask = 0x7000,
+  kCGBitmapByteOrder32Little = 0x2000,
+  kCGBitmapByteOrder32Big = 0x4000,
+};
+
+// The platform's calls, or null where it has no CoreGraphics (or while the
+// process has not loaded it).
+const CoreGraphicsCalls* PlatformCoreGraphics();
+// What kind-8 pictures are read through: gCoreGraphicsForTesting when a test
+// set it, else the platform's.
+const CoreGraphicsCalls* CoreGraphics();
+extern const CoreGraphicsCalls* gCoreGraphicsForTesting;

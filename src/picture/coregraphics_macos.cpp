@@ -1,22 +1,24 @@
 #ifdef __APPLE__
-#include <CoreGraphics/CoreGraphics.h>
-
+// CoreGraphics is the host's: a desktop host that hands out bitmap contexts
+// has it loaded. Declared here from its documented C functions.
+#include "host/process_functions.h"
 #include "picture/coregraphics_calls.h"
 
 namespace {
 
-CGContextRef Context(void* c) { return static_cast<CGContextRef>(c); }
-
-const CoreGraphicsCalls kCoreGraphics = {
-    [](void* c) { return CGBitmapContextGetData(Context(c)); },
-    [](void* c) { return CGBitmapContextGetBitsPerPixel(Context(c)); },
-    [](void* c) { return CGBitmapContextGetWidth(Context(c)); },
-    [](void* c) { return CGBitmapContextGetHeight(Context(c)); },
-    [](void* c) { return CGBitmapContextGetBytesPerRow(Context(c)); },
-    [](void* c) { return static_cast<uint32_t>(CGBitmapContextGetAlphaInfo(Context(c))); },
-};
+bool FindCoreGraphics(CoreGraphicsCalls* calls) {
+  return FindFunction(&calls->data, "CGBitmapContextGetData") &&
+         FindFunction(&calls->bitsPerPixel, "CGBitmapContextGetBitsPerPixel") &&
+         FindFunction(&calls->width, "CGBitmapContextGetWidth") &&
+         FindFunction(&calls->height, "CGBitmapContextGetHeight") &&
+         FindFunction(&calls->bytesPerRow, "CGBitmapContextGetBytesPerRow") &&
+         FindFunction(&calls->bitmapInfo, "CGBitmapContextGetBitmapInfo");
+}
 
 }  // namespace
 
-const CoreGraphicsCalls* gCoreGraphics = &kCoreGraphics;
+const CoreGraphicsCalls* PlatformCoreGraphics() {
+  static ProcessFunctions<CoreGraphicsCalls, FindCoreGraphics> calls;
+  return calls.Get();
+}
 #endif

@@ -1,5 +1,5 @@
 #ifndef __APPLE__
 #include "picture/coregraphics_calls.h"
 
-const CoreGraphicsCalls* gCoreGraphics = nullptr;
+const CoreGraphicsCalls* PlatformCoreGraphics() { return nullptr; }
 #endif

@@ -4,7 +4,7 @@
 #include "picture/pixel_format.h"
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "host/process_functions.h"
 
 namespace {
 
@@ -25,28 +25,22 @@ struct CairoCalls {
   int (*imageGetStride)(void* surface);
 };
 
-template <typename F>
-bool Find(F* slot, const char* name) {
-  *slot = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-  return *slot != nullptr;
+bool FindCairo(CairoCalls* calls) {
+  return FindFunction(&calls->getTarget, "cairo_get_target") &&
+         FindFunction(&calls->surfaceGetType, "cairo_surface_get_type") &&
+         FindFunction(&calls->surfaceFlush, "cairo_surface_flush") &&
+         FindFunction(&calls->surfaceMarkDirty, "cairo_surface_mark_dirty") &&
+         FindFunction(&calls->imageGetData, "cairo_image_surface_get_data") &&
+         FindFunction(&calls->imageGetFormat, "cairo_image_surface_get_format") &&
+         FindFunction(&calls->imageGetWidth, "cairo_image_surface_get_width") &&
+         FindFunction(&calls->imageGetHeight, "cairo_image_surface_get_height") &&
+         FindFunction(&calls->imageGetStride, "cairo_image_surface_get_stride");
 }
 
 // Null while the process has no cairo (asked again next time).
 const CairoCalls* Cairo() {
-  static CairoCalls calls;
-  static bool found = false;
-  if (!found) {
-    found = Find(&calls.getTarget, "cairo_get_target") &&
-            Find(&calls.surfaceGetType, "cairo_surface_get_type") &&
-            Find(&calls.surfaceFlush, "cairo_surface_flush") &&
-            Find(&calls.surfaceMarkDirty, "cairo_surface_mark_dirty") &&
-            Find(&calls.imageGetData, "cairo_image_surface_get_data") &&
-            Find(&calls.imageGetFormat, "cairo_image_surface_get_format") &&
-            Find(&calls.imageGetWidth, "cairo_image_surface_get_width") &&
-            Find(&calls.imageGetHeight, "cairo_image_surface_get_height") &&
-            Find(&calls.imageGetStride, "cairo_image_surface_get_stride");
-  }
-  return found ? &calls : nullptr;
+  static ProcessFunctions<CairoCalls, FindCairo> calls;
+  return calls.Get();
 }
 
 }  // namespace

@@ -12,6 +12,15 @@ constexpr bool kBigEndian =
 }  // namespace
 
 PixelLayout LayoutOfFormat(int32_t pixelFormat) {
+  const int32_t alphaInfo = pixelFormat & ~kPixelByteOrder32Little;
+  if ((pixelFormat & kPixelByteOrder32Little) != 0 && alphaInfo >= kPixelPremultipliedLast &&
+      alphaInfo <= kPixelNoneSkipFirst) {
+    // The bitmap's 32-bit word stored little-endian: its bytes reversed.
+    PixelLayout l = LayoutOfFormat(alphaInfo);
+    l.red = uint8_t(3 - l.red), l.green = uint8_t(3 - l.green), l.blue = uint8_t(3 - l.blue);
+    l.fourth = uint8_t(3 - l.fourth);
+    return l;
+  }
   switch (pixelFormat) {
     case kPixelPremultipliedLast: return {0, 1, 2, 3, AlphaKind::Premultiplied, 255};
     case kPixelPremultipliedFirst: return {1, 2, 3, 0, AlphaKind::Premultiplied, 255};

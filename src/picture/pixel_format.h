@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-// Pixel format codes: bitmap-context alpha info 1-6, or libgd's raster.
+// Pixel format codes: bitmap-context alpha info 1-6 (alone for the default
+// and 32-bit big-endian byte orders, with kPixelByteOrder32Little for
+// 32-bit little-endian, which reverses the four bytes), or the other hosts'.
 enum : int32_t {
   kPixelPremultipliedLast = 1,   // R G B A
   kPixelPremultipliedFirst = 2,  // A R G B
@@ -17,6 +19,7 @@ enum : int32_t {
   kPixelNativeARGB = 12,         // cairo ARGB32: premultiplied 0xAARRGGBB word
   kPixelNativeXRGB = 13,         // cairo RGB24: the same word, top byte unused
   kPixelPremultipliedBGRA = 14,  // Direct2D: B G R A bytes
+  kPixelByteOrder32Little = 0x2000,  // with 1-6: CoreGraphics' kCGBitmapByteOrder32Little
 };
 
 // What the fourth byte holds where a picture has an alpha channel.

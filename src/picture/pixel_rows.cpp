@@ -47,11 +47,12 @@ void StoreMask(uint8_t* __restrict out, const uint8_t* __restrict in, int32_t co
   }
 }
 
-// The three fixed layouts the stores are compiled for.
-enum class Shape { ColorLast, ColorFirst, BGRA };
+// The four fixed layouts the stores are compiled for.
+enum class Shape { ColorLast, ColorFirst, BGRA, ABGR };
 
 Shape ShapeOf(const PixelLayout& l) {
   if (l.red == 2 && l.green == 1 && l.blue == 0) return Shape::BGRA;
+  if (l.red == 3) return Shape::ABGR;
   if (l.red == 1) return Shape::ColorFirst;
   return Shape::ColorLast;
 }
@@ -66,6 +67,7 @@ void StoreColorPixels(const PixelLayout& l, uint8_t* out, const uint8_t* in, int
       if (l.opaque == 0) return StoreColors<1, 2, 3, 0, 0, FromRed, FromBlue>(out, in, count);
       return StoreColors<1, 2, 3, 0, 255, FromRed, FromBlue>(out, in, count);
     case Shape::ColorLast: return StoreColors<0, 1, 2, 3, 255, FromRed, FromBlue>(out, in, count);
+    case Shape::ABGR: return StoreColors<3, 2, 1, 0, 255, FromRed, FromBlue>(out, in, count);
   }
 }
 
@@ -163,6 +165,7 @@ void PictureEditor::WriteMaskRow(int32_t y, const uint8_t* rgba, int32_t count) 
       if (layout_.opaque == 0) return StoreMask<0, 0>(out, rgba, count);
       return StoreMask<0, 255>(out, rgba, count);
     case Shape::ColorLast: return StoreMask<3, 255>(out, rgba, count);
+    case Shape::ABGR: return StoreMask<0, 255>(out, rgba, count);
   }
 }
 

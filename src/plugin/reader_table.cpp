@@ -50,6 +50,8 @@ REALproperty gPNGReaderProperties[] = {
     registry::AccessedProperty(d::kMaxWidth, GetMaxWidth, SetMaxWidth, 0, kRuntimeConsole),
     registry::AccessedProperty(d::kMaxHeight, GetMaxHeight, SetMaxHeight, 0, kRuntimeConsole),
     registry::AccessedProperty(d::kMaxChunkBytes, GetMaxChunkBytes, SetMaxChunkBytes, 0, kRuntimeConsole),
+    registry::AccessedProperty(d::kMaxMetadataBytes, GetMaxMetadataBytes, SetMaxMetadataBytes, 0,
+                               kRuntimeConsole),
 };
 
 REALmethodDefinition gPNGReaderMethods[] = {

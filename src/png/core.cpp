@@ -81,6 +81,6 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
 void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
-  if (core->WarningHook) core->WarningHook(*core, png, message);
+  if (core->WarningHook) message = core->WarningHook(*core, png, message);
   RaiseEvent(*core, core->WarningHandler, message);
 }

@@ -39,9 +39,10 @@ struct PNGCore {
   // not reused after a longjmp; the writer's stage says what broke).
   bool ErrorIsFinal;
   // Optional, set by the record: sees each warning before its event (and
-  // may end the operation with png_error), and may give an error a text
-  // that names its cause. The reader's user limits use them.
-  void (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
+  // may end the operation with png_error, or give the text to raise in its
+  // place), and may give an error a text that names its cause. The reader's
+  // user limits use them.
+  const char* (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
   const char* (*ErrorText)(PNGCore& core, const char* message);
   // The record raises an event of its own (Progress) from libpng's calls.
   bool OtherEvents;

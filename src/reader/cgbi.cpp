@@ -9,6 +9,7 @@
 
 #include "host/checked_size.h"
 #include "host/services.h"
+#include "reader/image_data_bound.h"
 #include "reader/reader.h"
 
 namespace {
@@ -22,16 +23,9 @@ uint32_t ReadU32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Deflate's best ratio is 1032:1 (a 258-byte match in two bits); real CgBI
-// files stay near 1000:1 at most. Image data that claim more than this many
-// times their compressed size cannot be complete, so converting them would
-// be all cost and no image. The slack covers the stream's first literals.
-constexpr uint64_t kMaxInflateRatio = 1032;
-constexpr uint64_t kInflateSlack = 64 * 1024;
-
-// What the decoder takes: libpng refuses wider or taller images.
-bool DecoderAccepts(const unsigned char* header) {
-  return ReadU32(header) <= PNG_USER_WIDTH_MAX && ReadU32(header + 4) <= PNG_USER_HEIGHT_MAX;
+// What the reader takes: its MaxWidth and MaxHeight.
+bool DecoderAccepts(const unsigned char* header, const CgbiLimits& limits) {
+  return ReadU32(header) <= limits.maxWidth && ReadU32(header + 4) <= limits.maxHeight;
 }
 
 void PutU32(unsigned char* p, uint32_t value) {
@@ -204,7 +198,7 @@ class Recoder {
   std::vector<unsigned char> piece_;
 };
 
-bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>* png) {
+bool Convert(const unsigned char* data, size_t count, const CgbiLimits& limits, std::vector<unsigned char>* png) {
   if (count < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
 
   // First walk: the whole structure must hold, and the last IDAT is known.
@@ -219,7 +213,9 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
     idatBytes += chunk.length;
   }
   if (step == ChunkWalk::kBroken) return false;
-  const uint64_t inflatable = SaturatingAdd(SaturatingMultiply(idatBytes, kMaxInflateRatio), kInflateSlack);
+  // Image data that claim more than deflate's best ratio allows cannot be
+  // complete, so converting them would be all cost and no image.
+  const uint64_t inflatable = MostInflated(idatBytes);
 
   Recoder recoder;
   if (!recoder.Ready()) return false;
@@ -235,7 +231,7 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
     if (IsType(chunk.type, "CgBI")) continue;
     if (IsType(chunk.type, "IHDR") && !header) {
       header = true;
-      limit = chunk.length == 13 && DecoderAccepts(chunk.data) ? ImageDataLimit(chunk.data) : 0;
+      limit = chunk.length == 13 && DecoderAccepts(chunk.data, limits) ? ImageDataLimit(chunk.data) : 0;
       // An image its data cannot fill: refused before any work.
       if (limit > inflatable) return false;
     }
@@ -258,52 +254,23 @@ bool Convert(const unsigned char* data, size_t count, std::vector<unsigned char>
 
 }  // namespace
 
-uint64_t ImageDataLimit(const unsigned char* header) {
-  uint64_t width = ReadU32(header);
-  uint64_t height = ReadU32(header + 4);
-  uint64_t depth = header[8] == 0 ? 1 : header[8] > 16 ? 16 : header[8];
-  uint64_t channels;
-  switch (header[9]) {
-    case 0: case 3: channels = 1; break;
-    case 2: channels = 3; break;
-    case 4: channels = 2; break;
-    default: channels = 4; break;  // RGBA, and the largest for types libpng refuses
-  }
-  uint64_t bits = depth * channels;
-  // A row is its filter byte plus whole bytes of pixels.
-  auto rows = [bits](uint64_t w, uint64_t h) {
-    uint64_t rowBytes = SaturatingAdd(SaturatingMultiply(w, bits), 7) / 8;
-    return SaturatingMultiply(h, SaturatingAdd(rowBytes, 1));
-  };
-  if (width == 0 || height == 0) return 0;
-  if (header[12] == 0) return rows(width, height);
-  static const uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
-  static const uint64_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
-  uint64_t total = 0;
-  for (int pass = 0; pass < 7; ++pass) {
-    uint64_t w = width > x0[pass] ? (width - x0[pass] + dx[pass] - 1) / dx[pass] : 0;
-    uint64_t h = height > y0[pass] ? (height - y0[pass] + dy[pass] - 1) / dy[pass] : 0;
-    if (w && h) total = SaturatingAdd(total, rows(w, h));
-  }
-  return total;
-}
-
-bool ConvertCgBIData(const unsigned char* data, size_t count, std::vector<unsigned char>* png) {
+bool ConvertCgBIData(const unsigned char* data, size_t count, std::vector<unsigned char>* png,
+                     const CgbiLimits& limits) {
   if (!data || !png) return false;
   try {
-    return Convert(data, count, png);
+    return Convert(data, count, limits, png);
   } catch (...) {
     return false;  // out of memory: no exception may reach the host
   }
 }
 
-REALstring ConvertCgBI(REALstring data) {
+REALstring ConvertCgBI(REALstring data, const CgbiLimits& limits) {
   if (!data) return nullptr;
   std::vector<unsigned char> png;
   {
     REALGetStringContents contents(data);
     if (!contents.Bytes() || contents.Count() < 0) return nullptr;
-    if (!ConvertCgBIData(contents.Bytes(), size_t(contents.Count()), &png)) return nullptr;
+    if (!ConvertCgBIData(contents.Bytes(), size_t(contents.Count()), &png, limits)) return nullptr;
   }
   return REALBuildUnicodeString(png.data(), int64_t(png.size()), kEncodingNone);
 }

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "reader/chunk_headers.h"
 #include "reader/reader.h"
+#include "reader/recovery.h"
 
 namespace {
 
 constexpr png_uint_32 kIDAT = 0x49444154;
-
-PNGReader* ReaderOf(png_structp png) { return ReaderOfCore(static_cast<PNGCore*>(png_get_error_ptr(png))); }
 
 // Every row has come out of libpng: it has left the last interlace pass, or
 // the last row of an image without interlacing.
@@ -37,4 +37,5 @@ void FileReadFunction(png_structp png, png_bytep buffer, size_t length) {
   LimitImageDataRead(png, length);
   // libpng's own stream reader, with its text.
   if (fread(buffer, 1, length, stream) != length) png_error(png, "Read Error");
+  NoteRead(png, buffer, length);
 }

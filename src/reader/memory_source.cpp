@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "reader/callbacks.h"
+#include "reader/chunk_headers.h"
 #include "reader/image_data_limit.h"
 #include "reader/reader.h"
 
@@ -22,4 +23,5 @@ void ReadFunction(png_structp png, png_bytep buffer, size_t length) {
     source->DataPosition += static_cast<int32_t>(copied);
   }
   if (copied < length) memset(buffer + copied, 0, length - copied);
+  NoteRead(png, buffer, length);
 }

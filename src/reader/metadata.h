@@ -27,10 +27,11 @@ REALstring ReadExif(PNGReader& r);  // the eXIf bytes, or null
 REALstring ReadTime(PNGReader& r);  // "YYYY-MM-DDThh:mm:ssZ", or null
 bool ReadBackground(PNGReader& r, RBColor* color);
 
-// The pHYs resolution in dots per inch, when the unit is the metre.
+// The pHYs resolution in whole dots per inch (the host's Picture holds
+// Integers), when the unit is the metre.
 struct PictureResolution {
   bool known;
-  double horizontal, vertical;
+  RBInteger horizontal, vertical;
 };
 PictureResolution ResolutionInDPI(PNGReader& r);
 void SetPictureResolution(REALpicture picture, const PictureResolution& resolution);
@@ -43,11 +44,15 @@ RBInteger GetMaxChunkBytes(PNGReader& r);
 void SetMaxWidth(PNGReader& r, RBInteger value);
 void SetMaxHeight(PNGReader& r, RBInteger value);
 void SetMaxChunkBytes(PNGReader& r, RBInteger value);
+// The metadata budget of the whole file (metadata_budget.h); 64 MiB until set.
+RBInteger GetMaxMetadataBytes(PNGReader& r);
+void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
 // A PNGReaderZUX's libpng warnings and errors pass these first: a
 // reported chunk longer than MaxChunkBytes turns libpng's warning into the
-// error that ends the call (NoteLimitWarning does not return then); libpng's "Invalid IHDR
-// data" after a size warning becomes the warning's text, so the Error
-// event names the limit.
+// error that ends the call (NoteLimitWarning does not return then); a text
+// or profile cut at the metadata budget's limit gets the budget's text;
+// libpng's "Invalid IHDR data" after a size warning becomes the warning's
+// text, so the Error event names the limit.
 void WatchLimits(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);

@@ -48,3 +48,9 @@ RBInteger GetMaxChunkBytes(REALobject self, RBInteger) { return GetMaxChunkBytes
 void SetMaxChunkBytes(REALobject self, RBInteger, RBInteger value) {
   SetMaxChunkBytes(Record(self), value);
 }
+
+RBInteger GetMaxMetadataBytes(REALobject self, RBInteger) { return GetMaxMetadataBytes(Record(self)); }
+
+void SetMaxMetadataBytes(REALobject self, RBInteger, RBInteger value) {
+  SetMaxMetadataBytes(Record(self), value);
+}

@@ -20,3 +20,5 @@ RBInteger GetMaxHeight(REALobject self, RBInteger param);
 void SetMaxHeight(REALobject self, RBInteger param, RBInteger value);
 RBInteger GetMaxChunkBytes(REALobject self, RBInteger param);
 void SetMaxChunkBytes(REALobject self, RBInteger param, RBInteger value);
+RBInteger GetMaxMetadataBytes(REALobject self, RBInteger param);
+void SetMaxMetadataBytes(REALobject self, RBInteger param, RBInteger value);

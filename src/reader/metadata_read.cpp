@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,7 @@ bool IsReportedChunk(const char* name) {
 
 bool KeepReportedChunks(PNGReader& r) {
   png_structp png = ReadState(r);
+  r.ReportsMetadata = true;
   return Protected(r, [png] {
     for (const char* chunk : kReportedChunks) KeepChunk(png, chunk);
   });
@@ -170,15 +172,16 @@ PictureResolution ResolutionInDPI(PNGReader& r) {
   png_uint_32 x = 0, y = 0;
   int unit = 0;
   if (!HasInfo(r) || !png_get_pHYs(ReadState(r), InfoState(r), &x, &y, &unit)) return result;
-  if (unit != PNG_RESOLUTION_METER || x == 0 || y == 0) return result;
-  result.known = true;
-  result.horizontal = x * kMetresPerInch;
-  result.vertical = y * kMetresPerInch;
+  if (unit != PNG_RESOLUTION_METER) return result;
+  result.horizontal = static_cast<RBInteger>(std::llround(x * kMetresPerInch));
+  result.vertical = static_cast<RBInteger>(std::llround(y * kMetresPerInch));
+  // Below half a dot per inch says nothing a picture can hold.
+  result.known = result.horizontal > 0 && result.vertical > 0;
   return result;
 }
 
 void SetPictureResolution(REALpicture picture, const PictureResolution& resolution) {
   if (!picture || !resolution.known) return;
-  REALSetPropValueDouble(picture, "HorizontalResolution", resolution.horizontal);
-  REALSetPropValueDouble(picture, "VerticalResolution", resolution.vertical);
+  REALSetPropValueInteger(picture, "HorizontalResolution", resolution.horizontal);
+  REALSetPropValueInteger(picture, "VerticalResolution", resolution.vertical);
 }

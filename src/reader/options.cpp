@@ -96,9 +96,11 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
 
 // Pure queries of libpng's info state: they set no recovery point, so an
 // event handler may call them while an operation runs.
+// Only the file's own sRGB chunk: libpng reports a known sRGB ICC profile
+// as sRGB too, and a program copying metadata would then write both.
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent) {
   if (intent) *intent = 0;
-  if (!r.Core.Png || !r.Core.Info) return false;
+  if (!r.Core.Png || !r.Core.Info || !r.sRGBFromChunk) return false;
   int found = 0;
   if (!png_get_sRGB(ReadState(r), InfoState(r), &found)) return false;
   if (intent) *intent = found;

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "host/entry_points.h"
 #include "picture/editor.h"
 #include "host/checked_size.h"
+#include "reader/image_data_count.h"
 #include "reader/metadata.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr uint32_t kMaxPictureSide = 32767;
+constexpr const char* kNotEnoughImageData = "Not enough image data for the image size";
 
 struct FreeBuffer {
   void operator()(void* p) const { free(p); }
@@ -40,12 +43,14 @@ struct Geometry {
   size_t rowBytes;
   uint32_t width;
   uint32_t height;
+  uint32_t pictureRows;  // the pictures' height: fewer than height for a damaged image the data cannot fill
 };
 
 bool GetGeometry(const PNGReader& r, Geometry* g) {
   g->rowBytes = png_get_rowbytes(ReadState(r), InfoState(r));
   g->width = png_get_image_width(ReadState(r), InfoState(r));
   g->height = png_get_image_height(ReadState(r), InfoState(r));
+  g->pictureRows = g->height;
   // Every row is 4 bytes a pixel; the stores below rely on it.
   return g->rowBytes >= 1 && g->rowBytes <= kMaxBufferSize &&
          g->rowBytes >= static_cast<uint64_t>(g->width) * 4;
@@ -55,16 +60,43 @@ bool FitsPicture(const Geometry& g) {
   return g.width >= 1 && g.width <= kMaxPictureSide && g.height >= 1 && g.height <= kMaxPictureSide;
 }
 
+// Ends the read with an Error of this text (the one-call functions, which
+// have no events, only fail).
+bool Refuse(PNGReader& r, const char* message) {
+  png_structp png = ReadState(r);
+  Protected(r, [png, message] { png_error(png, message); });
+  return false;
+}
+
+// Before anything is allocated: an image its data cannot fill at deflate's
+// best ratio is no image. A damaged one, when allowed, gets pictures only as
+// tall as the rows the data can hold (interlaced passes need them all).
+bool CheckImageData(PNGReader& r, Geometry* g) {
+  uint32_t rows = RowsTheDataCanHold(r);
+  if (rows >= g->height) return true;
+  if (!r.AllowDamaged || rows == 0) return Refuse(r, kNotEnoughImageData);
+  g->pictureRows = rows;
+  return true;
+}
+
 // A new 32-bit picture with the writer attached; the writer holds its own
-// reference, so ours goes at once.
-bool AttachNewPicture(PictureWriter& writer, const Geometry& g) {
-  REALpicture picture = newPicture(g.width, g.height, 32);
-  if (!picture) return false;
+// reference, so ours goes at once. A picture the host cannot make, or whose
+// pixels it does not give, ends the read with an Error that says so.
+bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
+  REALpicture picture = newPicture(g.width, g.pictureRows, 32);
+  if (!picture) {
+    snprintf(r.Message, sizeof r.Message, "The host could not make a %u x %u picture",
+             static_cast<unsigned>(g.width), static_cast<unsigned>(g.pictureRows));
+    return Refuse(r, r.Message);
+  }
   bool attached = writer.GetPictureEditor(picture, false, true);
   REALUnlockObject(picture);
   // A picture smaller than asked for would be written past its end.
-  return attached && writer.width >= static_cast<int64_t>(g.width) &&
-         writer.height >= static_cast<int64_t>(g.height);
+  if (attached && writer.width >= static_cast<int64_t>(g.width) &&
+      writer.height >= static_cast<int64_t>(g.pictureRows)) {
+    return true;
+  }
+  return Refuse(r, "The host gave no pixels for a new picture");
 }
 
 // Each stores the next row of decoded R G B A pixels and moves on.
@@ -114,17 +146,19 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
   return true;
 }
 
-// Reads the image a row at a time into bytes and hands each row to store
-// (inlined: no call per row); false when libpng stopped part way.
+// Reads the image a row at a time into bytes and hands each row the
+// pictures have to store (inlined: no call per row); false when libpng
+// stopped part way. Rows past the pictures are read to find the damage.
 template <typename StoreRow>
-bool ReadRows(PNGReader& r, uint8_t* bytes, uint32_t height, StoreRow store) {
+bool ReadRows(PNGReader& r, uint8_t* bytes, const Geometry& g, StoreRow store) {
   png_structp png = ReadState(r);
   PNGReader* record = &r;
+  const uint32_t height = g.height, stored = g.pictureRows;
   if (!Protected(r, [&] {
         for (uint32_t y = 0; y < height; ++y) {
           png_read_row(png, bytes, nullptr);
           ++record->RowsRead;
-          store(bytes);
+          if (y < stored) store(bytes);
         }
       })) {
     return false;
@@ -139,17 +173,18 @@ bool ReadRGBbyRow(PNGReader& r) {
   if (!CanDecode(r)) return false;
   StorePicture(r.Pict, nullptr);
   Geometry g;
-  if (!GetGeometry(r, &g)) return false;
+  if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
   Buffer<uint8_t> row = Allocate<uint8_t>(g.rowBytes);
-  if (!row || !FitsPicture(g)) return false;
+  if (!row) return false;
   PictureWriter color;
-  if (!AttachNewPicture(color, g)) return false;
+  if (!AttachNewPicture(r, color, g)) return false;
 
   const bool swapRB = r.SwapRB;
-  bool complete = ReadRows(r, row.get(), g.height, [&](const uint8_t* bytes) {
+  bool complete = ReadRows(r, row.get(), g, [&](const uint8_t* bytes) {
     StoreColorRow(color, bytes, g.width, swapRB);
   });
   if (!complete && !r.AllowDamaged) return false;
+  r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }
 
@@ -157,36 +192,38 @@ bool ReadRGBbyBlock(PNGReader& r) {
   if (!CanDecode(r)) return false;
   Geometry g;
   ImageBuffer buffer;
-  if (!GetGeometry(r, &g) || !AllocateImage(g, &buffer)) return false;
+  if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
+  if (!AllocateImage(g, &buffer)) return false;
   // No picture exists while libpng decodes: a damaged image leaves nothing to keep.
   if (!DecodeImage(r, buffer)) return false;
-  if (!FitsPicture(g)) return false;
   PictureWriter color;
-  if (!AttachNewPicture(color, g)) return false;
+  if (!AttachNewPicture(r, color, g)) return false;
   for (uint32_t y = 0; y < g.height; ++y) {
     StoreColorRow(color, buffer.rows.get()[y], g.width, r.SwapRB);
   }
+  r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }
 
 bool ReadRGBAbyRow(PNGReader& r) {
   if (!CanDecode(r)) return false;
   Geometry g;
-  if (!GetGeometry(r, &g)) return false;
+  if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
   Buffer<uint8_t> row = Allocate<uint8_t>(g.rowBytes);
-  if (!row || !FitsPicture(g)) return false;
+  if (!row) return false;
   PictureWriter mask;
-  if (!AttachNewPicture(mask, g)) return false;
+  if (!AttachNewPicture(r, mask, g)) return false;
   PictureWriter color;
-  if (!AttachNewPicture(color, g)) return false;
+  if (!AttachNewPicture(r, color, g)) return false;
 
   const bool swapRB = r.SwapRB;
-  bool complete = ReadRows(r, row.get(), g.height, [&](const uint8_t* bytes) {
+  bool complete = ReadRows(r, row.get(), g, [&](const uint8_t* bytes) {
     StoreColorRow(color, bytes, g.width, swapRB);
     StoreMaskRow(mask, bytes, g.width);
   });
   if (!complete && !r.AllowDamaged) return false;
   StorePicture(r.Mask, mask.RenderPictureWriter());
+  r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }
 
@@ -194,21 +231,19 @@ bool ReadRGBAbyBlock(PNGReader& r) {
   if (!CanDecode(r)) return false;
   Geometry g;
   ImageBuffer buffer;
-  if (!GetGeometry(r, &g) || !AllocateImage(g, &buffer) || !FitsPicture(g)) return false;
+  if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
+  if (!AllocateImage(g, &buffer)) return false;
   PictureWriter mask;
-  if (!AttachNewPicture(mask, g)) return false;
-  if (!DecodeImage(r, buffer)) {
-    // Only the mask is attached at this point: it is kept, unwritten.
-    if (r.AllowDamaged) StorePicture(r.Mask, mask.RenderPictureWriter());
-    return false;
-  }
+  if (!AttachNewPicture(r, mask, g)) return false;
+  if (!DecodeImage(r, buffer)) return false;
   PictureWriter color;
-  if (!AttachNewPicture(color, g)) return false;
+  if (!AttachNewPicture(r, color, g)) return false;
   for (uint32_t y = 0; y < g.height; ++y) {
     StoreColorRow(color, buffer.rows.get()[y], g.width, r.SwapRB);
     StoreMaskRow(mask, buffer.rows.get()[y], g.width);
   }
   StorePicture(r.Mask, mask.RenderPictureWriter());
+  r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }
 
@@ -230,10 +265,15 @@ bool Decode(PNGReader& r) {
 }  // namespace
 
 // Pictures are 8-bit: rows kept at 16 bits are for the row reads only. A
-// cancelled read fails even when damaged images are allowed.
+// decode that fails, or is cancelled (even when damaged images are allowed),
+// leaves no picture behind; a call refused before decoding changes nothing.
 bool ReadPicture(PNGReader& r) {
-  if (!HeaderRead(r) || r.Decoded16) return false;
-  if (!Decode(r) || r.Cancelled) return false;
+  if (!HeaderRead(r) || r.Decoded16 || !CanDecode(r)) return false;
+  if (!Decode(r) || r.Cancelled) {
+    StorePicture(r.Pict, nullptr);
+    StorePicture(r.Mask, nullptr);
+    return false;
+  }
   const PictureResolution resolution = ResolutionInDPI(r);
   SetPictureResolution(r.Pict, resolution);
   SetPictureResolution(r.Mask, resolution);

@@ -9,6 +9,7 @@
 #include "host/abi.h"
 #include "host/progress.h"
 #include "png/core.h"
+#include "reader/metadata_budget.h"
 
 class REALGetStringContents;
 
@@ -57,6 +58,18 @@ struct PNGReader {
   const char* LimitWarning;  // libpng's text of a user limit it just hit
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
+
+  // The chunk libpng is reading, as its header gave it (chunk_headers.cpp).
+  uint32_t ChunkType;
+  uint32_t ChunkLength;
+  bool SeenImageData;     // an IDAT header has been read
+  bool sRGBBefore;        // libpng had an sRGB colour space when this chunk began
+  bool sRGBFromChunk;     // the file's own sRGB chunk gave libpng its sRGB colour space
+  bool ReportsMetadata;   // libpng reads text and eXIf for this reader
+  uint64_t MaxChunk;      // MaxChunkBytes
+  MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
+  uint32_t PictureRows;   // rows of the pictures ReadPicture made
+  char Message[96];       // an Error text made for this reader
   PNGCore Core;
 };
 
@@ -102,7 +115,11 @@ bool ReadRGBbyRow(PNGReader& r);
 bool ReadRGBbyBlock(PNGReader& r);
 bool ReadRGBAbyRow(PNGReader& r);
 bool ReadRGBAbyBlock(PNGReader& r);
-bool ReadPicture(PNGReader& r);  // dispatches on ColorType and Interlacing
+// Dispatches on ColorType and Interlacing. The image data are counted
+// first: an image they cannot fill is refused before any picture is made
+// (with AllowDamaged, the pictures are as tall as the rows they can hold:
+// PictureRows).
+bool ReadPicture(PNGReader& r);
 
 // Once the last row is out, png_read_end reads what follows the image so its
 // end checks run; anything wrong there is a Warning, and the image stands.
@@ -111,7 +128,3 @@ REALmemoryBlock ReadRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);
 bool ReadRowMaskOnly(PNGReader& r, REALmemoryBlock block);
 bool ReadRowAlphaOnly(PNGReader& r, REALmemoryBlock block);
-
-// CgBI: converts the data into a standard PNG string (one reference for the
-// caller), or null when it cannot.
-REALstring ConvertCgBI(REALstring data);

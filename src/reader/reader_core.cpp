@@ -34,10 +34,12 @@ void DropMemorySource(PNGReader& r) {
 
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
   r = PNGReader{};
+  r.MaxChunk = kMaxChunkBytes;
+  r.Budget.total = kMaxMetadataBytes;
   if (!InitCore(r.Core, owner, error, warning)) return false;
   r.Core.ErrorIsFinal = true;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,
-                                           CoreWarningCallback);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,
+                                             CoreWarningCallback, &r, BudgetMalloc, BudgetFree);
   r.Core.Png = png;
   if (!png) return false;
   // libpng 1.6 answers a failed allocation here with null, not an error.

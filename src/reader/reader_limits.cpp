@@ -38,8 +38,9 @@ bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
 
 PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 
-void LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
+const char* LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
   NoteLimitWarning(ReaderOf(core), png, message);
+  return BudgetWarning(ReaderOf(core), png, message);
 }
 
 const char* LimitErrorHook(PNGCore& core, const char* message) {
@@ -61,8 +62,15 @@ RBInteger GetMaxHeight(PNGReader& r) {
   return HasState(r) ? ToInteger(png_get_user_height_max(ReadState(r))) : 0;
 }
 
-RBInteger GetMaxChunkBytes(PNGReader& r) {
-  return HasState(r) ? ToInteger(png_get_chunk_malloc_max(ReadState(r))) : 0;
+// libpng's own limit changes from chunk to chunk (the metadata budget may
+// lower it for one); the program's stays here.
+RBInteger GetMaxChunkBytes(PNGReader& r) { return HasState(r) ? ToInteger(r.MaxChunk) : 0; }
+
+RBInteger GetMaxMetadataBytes(PNGReader& r) { return HasState(r) ? ToInteger(r.Budget.total) : 0; }
+
+// Taken as given: 0 keeps no text, and fails a file with EXIF or a profile.
+void SetMaxMetadataBytes(PNGReader& r, RBInteger value) {
+  if (HasState(r) && value >= 0) r.Budget.total = static_cast<uint64_t>(value);
 }
 
 void SetMaxWidth(PNGReader& r, RBInteger value) {
@@ -82,7 +90,8 @@ void SetMaxHeight(PNGReader& r, RBInteger value) {
 // so that a few MB of text could ask for gigabytes.
 void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
-  png_set_chunk_malloc_max(ReadState(r), value == 0 ? PNG_UINT_31_MAX : ToLimit(value));
+  r.MaxChunk = value == 0 ? PNG_UINT_31_MAX : ToLimit(value);
+  png_set_chunk_malloc_max(ReadState(r), r.MaxChunk);
 }
 
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {

@@ -12,6 +12,12 @@
 inline png_structp ReadState(const PNGReader& r) { return static_cast<png_structp>(r.Core.Png); }
 inline png_infop InfoState(const PNGReader& r) { return static_cast<png_infop>(r.Core.Info); }
 
+// The reader whose libpng state this is (libpng's error pointer is the
+// record's core).
+inline PNGReader* ReaderOf(png_structp png) {
+  return ReaderOfCore(static_cast<PNGCore*>(png_get_error_ptr(png)));
+}
+
 // Both libpng states and a jump buffer exist, and no operation is running
 // on the record (an Error or Warning handler may call back into its reader:
 // a second recovery point would overwrite the first).

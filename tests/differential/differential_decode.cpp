@@ -180,10 +180,10 @@ Decoded DecodeFast(const std::string& png, const FastSettings& settings) {
   if (stream) fclose(stream);
   if (!path.empty()) std::remove(path.c_str());
   if (out.FellBack) {
-    int path = out.Path;
+    int taken = out.Path;
     out = DecodePlain(png);
     out.FellBack = true;
-    out.Path = path;
+    out.Path = taken;
   }
   return out;
 }

@@ -1,14 +1,15 @@
 // Inputs that claim far more than they hold cost about what they weigh: a
 // chunk length of 2 GiB in a 41-byte file, image data that run on after a
 // 1 x 1 image, CgBI deflate bombs. Each runs through the one-call loaders
-// and a reader (string and file), with peak memory and time bounded loosely.
+// and a reader (string and file), with peak memory and processor time
+// bounded loosely.
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "file_util.h"
 #include "hostile_inputs.h"
 #include "peak_memory.h"
@@ -20,20 +21,20 @@
 namespace {
 
 constexpr uint64_t kMaxGrowth = 256ull << 20;
-constexpr double kMaxSeconds = 2.0;
+// Processor time, not time on the clock: a busy machine must not fail it.
+constexpr double kMaxCpuSeconds = 2.0;
 
 const char* const kUnusedChunks[] = {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf", "hIST", "prVt"};
 
 class BoundedWorkTest : public PluginTest {
  protected:
-  // Runs work once and checks its peak memory and time.
+  // Runs work once and checks its peak memory and processor time.
   void Bounded(const std::string& what, const std::function<void()>& work) {
     pngtest::PeakMemory memory;
     bool measured = memory.Start();
-    auto start = std::chrono::steady_clock::now();
+    const double start = pngtest::ProcessCpuSeconds();
     work();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, kMaxSeconds) << what;
+    EXPECT_LT(pngtest::ProcessCpuSeconds() - start, kMaxCpuSeconds) << what;
     if (measured) {
       EXPECT_LT(memory.Growth(), kMaxGrowth) << what << ": " << (memory.Growth() >> 20) << " MiB";
     }
@@ -175,3 +176,141 @@ TEST_F(BoundedWorkTest, CgbiBombsFailFast) {
 }
 
 }  // namespace
+
+// Compressed texts that each inflate to almost libpng's limit for one chunk
+// (100 of them in 780 KB once cost 800 MiB): past MaxMetadataBytes the rest
+// are dropped with one Warning, before or after the image data, so the file
+// costs the budget. The one-call loaders never read texts.
+class TextBudgetTest : public BoundedWorkTest {
+ protected:
+  void ReadsWithinTheBudget(const std::string& what, const std::string& png, bool fromFile) {
+    std::string path;
+    if (fromFile) {
+      path = ::testing::TempDir() + "pngzux-text-bomb.png";
+      ASSERT_TRUE(pngtest::WriteFile(path, png));
+    }
+    PeakWithin(what, kMaxGrowth, [&] {
+      REALobject reader = host().NewObject(pngzux::reader::kClass);
+      REALfolderItem file = fromFile ? host().NewFolderItem(path) : nullptr;
+      REALstring data = fromFile ? nullptr : host().NewString(png, kEncodingNone);
+      EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kOpen, file, data)) << what;
+      EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kApplyOptions, 0.0, -1.0)) << what;
+      EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kReadPicture)) << what;
+      // 64 MiB hold at most eight texts of almost 8 MB.
+      RBInteger texts = host().Call<RBInteger>(reader, pngzux::reader::kTextCount);
+      EXPECT_GE(texts, 2) << what;
+      EXPECT_LE(texts, 8) << what;
+      std::vector<std::string> budget, errors;
+      for (const standin::EventRecord& event : host().Events(reader)) {
+        if (event.event == "Error") errors.push_back(event.message);
+        if (event.message.find("MaxMetadataBytes") != std::string::npos) budget.push_back(event.event + " " + event.message);
+      }
+      EXPECT_TRUE(errors.empty()) << what << ": " << errors[0];
+      EXPECT_EQ(budget.size(), 1u) << what;
+      if (file) host().Release(file);
+      if (data) host().Release(data);
+      host().Release(reader);
+    });
+    if (fromFile) unlink(path.c_str());
+  }
+
+  void PeakWithin(const std::string& what, uint64_t bound, const std::function<void()>& work) {
+    pngtest::PeakMemory memory;
+    bool measured = memory.Start();
+    work();
+    if (measured) {
+      EXPECT_LT(memory.Growth(), bound) << what << ": " << (memory.Growth() >> 20) << " MiB";
+    }
+  }
+};
+
+TEST_F(TextBudgetTest, TextBombsCostTheBudget) {
+  struct Case {
+    const char* what;
+    const char* type;
+    bool afterImage;
+    char fill;
+  } cases[] = {{"100 zTXt", "zTXt", false, 'A'},
+               {"100 iTXt", "iTXt", false, 'A'},
+               {"100 zTXt after the image", "zTXt", true, 'A'},
+               {"100 zTXt of zero bytes", "zTXt", false, '\0'}};
+  for (const Case& c : cases) {
+    std::string png = hostile::TextBombPng(100, c.type, c.afterImage, 7999000, c.fill);
+    ASSERT_LT(png.size(), 1u << 20);
+    for (bool fromFile : {false, true}) ReadsWithinTheBudget(std::string(c.what) + (fromFile ? " from a file" : ""), png, fromFile);
+    PeakWithin(std::string(c.what) + " PNGStringToPNGPictureZUX", 64u << 20, [&] {
+      REALstring data = host().NewString(png, kEncodingNone);
+      REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
+      host().Release(data);
+      EXPECT_NE(result, nullptr) << c.what;
+      if (result) host().Release(result);
+    });
+  }
+}
+
+// A header that claims far more pixels than its image data can hold: no
+// picture is made (a 142-byte file once cost 488 MiB, 977 MiB with
+// AllowDamaged); with AllowDamaged the pictures hold only the rows the data
+// can fill, and an interlaced image, which needs them all, is refused.
+TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    int depth, colorType;
+    bool interlaced;
+  } cases[] = {
+      {"8000 x 8000 RGBA", 8000, 8000, 8, 6, false},
+      {"8000 x 8000 RGBA, 16-bit", 8000, 8000, 16, 6, false},
+      {"8000 x 8000 RGBA, interlaced", 8000, 8000, 8, 6, true},
+      {"30000 x 30000 grey, 1-bit", 30000, 30000, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string png = hostile::ShortImagePng(c.width, c.height, 2, c.depth, c.colorType, c.interlaced);
+    ASSERT_LT(png.size(), 400u) << c.what;
+    LoadFails(c.what, png);
+    for (bool allowDamaged : {false, true}) {
+      for (bool fromFile : {false, true}) {
+        const std::string what = std::string(c.what) + (allowDamaged ? ", AllowDamaged" : "") +
+                                 (fromFile ? " from a file" : "");
+        std::string path = ::testing::TempDir() + "pngzux-short-image.png";
+        if (fromFile) {
+          ASSERT_TRUE(pngtest::WriteFile(path, png));
+        }
+        pngtest::PeakMemory memory;
+        bool measured = memory.Start();
+        REALobject reader = host().NewObject(pngzux::reader::kClass);
+        host().Set(reader, pngzux::reader::kAllowDamaged, allowDamaged);
+        REALfolderItem file = fromFile ? host().NewFolderItem(path) : nullptr;
+        REALstring data = fromFile ? nullptr : host().NewString(png, kEncodingNone);
+        EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kOpen, file, data)) << what;
+        EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kApplyOptions, 0.0, -1.0)) << what;
+        const bool kept = allowDamaged && !c.interlaced;
+        EXPECT_EQ(host().Call<bool>(reader, pngzux::reader::kReadPicture), kept) << what;
+        REALpicture pict = host().Get(reader, pngzux::reader::kPict);
+        if (kept) {
+          ASSERT_NE(pict, nullptr) << what;
+          EXPECT_EQ(host().Width(pict), int(c.width)) << what;
+          EXPECT_LT(uint64_t(host().Height(pict)) * c.width, 64u << 20) << what;
+          REALpicture combined = host().Call<REALpicture>(reader, pngzux::reader::kCombine);
+          if (combined) {
+            EXPECT_EQ(host().Height(combined), host().Height(pict)) << what;
+            host().Release(combined);
+          }
+        } else {
+          EXPECT_EQ(pict, nullptr) << what;
+          std::vector<std::string> errors;
+          for (const standin::EventRecord& event : host().Events(reader))
+            if (event.event == "Error") errors.push_back(event.message);
+          EXPECT_EQ(errors, std::vector<std::string>{"Not enough image data for the image size"}) << what;
+        }
+        if (file) host().Release(file);
+        if (data) host().Release(data);
+        host().Release(reader);
+        if (measured) {
+          EXPECT_LT(memory.Growth(), 64u << 20) << what << ": " << (memory.Growth() >> 20) << " MiB";
+        }
+        if (fromFile) unlink(path.c_str());
+      }
+    }
+  }
+}

@@ -158,4 +158,25 @@ TEST_F(CgBIOpenSpecialData, AHostThatCannotMakeTheStringGivesFalse) {
   host().Release(reader);
 }
 
+// The reader's MaxWidth and MaxHeight bound what is converted: an image it
+// would refuse is not inflated at all.
+TEST_F(CgBIOpenSpecialData, KeepsToTheReadersMaxWidthAndMaxHeight) {
+  cgbi::Fixture f = cgbi::Make();  // 100 x 60
+  struct Case {
+    const char* property;
+    RBInteger value;
+    bool opens;
+  } cases[] = {{"MaxWidth", 100, true}, {"MaxWidth", 99, false}, {"MaxHeight", 60, true}, {"MaxHeight", 59, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+    REALobject reader = NewReader();
+    host().SetInteger(reader, c.property, c.value);
+    EXPECT_EQ(OpenSpecial(reader, f.png), c.opens);
+    EXPECT_EQ(host().GetBoolean(reader, "SwapRB"), c.opens);
+    if (c.opens) ExpectPixels(reader, f);
+    host().Release(reader);
+  }
+}
+
 }  // namespace
+

@@ -117,6 +117,9 @@ TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
       ASSERT_TRUE(Apply(reader));
       EXPECT_FALSE(ReadPicture(reader));
       EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"Cancelled"});
+      // Nothing of the cancelled decode is left, damaged images allowed or not.
+      EXPECT_EQ(host().Get(reader, r::kPict), nullptr);
+      EXPECT_EQ(host().Get(reader, r::kMask), nullptr);
       const auto& events = host().ProgressEvents(reader);
       ASSERT_FALSE(events.empty());
       EXPECT_TRUE(events.back().answer);

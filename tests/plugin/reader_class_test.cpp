@@ -53,7 +53,7 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(cls->dataSize % 16, 0);
   EXPECT_GE(cls->dataSize, static_cast<RBInteger>(sizeof(PNGReaderInstance)));
 
-  ASSERT_EQ(cls->properties.size(), 16u);
+  ASSERT_EQ(cls->properties.size(), 17u);
   for (size_t i = 0; i < 11; ++i) {
     SCOPED_TRACE(kProperties[i].name);
     const standin::PropertyInfo& p = cls->properties[i];
@@ -77,9 +77,11 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(keep16.type, "Boolean");
   EXPECT_EQ(keep16.getter, kStandardAccess);
   EXPECT_EQ(keep16.param, ReaderOffset(offsetof(PNGReader, Keep16Bit)));
-  for (size_t i = 13; i < 16; ++i) {
+  const char* const limits[] = {pngzux::reader::kMaxWidth.name, pngzux::reader::kMaxHeight.name,
+                                pngzux::reader::kMaxChunkBytes.name, pngzux::reader::kMaxMetadataBytes.name};
+  for (size_t i = 13; i < 17; ++i) {
     const standin::PropertyInfo& limit = cls->properties[i];
-    EXPECT_EQ(limit.name, std::string((i == 13 ? pngzux::reader::kMaxWidth : i == 14 ? pngzux::reader::kMaxHeight : pngzux::reader::kMaxChunkBytes).name));
+    EXPECT_EQ(limit.name, std::string(limits[i - 13]));
     EXPECT_EQ(limit.type, "Integer");
     EXPECT_EQ(limit.flags, 0x6u);
     EXPECT_NE(limit.getter, kStandardAccess);

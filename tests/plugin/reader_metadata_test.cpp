@@ -2,6 +2,9 @@
 // after the image data, resolution on pictures, background of every colour
 // type, 16-bit rows of 8-bit images, the user limits just below and just
 // above, and damaged chunks that give libpng's warning while the rest loads.
+#include <zlib.h>
+
+#include "icc_profile.h"
 #include "png_chunks.h"
 #include "reader_fixture.h"
 
@@ -27,6 +30,23 @@ std::string BigEndian32(uint32_t v) {
 
 std::string Text(const std::string& key, const std::string& value) {
   return Chunk("tEXt", key + std::string(1, '\0') + value);
+}
+
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            uLong(bytes.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+std::string CompressedText(const std::string& key, const std::string& value) {
+  return Chunk("zTXt", key + std::string("\0\0", 2) + Deflated(value));
+}
+
+std::string Profile(const std::string& profile) {
+  return Chunk("iCCP", std::string("icc\0\0", 5) + Deflated(profile));
 }
 
 }  // namespace
@@ -106,6 +126,15 @@ TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_NEAR(host().HorizontalResolution(combined), 300.0, 0.01);
   EXPECT_NEAR(host().HorizontalResolution(host().GetObject(loaded, "Pict")), 300.0, 0.01);
+  // CombinePictureWithMask of the reader and of the loaded object as well:
+  // the new picture takes its picture's resolution.
+  for (REALpicture picture : {host().Adopt(host().Call<REALpicture>(reader, kCombine)),
+                              host().Adopt(host().Call<REALpicture>(loaded, pngzux::picture::kCombine))}) {
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture, pict);
+    EXPECT_EQ(host().HorizontalResolution(picture), 300);
+    EXPECT_EQ(host().VerticalResolution(picture), 72);
+  }
 }
 
 TEST_F(ReaderMetadataTest, BackgroundOfEveryColourType) {
@@ -279,4 +308,75 @@ TEST_F(ReaderMetadataTest, NothingBeforeApplyOptions) {
   EXPECT_EQ(host().Call<REALstring>(reader, kReadTime), nullptr);
   ASSERT_TRUE(Apply(reader));
   EXPECT_EQ(Count(reader), 1);
+}
+
+// One budget for the texts, EXIF and profile of a whole file: a text that
+// does not fit what is left is dropped with one Warning, and every text
+// after it with it (even small ones, before or after the image data); EXIF
+// or a profile that does not fit fails the read with an Error naming it.
+TEST_F(ReaderMetadataTest, MetadataBudgetAcrossTheFile) {
+  const std::string exif = Chunk("eXIf", std::string("MM\0*\0\0\0\x08", 8));
+  struct Case {
+    const char* name;
+    RBInteger budget;  // -1: the default
+    std::string before, after;  // chunks before the image data and after it
+    std::vector<std::string> kept;  // keywords, in file order
+    const char* warning;  // the budget's Warning, or nullptr
+    const char* error;    // the Error that ends ApplyOptions, or nullptr
+  };
+  const Case cases[] = {
+      {"all fit the default", -1, Text("A", "1") + CompressedText("B", std::string(5000, 'b')), Text("C", "3"),
+       {"A", "B", "C"}, nullptr, nullptr},
+      {"a text too long for what is left", 1000, Text("A", std::string(100, 'a')) + Text("B", std::string(600, 'b')) +
+       Text("C", "c"), Text("D", "d"), {"A"}, "tEXt: past MaxMetadataBytes; dropped with every later text", nullptr},
+      {"a compressed text inflating past what is left", 200000,
+       Text("A", "a") + CompressedText("B", std::string(150000, 'b')) + Text("C", "c"), "", {"A"},
+       "zTXt: past MaxMetadataBytes; dropped with every later text", nullptr},
+      {"past the budget after the image data", 1000, Text("A", "a"), Text("B", std::string(600, 'b')) + Text("C", "c"),
+       {"A"}, "tEXt: past MaxMetadataBytes; dropped with every later text", nullptr},
+      {"no budget keeps no text", 0, Text("A", "a"), "", {}, "tEXt: past MaxMetadataBytes; dropped with every later text",
+       nullptr},
+      {"EXIF past the budget", 10, exif, "", {}, nullptr, "eXIf: past MaxMetadataBytes"},
+      {"a profile past the budget", 200, Profile(pngtest::SmallIccProfile()), "", {}, nullptr,
+       "iCCP: past MaxMetadataBytes"},
+      {"a profile inflating past what is left", 400, Profile(pngtest::SmallIccProfile()), "", {}, nullptr,
+       "iCCP: past MaxMetadataBytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string png = Insert(PatternPNG(4, 3, false), "IDAT", c.before);
+    if (!c.after.empty()) png = Insert(png, "IEND", c.after);
+    REALobject reader = NewReader();
+    if (c.budget >= 0) host().Set(reader, kMaxMetadataBytes, c.budget);
+    ASSERT_TRUE(OpenData(reader, png));
+    EXPECT_EQ(Apply(reader), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{c.error});
+      continue;
+    }
+    ASSERT_TRUE(ReadPicture(reader));
+    EXPECT_EQ(PictureImage(reader), PatternImage(4, 3, false));
+    std::vector<std::string> keys;
+    for (RBInteger i = 0; i < Count(reader); ++i) keys.push_back(Get(reader, kTextKey, i));
+    EXPECT_EQ(keys, c.kept);
+    std::vector<std::string> budget;
+    for (const std::string& w : Messages(reader, "Warning"))
+      if (w.find("MaxMetadataBytes") != std::string::npos) budget.push_back(w);
+    EXPECT_EQ(budget, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    EXPECT_TRUE(Messages(reader, "Error").empty());
+  }
+}
+
+TEST_F(ReaderMetadataTest, MaxMetadataBytesReadsBackAndIgnoresNegatives) {
+  REALobject reader = NewReader();
+  EXPECT_EQ(host().Get(reader, kMaxMetadataBytes), RBInteger(64) << 20);
+  host().Set(reader, kMaxMetadataBytes, RBInteger(12345));
+  EXPECT_EQ(host().Get(reader, kMaxMetadataBytes), 12345);
+  host().Set(reader, kMaxMetadataBytes, RBInteger(-1));
+  EXPECT_EQ(host().Get(reader, kMaxMetadataBytes), 12345);
+  // MaxChunkBytes still bounds one chunk, whatever the budget.
+  host().Set(reader, kMaxChunkBytes, RBInteger(50));
+  ASSERT_TRUE(OpenData(reader, Insert(PatternPNG(2, 2, false), "IDAT", Text("Key", std::string(60, 'v')))));
+  EXPECT_FALSE(Apply(reader));
+  EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"tEXt: chunk data is too large"});
 }

@@ -133,6 +133,41 @@ TEST_F(ReaderTest, ReadsRGBTagAfterApplyOptions) {
   EXPECT_EQ(intent, 0);
 }
 
+// libpng reads a profile it knows as sRGB as an sRGB colour space; the
+// file has no sRGB chunk, so ReadsRGBTag says none (a program copying the
+// metadata would write both), while the profile is there to read.
+TEST_F(ReaderTest, ReadsRGBTagIsTheFilesOwnChunk) {
+  const std::string profile = pngtest::SrgbLookalikeIccProfile();
+  ASSERT_EQ(profile.size(), 3024u);
+  pngtest::EncodeOptions o = Format(2, 2, 2, 8);
+  o.hasICC = true;
+  o.iccProfile = profile;
+  std::string png = MakePNG(o, [](uint32_t, uint32_t) { return std::vector<uint16_t>{9, 8, 7}; });
+  REALobject reader = Applied(png);
+  // libpng took the profile for sRGB.
+  EXPECT_EQ(Messages(reader, "Warning"), std::vector<std::string>{"iCCP: out-of-date sRGB profile with no signature"});
+  RBInteger intent;
+  EXPECT_FALSE(ReadIntent(host(), reader, &intent));
+  EXPECT_EQ(intent, 0);
+  REALstring name = nullptr, bytes = nullptr;
+  RBInteger compression = 5;
+  ASSERT_TRUE(host().Call<bool>(reader, kReadICCProfile, &name, &compression, &bytes));
+  EXPECT_EQ(host().Bytes(bytes), profile);
+  host().Release(name);
+  host().Release(bytes);
+
+  // The file's own sRGB chunk, with and without gamma.
+  for (bool gamma : {false, true}) {
+    pngtest::EncodeOptions srgb = Format(2, 2, 2, 8);
+    srgb.srgbIntent = 3;
+    srgb.hasGamma = gamma;
+    srgb.fileGamma = 1 / 2.2;
+    REALobject own = Applied(MakePNG(srgb, [](uint32_t, uint32_t) { return std::vector<uint16_t>{9, 8, 7}; }));
+    EXPECT_TRUE(ReadIntent(host(), own, &intent));
+    EXPECT_EQ(intent, 3);
+  }
+}
+
 TEST_F(ReaderTest, ReadICCProfileReplacesTheVariables) {
   pngtest::EncodeOptions o = Format(2, 2, 2, 8);
   o.hasICC = true;

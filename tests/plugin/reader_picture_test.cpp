@@ -1,6 +1,7 @@
 // ReadPicture: the colour picture and its mask, the size limits, damaged
 // images with and without AllowDamaged, and a program that changes the
 // reader's properties under it.
+#include "hostile_inputs.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -194,10 +195,11 @@ const DamageCase kDamageCases[] = {
     {"RowsDropped", false, false, false, false, false, false},
     {"AlphaRowsKept", true, false, true, true, true, true},
     {"AlphaRowsDropped", true, false, false, false, false, false},
-    // Interlaced images are decoded before the colour picture exists.
+    // Interlaced images are decoded before the colour picture exists; a
+    // failed decode leaves no picture, not even the mask made before it.
     {"InterlacedKept", false, true, true, false, false, false},
     {"InterlacedDropped", false, true, false, false, false, false},
-    {"InterlacedAlphaKeepsTheBlankMask", true, true, true, false, false, true},
+    {"InterlacedAlphaKeepsNoMask", true, true, true, false, false, false},
     {"InterlacedAlphaDropped", true, true, false, false, false, false},
 };
 
@@ -359,7 +361,7 @@ TEST_F(ConsoleReaderTest, DecodesIntoHostRasters) {
 }
 
 // Every allocation the decoders ask the host for may fail: no crash, no
-// leak, no picture.
+// leak, no picture, and an Error that says what failed.
 TEST_F(ReaderTest, HostRefusingPicturesFailsTheDecode) {
   for (bool interlace : {false, true}) {
     for (int n = 1; n <= 2; ++n) {
@@ -368,8 +370,106 @@ TEST_F(ReaderTest, HostRefusingPicturesFailsTheDecode) {
       EXPECT_FALSE(ReadPicture(reader));
       host().FailAllocationAt(0);
       EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
-      EXPECT_TRUE(host().Events(reader).empty());
+      EXPECT_EQ(host().GetObject(reader, "Mask"), nullptr);
+      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"The host could not make a 4 x 4 picture"});
     }
+  }
+}
+
+// Data that can fill the image, pictures the host cannot make (the
+// stand-in, like a host out of memory, makes none above 256 MiB): an Error
+// that says so, before any row is read, and nothing left behind.
+TEST_F(ReaderTest, APictureTheHostCannotMakeIsAnError) {
+  struct Case {
+    uint32_t width, height;
+    int colorType;
+    bool interlaced;
+    size_t data;
+    const char* error;
+  } cases[] = {
+      {16000, 16000, 6, false, 1100 << 10, "The host could not make a 16000 x 16000 picture"},
+      {32767, 32767, 2, false, 3200 << 10, "The host could not make a 32767 x 32767 picture"},
+      // The mask is made before an interlaced image is decoded.
+      {16000, 16000, 6, true, 1100 << 10, "The host could not make a 16000 x 16000 picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error + std::string(c.interlaced ? ", interlaced" : ""));
+    if (c.interlaced && sizeof(void*) == 4) continue;  // its 1 GB decode buffer does not fit 32 bits
+    std::string png = hostile::ZeroImagePng(c.width, c.height, c.colorType, c.data, c.interlaced);
+    for (bool allowDamaged : {false, true}) {
+      REALobject reader = Applied(png);
+      host().SetBoolean(reader, "AllowDamaged", allowDamaged);
+      EXPECT_FALSE(ReadPicture(reader));
+      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{c.error});
+      EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
+      EXPECT_EQ(host().GetObject(reader, "Mask"), nullptr);
+    }
+    REALstring data = host().NewString(png, kEncodingNone);
+    EXPECT_EQ(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, true), nullptr);
+    host().Release(data);
+  }
+}
+
+// A damaged image whose data cannot fill its header, when damaged images
+// are allowed: the pictures are as tall as the rows the data can hold (here
+// 4 of 8000), the decoded rows in them; the loaders' objects and the
+// combined picture have that size too.
+TEST_F(ReaderTest, ADamagedImageGetsOnlyTheRowsItsDataCanHold) {
+  const std::string png = hostile::ShortImagePng(8000, 8000, 2);  // 142 bytes, zeros: clear black
+  ASSERT_LT(png.size(), 200u);
+  REALobject reader = Applied(png);
+  host().SetBoolean(reader, "AllowDamaged", true);
+  ASSERT_TRUE(ReadPicture(reader));
+  EXPECT_EQ(Messages(reader, "Error").size(), 1u);  // libpng's, for the data that end
+  REALpicture pict = host().GetObject(reader, "Pict");
+  REALpicture mask = host().GetObject(reader, "Mask");
+  ASSERT_TRUE(pict && mask);
+  EXPECT_EQ(host().Width(pict), 8000);
+  const int rows = host().Height(pict);
+  EXPECT_GE(rows, 2);
+  EXPECT_LE(rows, 8);
+  EXPECT_EQ(host().Height(mask), rows);
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(host().GetPixel(pict, 7999, y).red, 0);
+    EXPECT_EQ(host().GetPixel(mask, 7999, y).red, 255);  // alpha 0
+  }
+  EXPECT_EQ(host().GetInteger(reader, "Height"), 8000);  // the header's
+  REALpicture combined = host().Adopt(host().Call<REALpicture>(reader, kCombine));
+  ASSERT_NE(combined, nullptr);
+  EXPECT_EQ(host().Height(combined), rows);
+
+  REALstring data = host().NewString(png, kEncodingNone);
+  REALobject loaded = host().Adopt(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, true));
+  REALpicture one = host().Adopt(host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, true));
+  host().Release(data);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(host().GetInteger(loaded, "Height"), rows);
+  EXPECT_EQ(host().Height(host().GetObject(loaded, "Pict")), rows);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(host().Height(one), rows);
+}
+
+// The check counts the data the source really holds: a flat image that
+// compresses almost as far as deflate goes still decodes, from a string and
+// from a file, and a copy cut after its header does not.
+TEST_F(ReaderTest, AnImageItsDataCanFillDecodes) {
+  const std::string png = hostile::ShortImagePng(2000, 2000, 2000);  // 16 MB of zeros in about 16 KB
+  ASSERT_LT(png.size(), 20000u);
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "string");
+    REALobject reader = NewReader();
+    ASSERT_TRUE(fromFile ? OpenFile(reader, TempFile("flat.png", png)) : OpenData(reader, png));
+    ASSERT_TRUE(Apply(reader));
+    EXPECT_TRUE(ReadPicture(reader));
+    EXPECT_TRUE(Messages(reader, "Error").empty());
+    // The IDAT chunk's length claims what the cut copy no longer holds.
+    std::vector<pngtest::Chunk> chunks = pngtest::Chunks(png);
+    const std::string cut = png.substr(0, chunks[1].offset + 8 + 100);
+    REALobject short_ = NewReader();
+    ASSERT_TRUE(fromFile ? OpenFile(short_, TempFile("cut.png", cut)) : OpenData(short_, cut));
+    ASSERT_TRUE(Apply(short_));
+    EXPECT_FALSE(ReadPicture(short_));
+    EXPECT_EQ(Messages(short_, "Error"), std::vector<std::string>{"Not enough image data for the image size"});
   }
 }
 

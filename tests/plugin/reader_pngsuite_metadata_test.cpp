@@ -2,6 +2,7 @@
 // physical pixel dimensions (cd*), modification time (cm*), background
 // (bg*) and EXIF (exif2c08); and the 16-bit images, kept at 16 bits, against
 // the reference samples (rgba/NAME.rgba16).
+#include <cmath>
 #include <filesystem>
 
 #include "file_util.h"
@@ -56,7 +57,7 @@ class SuiteMetadataTest : public ReaderTest {
 };
 
 TEST_F(SuiteMetadataTest, TextChunksInFileOrderAsUTF8) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE(c.name);
     REALobject reader = OpenSuite(dir, c.name);
@@ -82,7 +83,7 @@ TEST_F(SuiteMetadataTest, TextChunksInFileOrderAsUTF8) {
 }
 
 TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   struct Case {
     const char* name;
     RBInteger x, y, unit;
@@ -98,11 +99,12 @@ TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
     EXPECT_EQ(unit, c.unit);
     EXPECT_DOUBLE_EQ(host().Call<double>(reader, kFileGamma), 1.0);
     ASSERT_TRUE(ReadPicture(reader));
-    // Only a resolution in metres says anything about dots per inch.
-    const double dpi = c.unit == 1 ? c.x * 0.0254 : 72.0;
+    // Only a resolution in metres says anything about dots per inch, which
+    // the host's Picture holds as whole numbers (1000 per metre: 25.4).
+    const RBInteger dpi = c.unit == 1 ? static_cast<RBInteger>(std::llround(c.x * 0.0254)) : 72;
     REALpicture pict = host().Get(reader, kPict);
-    EXPECT_DOUBLE_EQ(host().HorizontalResolution(pict), dpi);
-    EXPECT_DOUBLE_EQ(host().VerticalResolution(pict), dpi);
+    EXPECT_EQ(host().HorizontalResolution(pict), dpi);
+    EXPECT_EQ(host().VerticalResolution(pict), dpi);
   }
   REALobject none = OpenSuite(dir, "basn2c08");
   RBInteger x = -1, y = -1, unit = -1;
@@ -111,7 +113,7 @@ TEST_F(SuiteMetadataTest, ResolutionAndGamma) {
 }
 
 TEST_F(SuiteMetadataTest, ModificationTime) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   for (auto c : {std::make_pair("cm0n0g04", "2000-01-01T12:34:56Z"),
                  std::make_pair("cm7n0g04", "1970-01-01T00:00:00Z"),
                  std::make_pair("cm9n0g04", "1999-12-31T23:59:59Z")}) {
@@ -125,7 +127,7 @@ TEST_F(SuiteMetadataTest, ModificationTime) {
 }
 
 TEST_F(SuiteMetadataTest, Background) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   struct Case {
     const char* name;
     bool present;
@@ -143,7 +145,7 @@ TEST_F(SuiteMetadataTest, Background) {
 }
 
 TEST_F(SuiteMetadataTest, Exif) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   REALobject reader = OpenSuite(dir, "exif2c08");
   REALstring exif = host().Adopt(host().Call<REALstring>(reader, kReadExif));
   ASSERT_NE(exif, nullptr);
@@ -184,7 +186,7 @@ class SuiteSixteenBitTest : public SuiteMetadataTest {
 // 16-bit images give their full samples; all others their 8-bit samples
 // widened, v * 257 (both bytes v).
 TEST_F(SuiteSixteenBitTest, RowsMatchTheReferenceSamples) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   int wide = 0, widened = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/rgba")) {
     if (entry.path().extension() != ".rgba") continue;

@@ -88,7 +88,7 @@ template <typename Base>
 class SuiteTest : public Base {
  protected:
   void Run() {
-    SKIP_WITHOUT_PNGSUITE(dir);
+    PNGSUITE_DIR(dir);
     std::vector<std::string> names = SuiteFiles(dir);
     ASSERT_GE(names.size(), 175u);
     int valid = 0, corrupt = 0;

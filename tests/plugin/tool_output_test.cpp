@@ -1,13 +1,14 @@
 // What the tool does to its output path: a failed run leaves an existing
 // file as it was and leaves nothing of its own behind; a path that is not a
 // regular file is refused untouched; hostile inputs cost what they weigh.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostile_inputs.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr long kMaxRssKiB = 256 * 1024;
-constexpr double kMaxSeconds = 2.0;
+// Processor time, not time on the clock: a busy machine must not fail it.
+constexpr double kMaxCpuSeconds = 2.0;
 
 class ToolOutputTest : public ToolTest {
  protected:
@@ -32,16 +34,12 @@ class ToolOutputTest : public ToolTest {
     WriteBytes(Path("in.pam"), PamBytes(image));
   }
 
-  // The names in the test's folder, its own run files left out.
+  // The names in the test's folder.
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(Path("").c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != ".stdout" && name != ".stderr") names.push_back(name);
-      }
-      closedir(dir);
-    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(Path("")), error))
+      names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -133,6 +131,42 @@ TEST_F(ToolOutputTest, WritesThroughALinkAndKeepsTheModeBits) {
 TEST_F(ToolOutputTest, WritesThroughALinkAndKeepsTheModeBits) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
 #endif
 
+// Names outside the ANSI code page reach the files whole: Windows hands the
+// tool its arguments as UTF-16, and every file it reads or writes is opened
+// by that name.
+TEST_F(ToolOutputTest, NamesOutsideTheCodePageReachTheirFiles) {
+  const std::string name = "caf\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC_\xF0\x9F\x98\x80";  // café_日本_😀
+  WriteBytes(Path(name + ".pam"), ReadBytes(Path("in.pam")));
+  ToolRun run = Run({"encode", Path(name + ".pam"), Path(name + ".png")});
+  ASSERT_TOOL_OK(run);
+  run = Run({"info", Path(name + ".png")});
+  ASSERT_TOOL_OK(run);
+  EXPECT_NE(run.out.find("width: 3\nheight: 2\n"), std::string::npos) << run.out;
+  run = Run({"decode", Path(name + ".png"), Path(name + ".out.pam")});
+  ASSERT_TOOL_OK(run);
+  EXPECT_EQ(ParsePamBytes(ReadBytes(Path(name + ".out.pam"))).pixels,
+            ToRgbAlpha(ParsePamBytes(ReadBytes(Path("in.pam")))).pixels);
+  EXPECT_EQ(Names(), (std::vector<std::string>{name + ".out.pam", name + ".pam", name + ".png", "in.pam"}));
+}
+
+// Two runs that save one path over and over at the same time: every save
+// succeeds (on Windows a rename over a file the other run is replacing
+// waits for it), the path holds a whole PNG, and nothing else is left.
+TEST_F(ToolOutputTest, TwoRunsSavingOnePathBothSucceed) {
+  constexpr int kSaves = 20;
+  std::vector<ToolRun> runs(2 * kSaves);
+  auto saves = [&](int first) {
+    for (int i = first; i < first + kSaves; ++i) runs[i] = Run({"gradient", Path("same.png"), "--width", "300"});
+  };
+  std::thread other(saves, kSaves);
+  saves(0);
+  other.join();
+  for (const ToolRun& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(PngChunks(ReadBytes(Path("same.png"))).empty());
+  EXPECT_EQ(PngChunks(ReadBytes(Path("same.png"))).back().type, "IEND");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"in.pam", "same.png"}));
+}
+
 // The red team's cases through the tool: refused, within loose bounds.
 TEST_F(ToolOutputTest, HostileInputsCostWhatTheyWeigh) {
   struct Case {
@@ -149,7 +183,7 @@ TEST_F(ToolOutputTest, HostileInputsCostWhatTheyWeigh) {
     EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
     EXPECT_LT(run.maxRssKiB, kMaxRssKiB) << c.what;
     if (run.maxRssKiB < 0) std::printf("peak memory not measured: the helper is not built\n");
-    EXPECT_LT(run.seconds, kMaxSeconds) << c.what;
+    EXPECT_LT(run.cpuSeconds, kMaxCpuSeconds) << c.what;
     EXPECT_FALSE(FileExists(Path("out"))) << c.what;
   }
 }

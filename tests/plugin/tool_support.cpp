@@ -1,22 +1,25 @@
 #include "tool_support.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 
+#include "cpu_time.h"
 #include "png_decode.h"
 #include "temp_folder.h"
 
@@ -30,9 +33,23 @@ void ToolTest::SetUp() {
 #endif
   dir_ = pngtest::MakeTempFolder("pngzux-tool");
   ASSERT_FALSE(dir_.empty());
+  runs_ = pngtest::MakeTempFolder("pngzux-tool-runs");
+  ASSERT_FALSE(runs_.empty());
 }
 
-void ToolTest::TearDown() { pngtest::RemoveTree(dir_); }
+void ToolTest::TearDown() {
+  pngtest::RemoveTree(dir_);
+  pngtest::RemoveTree(runs_);
+}
+
+// Where a run's standard output and error go: names no other run of the
+// test uses, also one on another thread at the same time, in a folder of
+// their own (the test's folder holds only what the tool made).
+void ToolTest::RunFiles(std::string& out, std::string& err) {
+  const std::string run = runs_ + "/" + std::to_string(++runCount_);
+  out = run + ".stdout";
+  err = run + ".stderr";
+}
 
 #if defined(_WIN32)
 namespace {
@@ -55,34 +72,90 @@ std::wstring Quoted(const std::string& arg) {
   return quoted + L"\"";
 }
 
-}  // namespace
+std::string Narrow(const std::wstring& wide) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
+  if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
+}
 
-// The child's standard output and error are files it inherits.
-bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
-  std::string outPath = Path(".stdout"), errPath = Path(".stderr");
+// The failed call, its error and what it was given; GetLastError is kept.
+std::string LastError(const std::string& call, const std::string& path) {
+  const DWORD error = GetLastError();
+  std::string text = call + " failed with error " + std::to_string(error) + " for " + path;
+  SetLastError(error);
+  return text;
+}
+
+// A file the child writes as its standard output or error: inherited by
+// this child alone (see StartChild).
+HANDLE CreateOutput(const std::string& path, std::string& error) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(Wide(outPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE err = CreateFileW(Wide(errPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  std::wstring command;
-  for (const std::string& arg : argv) command += (command.empty() ? L"" : L" ") + Quoted(arg);
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) error = LastError("CreateFileW", path);
+  return file;
+}
+
+// Starts the child with its standard output and error in the two files.
+// The files' handles are inheritable only while this runs, under a lock, so
+// that a child started on another thread cannot inherit them too.
+bool StartChild(std::wstring command, const std::string& outPath, const std::string& errPath,
+                PROCESS_INFORMATION& process, std::string& error) {
+  static std::mutex starting;
+  std::lock_guard<std::mutex> hold(starting);
+  HANDLE out = CreateOutput(outPath, error);
+  HANDLE err = out == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : CreateOutput(errPath, error);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
   startup.hStdError = err;
-  PROCESS_INFORMATION process = {};
-  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  bool started = false;
+  DWORD failure = GetLastError();
+  if (err != INVALID_HANDLE_VALUE) {
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    failure = GetLastError();
+    if (!started) error = LastError("CreateProcessW", Narrow(command));
+  }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-  if (!started) return false;
+  SetLastError(started ? 0 : failure);
+  return started;
+}
+
+}  // namespace
+
+// The child's standard output and error are files it inherits.
+bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
+  std::string outPath, errPath;
+  RunFiles(outPath, errPath);
+  std::wstring command;
+  for (const std::string& arg : argv) command += (command.empty() ? L"" : L" ") + Quoted(arg);
+  PROCESS_INFORMATION process = {};
+  // Wine's own transient failure: a child that finds the address of its
+  // shared user data taken dies while starting, and CreateProcess gives
+  // ERROR_INTERNAL_ERROR (scripts/wine-run.sh keeps it from happening to
+  // the tests it runs). Started again, it starts; any other error is final.
+  constexpr int kStarts = 3;
+  bool started = false;
+  for (int start = 0; start < kStarts && !started; ++start) {
+    started = StartChild(command, outPath, errPath, process, run.startError);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!started) {
+    // What a child that died while starting said (wine's loader writes there).
+    std::vector<uint8_t> said = ReadBytes(errPath);
+    if (!said.empty()) run.startError += "; it said: " + std::string(said.begin(), said.end());
+    DeleteFileW(Wide(outPath).c_str());
+    DeleteFileW(Wide(errPath).c_str());
+    return false;
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
+  run.cpuSeconds = pngtest::ProcessCpuSeconds(process.hProcess);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   run.status = static_cast<int>(status);
@@ -95,7 +168,8 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
 }
 #else
 bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
-  std::string outPath = Path(".stdout"), errPath = Path(".stderr");
+  std::string outPath, errPath;
+  RunFiles(outPath, errPath);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -104,13 +178,16 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid;
-  auto start = std::chrono::steady_clock::now();
   int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+  if (spawned != 0) {
+    run.startError = std::string("posix_spawnp failed: ") + std::strerror(spawned) + " for " + argv[0];
+    return false;
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.cpuSeconds = pngtest::ProcessCpuSeconds(usage);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
   run.out.assign(out.begin(), out.end());
@@ -131,7 +208,7 @@ ToolRun ToolTest::Run(const std::vector<std::string>& args) {
 #endif
   argv.push_back(PNGZUX_TOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
-  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH;
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_TOOL_PATH << ": " << run.startError;
 #endif
   return run;
 }
@@ -142,7 +219,7 @@ ToolRun ToolTest::RunMeasured(const std::vector<std::string>& args) {
   const std::string figure = Path(".peak");
   std::vector<std::string> argv = {PNGZUX_PEAK_RSS_PATH, figure, PNGZUX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_PEAK_RSS_PATH;
+  EXPECT_TRUE(RunProgram(argv, run)) << "could not start " << PNGZUX_PEAK_RSS_PATH << ": " << run.startError;
   std::vector<uint8_t> text = ReadBytes(figure);
   if (!text.empty()) run.maxRssKiB = std::atol(std::string(text.begin(), text.end()).c_str());
   unlink(figure.c_str());
@@ -152,18 +229,19 @@ ToolRun ToolTest::RunMeasured(const std::vector<std::string>& args) {
   return run;
 }
 
+// Paths are UTF-8 on every platform (Windows opens them by UTF-16 names).
 bool FileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::u8path(path), error);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@ struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   std::string out, err;
   long maxRssKiB = -1;  // the run's peak resident memory (RunMeasured)
-  double seconds = 0;
+  double cpuSeconds = 0;  // the processor time the run used
+  // When the program could not be started: the call that failed, its error
+  // and the path it was given.
+  std::string startError;
 };
 
 // Each test gets a fresh directory; the tool runs with its output captured.
@@ -28,11 +32,15 @@ class ToolTest : public ::testing::Test {
   // Run, with maxRssKiB measured (left -1 when the measuring helper is not
   // built).
   ToolRun RunMeasured(const std::vector<std::string>& args);
-  // A program found on PATH; false when it is not installed.
+  // A program found on PATH; false when it is not installed. Safe to call
+  // from several threads at once.
   bool RunProgram(const std::vector<std::string>& argv, ToolRun& run);
 
  private:
-  std::string dir_;
+  void RunFiles(std::string& out, std::string& err);
+
+  std::string dir_, runs_;
+  std::atomic<int> runCount_{0};
 };
 
 // Stops the test with a failure that shows the tool's output.

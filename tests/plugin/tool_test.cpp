@@ -48,13 +48,16 @@ TEST_F(ToolTest, BadUsageExits2WithUsage) {
   }
 }
 
-// Both libraries are the pinned builds the plugin is linked with.
+// Both libraries are the pinned builds the plugin is linked with, libpng with
+// the APNG patch.
 TEST_F(ToolTest, VersionNamesHostLibpngAndZlib) {
   ToolRun run = Run({"--host", "console", "--host-version", "2013.04", "version"});
   ASSERT_TOOL_OK(run);
+  EXPECT_EQ(run.out.rfind("PNGZUX " PNGZUX_VERSION "\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("host: console, version 2013.04\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("class-definition version: 13\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("libpng: libpng version " PNG_LIBPNG_VER_STRING), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nAPNG: read and write (acTL, fcTL, fdAT)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("zlib: " ZLIB_VERSION "\n"), std::string::npos) << run.out;
 }
 

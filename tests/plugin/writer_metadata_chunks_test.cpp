@@ -370,8 +370,9 @@ TEST_F(WriterChunksTest, PictureRoundTripWithTextAndResolution) {
   EXPECT_EQ(color, RGB(9, 8, 7));
   ASSERT_TRUE(host().Call(r, reader::kReadPicture));
   REALpicture read = host().Get(r, reader::kPict);
-  EXPECT_NEAR(host().HorizontalResolution(read), 300.0, 0.01);
-  EXPECT_NEAR(host().VerticalResolution(read), 150.0124, 1e-9);  // 5906 per metre
+  // Whole dots per inch, as the host's Picture holds them.
+  EXPECT_EQ(host().HorizontalResolution(read), 300);
+  EXPECT_EQ(host().VerticalResolution(read), 150);  // 5906 per metre: 150.01
   EXPECT_EQ(host().GetPixel(read, 1, 1).red, 200);
   EXPECT_EQ(ReaderText(r, reader::kTextValue, 0), "PNGZUX");
 }

@@ -25,7 +25,7 @@ struct Layout {
   const char* name;
   HostKind kind;
   DesktopPictures desktop;
-  uint32_t alphaInfo;  // CoreGraphics-style only
+  uint32_t alphaInfo;  // CoreGraphics-style only: the bitmap info, byte order included
   uint32_t lockKind;
   int red, green, blue;  // byte positions in a pixel
 };
@@ -60,7 +60,7 @@ uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
       EXPECT_EQ(context->magic, records::kBitmapContextMagic);
       EXPECT_EQ(context->bitsPerPixel, 32u);
       EXPECT_EQ(context->width, 3u);
-      EXPECT_EQ(context->alphaInfo, layout.alphaInfo);
+      EXPECT_EQ(context->bitmapInfo, layout.alphaInfo);
       EXPECT_GT(context->bytesPerRow, 3u * 4);  // padded rows
       return static_cast<uint8_t*>(context->data) + context->bytesPerRow;
     }
@@ -131,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"CG4", HostKind::Desktop, CG, 4, 8, 1, 2, 3},
                       Layout{"CG5", HostKind::Desktop, CG, 5, 8, 0, 1, 2},
                       Layout{"CG6", HostKind::Desktop, CG, 6, 8, 1, 2, 3},
+                      // 32-bit big-endian is the default order; 32-bit
+                      // little-endian reverses the word's bytes, so that
+                      // premultiplied first is B G R A in memory.
+                      Layout{"CG2Big", HostKind::Desktop, CG, 0x4000 | 2, 8, 1, 2, 3},
+                      Layout{"CG5Big", HostKind::Desktop, CG, 0x4000 | 5, 8, 0, 1, 2},
+                      Layout{"CG1Little", HostKind::Desktop, CG, 0x2000 | 1, 8, 3, 2, 1},
+                      Layout{"CG2Little", HostKind::Desktop, CG, 0x2000 | 2, 8, 2, 1, 0},
+                      Layout{"CG3Little", HostKind::Desktop, CG, 0x2000 | 3, 8, 3, 2, 1},
+                      Layout{"CG4Little", HostKind::Desktop, CG, 0x2000 | 4, 8, 2, 1, 0},
+                      Layout{"CG5Little", HostKind::Desktop, CG, 0x2000 | 5, 8, 3, 2, 1},
+                      Layout{"CG6Little", HostKind::Desktop, CG, 0x2000 | 6, 8, 2, 1, 0},
                       Layout{"Cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, 12, kWordRed,
                              kWordGreen, kWordBlue},
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
@@ -266,6 +277,28 @@ TEST(Pictures, MaskIsMadeOnceBlackAndHeldByItsPicture) {
   std::vector<std::string> problems = host.Finish();
   ASSERT_EQ(problems.size(), 1u);  // the mask is the picture's own
   EXPECT_TRUE(Mentions(problems, "leaked: picture 1x1"));
+}
+
+// A console picture's mask is a libgd image made black as a whole, every
+// pixel opaque black and its canaries intact.
+TEST(Pictures, ConsoleMaskIsBlackThroughout) {
+  HostOptions options;
+  options.kind = HostKind::Console;
+  Host host(options);
+  auto getMask = Entry<REALGetPictureMaskProc>("REALGetPictureMask");
+  REALpicture picture = host.NewPicture(37, 5);
+  REALpicture mask = getMask(picture, true);
+  ASSERT_NE(mask, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 37; ++x) {
+      Pixel p = host.GetPixel(mask, x, y);
+      wrong += p.red != 0 || p.green != 0 || p.blue != 0 || host.FourthByte(mask, x, y) != 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  host.Release(mask);
+  host.Release(picture);
+  EXPECT_TRUE(host.Finish().empty());
 }
 
 // DrawPicture reads and writes each picture in its own layout, nearest

@@ -47,6 +47,54 @@ std::string ZeroStream(const std::string& prefix, size_t size, int windowBits) {
   return out;
 }
 
+std::string TextBombPng(size_t count, const std::string& type, bool afterImage, size_t inflated, char fill) {
+  std::string zeros(inflated, fill);
+  uLongf size = compressBound(uLong(zeros.size()));
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&stream[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+            uLong(zeros.size()), 9);
+  stream.resize(size);
+  // Keyword, then a compressed zTXt or iTXt (no language, no translation).
+  const std::string head = type == "iTXt" ? std::string("Bomb\0\1\0\0\0", 9) : std::string("Bomb\0\0", 6);
+  const std::string text = pngtest::MakeChunk(type, head + stream);
+  std::string texts;
+  for (size_t i = 0; i < count; ++i) texts += text;
+  std::string row("\0\x80", 2);
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string image;
+  Flush(z, row, image);
+  unsigned char end[16];
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  z.next_out = end;
+  z.avail_out = sizeof end;
+  deflate(&z, Z_FINISH);
+  image.append(reinterpret_cast<char*>(end), sizeof end - z.avail_out);
+  deflateEnd(&z);
+  const std::string idat = pngtest::MakeChunk("IDAT", image);
+  return kSignature + Header(1, 1, 8, 0) + (afterImage ? idat + texts : texts + idat) + pngtest::MakeChunk("IEND", "");
+}
+
+std::string ShortImagePng(uint32_t width, uint32_t height, uint32_t rows, int depth, int colorType,
+                          bool interlaced) {
+  int channels = colorType == 6 ? 4 : colorType == 4 ? 2 : colorType == 2 ? 3 : 1;
+  size_t rowBytes = (size_t(width) * channels * depth + 7) / 8 + 1;
+  std::string zeros(rowBytes * rows, '\0');
+  uLongf size = compressBound(uLong(zeros.size()));
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&stream[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+            uLong(zeros.size()), 9);
+  stream.resize(size);
+  return kSignature + Header(width, height, depth, colorType, interlaced) + pngtest::MakeChunk("IDAT", stream) +
+         pngtest::MakeChunk("IEND", "");
+}
+
+std::string ZeroImagePng(uint32_t width, uint32_t height, int colorType, size_t compressed, bool interlaced) {
+  return kSignature + Header(width, height, 8, colorType, interlaced) +
+         pngtest::MakeChunk("IDAT", ZeroStream("", compressed, 15)) + pngtest::MakeChunk("IEND", "");
+}
+
 std::string HugeChunkPng(const std::string& type) {
   return kSignature + Header(1, 1, 8, 0) + U32(0x7FFFFFFF) + type;
 }

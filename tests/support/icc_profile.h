@@ -10,4 +10,11 @@ namespace pngtest {
 // that inflates from very few bytes as "iCCP: too short"). 256 bytes.
 std::string SmallIccProfile();
 
+// A 3024-byte RGB profile that libpng takes for a known sRGB profile (the
+// ICC's sRGB_IEC61966-2-1_noBPC.icc, which carries no MD5): its length,
+// rendering intent, Adler-32 and CRC-32 are that profile's, made by choosing
+// filler bytes. libpng reports it as an sRGB colour space with the warning
+// "iCCP: out-of-date sRGB profile with no signature".
+std::string SrgbLookalikeIccProfile();
+
 }  // namespace pngtest

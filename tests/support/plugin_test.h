@@ -34,8 +34,10 @@ class PluginTest : public ::testing::Test {
   std::unique_ptr<standin::Host> host_;
 };
 
-// ../shared/testdata/pngsuite, or "" when it is absent.
+// PngSuite with its reference pixels (tests/data/pngsuite), or "" when the
+// checkout lacks it.
 std::string PngSuiteDir();
-#define SKIP_WITHOUT_PNGSUITE(dir)                                                   \
-  std::string dir = PngSuiteDir();                                                   \
-  if (dir.empty()) GTEST_SKIP() << "../shared/testdata/pngsuite is absent; skipped"
+// The conformance tests need it: a checkout without it fails them.
+#define PNGSUITE_DIR(dir)          \
+  std::string dir = PngSuiteDir(); \
+  ASSERT_FALSE(dir.empty()) << "tests/data/pngsuite is missing"

@@ -13,6 +13,7 @@
 
 #include "cgbi_fixture.h"
 #include "reader/cgbi.h"
+#include "reader/image_data_bound.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The six CoreGraphics getters over the stand-in's kind-8 record, so that
+// The CoreGraphics getters over the stand-in's kind-8 record, so that
 // the macOS path of the picture editor runs on any platform in a test.
 #pragma once
 
@@ -17,7 +17,7 @@ inline const CoreGraphicsCalls* StandinCoreGraphics() {
       [](void* c) -> size_t { return valid(c) ? static_cast<BitmapContext*>(c)->width : 0; },
       [](void* c) -> size_t { return valid(c) ? static_cast<BitmapContext*>(c)->height : 0; },
       [](void* c) -> size_t { return valid(c) ? static_cast<BitmapContext*>(c)->bytesPerRow : 0; },
-      [](void* c) -> uint32_t { return valid(c) ? static_cast<BitmapContext*>(c)->alphaInfo : 0; },
+      [](void* c) -> uint32_t { return valid(c) ? static_cast<BitmapContext*>(c)->bitmapInfo : 0; },
   };
   return &calls;
 }

@@ -69,7 +69,9 @@ TEST_F(CgroupTree, VersionOneReadsTheCpuControllersQuota) {
 TEST(CpuCount, IsAtLeastOneAndAtMostTheMachine) {
   unsigned cpus = UsableCpuCount();
   EXPECT_GE(cpus, 1u);
-  if (std::thread::hardware_concurrency() > 0) EXPECT_LE(cpus, std::thread::hardware_concurrency());
+  if (std::thread::hardware_concurrency() > 0) {
+    EXPECT_LE(cpus, std::thread::hardware_concurrency());
+  }
 }
 
 #if defined(__linux__)

@@ -201,7 +201,7 @@ TEST(FastDecode, StreamsZlibRefusesAreRefused) {
 }
 
 TEST(FastDecode, PngSuiteDecodesAsLibpngDoes) {
-  SKIP_WITHOUT_PNGSUITE(dir);
+  PNGSUITE_DIR(dir);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/png")) files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());

@@ -56,7 +56,7 @@ void ExpectEmpty(const PictureEditor& editor) {
 
 struct FormatCase {
   HostKind kind;
-  uint32_t alphaInfo;  // desktop pictures only
+  uint32_t alphaInfo;  // desktop pictures only: the bitmap info, byte order included
   bool hasAlpha;
   int32_t format;  // expected pixelFormat; 0: the picture is refused
 };
@@ -158,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{HostKind::Desktop, 3, false, 3}, FormatCase{HostKind::Desktop, 4, false, 4},
         FormatCase{HostKind::Desktop, 5, false, 5}, FormatCase{HostKind::Desktop, 6, false, 6},
         FormatCase{HostKind::Desktop, 1, true, 1}, FormatCase{HostKind::Desktop, 2, true, 2},
+        // 32-bit big-endian is the default order; 32-bit little-endian
+        // reverses the bytes, which the code carries.
+        FormatCase{HostKind::Desktop, 0x4000 | 1, false, 1},
+        FormatCase{HostKind::Desktop, 0x4000 | 6, false, 6},
+        FormatCase{HostKind::Desktop, 0x4000 | 2, true, 2},
+        FormatCase{HostKind::Desktop, 0x2000 | 1, false, 0x2000 | 1},
+        FormatCase{HostKind::Desktop, 0x2000 | 2, false, 0x2000 | 2},
+        FormatCase{HostKind::Desktop, 0x2000 | 3, false, 0x2000 | 3},
+        FormatCase{HostKind::Desktop, 0x2000 | 4, false, 0x2000 | 4},
+        FormatCase{HostKind::Desktop, 0x2000 | 5, false, 0x2000 | 5},
+        FormatCase{HostKind::Desktop, 0x2000 | 6, false, 0x2000 | 6},
+        FormatCase{HostKind::Desktop, 0x2000 | 1, true, 0x2000 | 1},
+        FormatCase{HostKind::Desktop, 0x2000 | 2, true, 0x2000 | 2},
         FormatCase{HostKind::Console, 0, false, 8}, FormatCase{HostKind::Console, 0, true, 8},
         FormatCase{HostKind::Web, 0, false, 8}, FormatCase{HostKind::Web, 0, true, 8}),
     FormatName);
@@ -166,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
                          ::testing::Values(FormatCase{HostKind::Desktop, 3, true, 0},
                                            FormatCase{HostKind::Desktop, 4, true, 0},
                                            FormatCase{HostKind::Desktop, 5, true, 0},
-                                           FormatCase{HostKind::Desktop, 6, true, 0}),
+                                           FormatCase{HostKind::Desktop, 6, true, 0},
+                                           FormatCase{HostKind::Desktop, 0x2000 | 3, true, 0},
+                                           FormatCase{HostKind::Desktop, 0x2000 | 6, true, 0}),
                          FormatName);
 
 // ---- Cursor and lifecycle

@@ -34,19 +34,18 @@ inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind
 // The editor locks desktop pictures as the stand-in makes them: kind 8
 // (through the stand-in's CoreGraphics getters), 14, or this platform's 12.
 inline void UseDesktopPictures(standin::DesktopPictures pictures) {
-  static const CoreGraphicsCalls* platform = gCoreGraphics;
   switch (pictures) {
     case standin::DesktopPictures::CoreGraphics:
       SetDesktopKindForTesting(kPictureDescBitmapContext);
-      gCoreGraphics = StandinCoreGraphics();
+      gCoreGraphicsForTesting = StandinCoreGraphics();
       break;
     case standin::DesktopPictures::Direct2D:
       SetDesktopKindForTesting(kPictureDescDirect2D);
-      gCoreGraphics = platform;
+      gCoreGraphicsForTesting = nullptr;
       break;
     case standin::DesktopPictures::Cairo:
       SetDesktopKindForTesting(0);
-      gCoreGraphics = platform;
+      gCoreGraphicsForTesting = nullptr;
       break;
   }
 }

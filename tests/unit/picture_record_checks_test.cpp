@@ -98,12 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"DesktopNoContext", HostKind::Desktop,
                    [](REALpictureDescription* d) { d->data = nullptr; }, false},
         RecordCase{"AlphaInfo0", HostKind::Desktop,
-                   [](REALpictureDescription* d) { Context(d)->alphaInfo = 0; }, false},
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0; }, false},
         RecordCase{"AlphaInfo7", HostKind::Desktop,
-                   [](REALpictureDescription* d) { Context(d)->alphaInfo = 7; }, false},
-        // Only the low three bits are the alpha info.
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 7; }, false},
+        // The bitmap info holds the byte order beside the alpha info: 32-bit
+        // orders are read, 16-bit ones, float channels and alpha infos past
+        // CoreGraphics' are refused.
         RecordCase{"AlphaInfoHighBits", HostKind::Desktop,
-                   [](REALpictureDescription* d) { Context(d)->alphaInfo = 0x2000 | 5; }, true},
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0x2000 | 5; }, true},
+        RecordCase{"ByteOrder32Big", HostKind::Desktop,
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0x4000 | 5; }, true},
+        RecordCase{"ByteOrder16Little", HostKind::Desktop,
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0x1000 | 5; }, false},
+        RecordCase{"ByteOrder16Big", HostKind::Desktop,
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0x3000 | 5; }, false},
+        RecordCase{"FloatComponents", HostKind::Desktop,
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 0x100 | 5; }, false},
+        // 13 is 5 with a bit the alpha info's three do not reach.
+        RecordCase{"AlphaInfo13", HostKind::Desktop,
+                   [](REALpictureDescription* d) { Context(d)->bitmapInfo = 13; }, false},
         RecordCase{"BitsPerPixel24", HostKind::Desktop,
                    [](REALpictureDescription* d) { Context(d)->bitsPerPixel = 24; }, false},
         RecordCase{"NoPixels", HostKind::Desktop,

@@ -20,7 +20,7 @@ struct RowCase {
   const char* name;
   HostKind kind;
   DesktopPictures desktop;
-  uint32_t alphaInfo;  // CoreGraphics-style only
+  uint32_t alphaInfo;  // CoreGraphics-style only: the bitmap info, byte order included
   int cairoFormat;     // cairo only
   bool hasAlpha;
 };
@@ -192,6 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"CG6", HostKind::Desktop, CG, 6, -1, false},
                       RowCase{"CG1Alpha", HostKind::Desktop, CG, 1, -1, true},
                       RowCase{"CG2Alpha", HostKind::Desktop, CG, 2, -1, true},
+                      RowCase{"CG1Big", HostKind::Desktop, CG, 0x4000 | 1, -1, false},
+                      RowCase{"CG2BigAlpha", HostKind::Desktop, CG, 0x4000 | 2, -1, true},
+                      RowCase{"CG6Big", HostKind::Desktop, CG, 0x4000 | 6, -1, false},
+                      RowCase{"CG1Little", HostKind::Desktop, CG, 0x2000 | 1, -1, false},
+                      RowCase{"CG2Little", HostKind::Desktop, CG, 0x2000 | 2, -1, false},
+                      RowCase{"CG3Little", HostKind::Desktop, CG, 0x2000 | 3, -1, false},
+                      RowCase{"CG4Little", HostKind::Desktop, CG, 0x2000 | 4, -1, false},
+                      RowCase{"CG5Little", HostKind::Desktop, CG, 0x2000 | 5, -1, false},
+                      RowCase{"CG6Little", HostKind::Desktop, CG, 0x2000 | 6, -1, false},
+                      RowCase{"CG1LittleAlpha", HostKind::Desktop, CG, 0x2000 | 1, -1, true},
+                      RowCase{"CG2LittleAlpha", HostKind::Desktop, CG, 0x2000 | 2, -1, true},
                       RowCase{"CairoRGB24", HostKind::Desktop, Cairo, 0, 1, false},
                       RowCase{"CairoARGB32", HostKind::Desktop, Cairo, 0, 0, false},
                       RowCase{"CairoARGB32Alpha", HostKind::Desktop, Cairo, 0, 0, true},

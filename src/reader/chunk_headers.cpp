@@ -1,0 +1,36 @@
+#include "reader/chunk_headers.h"
+
+#include <cstdint>
+
+#include "reader/metadata_budget.h"
+#include "reader/reader.h"
+#include "reader/recovery.h"
+
+namespace {
+
+constexpr uint32_t kIDAT = 0x49444154;
+constexpr uint32_t ksRGB = 0x73524742;
+
+uint32_t ReadU32(const png_byte* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool HassRGB(const PNGReader& r) { return png_get_valid(ReadState(r), InfoState(r), PNG_INFO_sRGB) != 0; }
+
+}  // namespace
+
+void NoteRead(png_structp png, const png_byte* bytes, size_t length) {
+  if (length != 8 || (png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_HDR) return;
+  PNGReader* r = ReaderOf(png);
+  if (!r || !r->Core.Info) return;
+  // libpng takes an ICC profile it knows as sRGB for an sRGB chunk; only a
+  // chunk of the file's own that gave it the colour space counts as one.
+  if (r->ChunkType == ksRGB && !r->sRGBBefore && HassRGB(*r)) r->sRGBFromChunk = true;
+  const uint32_t type = ReadU32(bytes + 4);
+  BudgetChunkHeader(*r, png, type, ReadU32(bytes));
+  r->ChunkType = type;
+  r->ChunkLength = ReadU32(bytes);
+  if (type == kIDAT) r->SeenImageData = true;
+  // After the image data libpng ignores sRGB.
+  if (type == ksRGB) r->sRGBBefore = r->SeenImageData || HassRGB(*r);
+}

@@ -1,0 +1,95 @@
+#include "reader/image_data_count.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "host/checked_size.h"
+#include "reader/image_data_bound.h"
+#include "reader/reader.h"
+#include "reader/recovery.h"
+
+namespace {
+
+constexpr uint32_t kIDAT = 0x49444154;
+
+uint32_t ReadU32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// A string is read in place: the chunks are walked in its bytes.
+uint64_t InMemory(const PNGMemorySource& source, uint32_t length) {
+  const int64_t end = source.DataLength;
+  int64_t at = source.DataPosition;  // the first IDAT's data
+  uint64_t total = 0;
+  for (;;) {
+    const int64_t left = end > at ? end - at : 0;
+    if (int64_t(length) > left) return total + uint64_t(left);
+    total += length;
+    // Its CRC, then the next header.
+    const int64_t next = at + int64_t(length) + 4;
+    if (end - next < 8 || ReadU32(source.DataBytes + next + 4) != kIDAT) return total;
+    length = ReadU32(source.DataBytes + next);
+    at = next + 8;
+  }
+}
+
+// Bytes there are from here on, up to length.
+uint64_t BytesPresent(FILE* stream, uint32_t length) {
+  unsigned char buffer[64 * 1024];
+  uint64_t present = 0;
+  while (present < length) {
+    size_t want = length - present < sizeof buffer ? size_t(length - present) : sizeof buffer;
+    size_t got = fread(buffer, 1, want, stream);
+    present += got;
+    if (got < want) break;
+  }
+  return present;
+}
+
+// A file is walked by its chunk headers, seeking over their data (a chunk's
+// length fits a long on every platform), and put back where it was.
+uint64_t InFile(FILE* stream, uint32_t length) {
+  fpos_t start;
+  if (fgetpos(stream, &start) != 0) return UINT64_MAX;  // cannot tell: no bound
+  uint64_t total = 0;
+  for (;;) {
+    fpos_t data;
+    if (fgetpos(stream, &data) != 0) break;
+    unsigned char next[12];  // the CRC, then the next header
+    size_t got = fseek(stream, long(length), SEEK_CUR) == 0 ? fread(next, 1, sizeof next, stream) : 0;
+    if (got == 0) {
+      // The data run past the end of the file: what is there.
+      if (fsetpos(stream, &data) == 0) total += BytesPresent(stream, length);
+      break;
+    }
+    total += length;
+    if (got < sizeof next || ReadU32(next + 8) != kIDAT) break;
+    length = ReadU32(next + 4);
+  }
+  fsetpos(stream, &start);
+  clearerr(stream);
+  return total;
+}
+
+}  // namespace
+
+uint64_t ImageDataInSource(PNGReader& r) {
+  if (r.ChunkType != kIDAT) return UINT64_MAX;  // not where ApplyOptions leaves it: no bound
+  if (r.FileStream) return InFile(r.FileStream, r.ChunkLength);
+  if (r.Source.DataBytes) return InMemory(r.Source, r.ChunkLength);
+  return 0;
+}
+
+uint32_t RowsTheDataCanHold(PNGReader& r) {
+  png_structp png = ReadState(r);
+  png_infop info = InfoState(r);
+  const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  const int depth = r.FileBitDepth, type = r.FileColorType;
+  const uint64_t most = MostInflated(ImageDataInSource(r));
+  if (FilteredImageBytes(width, height, depth, type, interlaced) <= most) return height;
+  const uint64_t row = FilteredImageBytes(width, 1, depth, type, false);
+  if (interlaced || row == 0) return 0;
+  return static_cast<uint32_t>(most / row);
+}
