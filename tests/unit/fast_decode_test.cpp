@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixture.h"
 #include "differential_decode.h"
 #include "file_util.h"
 #include "hostile_inputs.h"
@@ -228,6 +229,13 @@ TEST(FastDecode, HostileInputsDecodeAsLibpngDoes) {
       {"the same, interlaced", hostile::ExtraImageDataPng(3000, true)},
   };
   for (const auto& input : inputs) ExpectSameEveryWay(input.second, input.first);
+}
+
+// An animation's default image comes through the component as through
+// libpng alone, damaged animations included: the frames after the image
+// data reach libpng unchanged.
+TEST(FastDecode, AnimationsDecodeAsLibpngDoes) {
+  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) ExpectSameEveryWay(fixture.bytes, fixture.name);
 }
 
 // Damage in the image data: the component sees it, falls back, and plain
