@@ -16,9 +16,10 @@ else()
 endif()
 set(isal_target isal)
 
+# igzip/igzip_inflate.c too, from its copy (below).
 set(isal_c igzip/igzip.c igzip/hufftables_c.c igzip/igzip_base.c igzip/igzip_icf_base.c
     igzip/adler32_base.c igzip/flatten_ll.c igzip/encode_df.c igzip/igzip_icf_body.c
-    igzip/huff_codes.c igzip/igzip_inflate.c crc/crc_base.c crc/crc64_base.c)
+    igzip/huff_codes.c crc/crc_base.c crc/crc64_base.c)
 # Assembly is copied into the build tree with every global symbol made
 # hidden, as -fvisibility=hidden does for the C.
 set(isal_copy "${CMAKE_CURRENT_BINARY_DIR}/isal")
@@ -127,7 +128,7 @@ string(REPLACE "${codes_anchor}"
        "\tif (pngzux_refused_code(code_count, 1) || pngzux_refused_code(lit_count, 0)\n\t    || pngzux_refused_code(dist_count, 0))\n\t\treturn ISAL_INVALID_BLOCK;\n\n${codes_anchor}"
        text "${text}")
 file(WRITE "${isal_copy}/igzip/igzip_inflate.c" "${text}")
-list(TRANSFORM isal_c REPLACE "^${ISAL_DIR}/igzip/igzip_inflate.c$" "${isal_copy}/igzip/igzip_inflate.c")
+list(APPEND isal_c "${isal_copy}/igzip/igzip_inflate.c")
 add_library(isal STATIC ${isal_c} ${isal_asm})
 target_include_directories(isal PRIVATE
   # The assembly sees its copies only: their headers are the hidden ones.
