@@ -51,10 +51,15 @@ void NoFlush(png_structp) {}
 // The libpng calls in their own frame: the only locals a longjmp skips are
 // plain pointers and integers.
 // rows: the caller's, or made here over *image (a new buffer when fresh).
+// attach: sets libpng's source in place of the string (null: the string).
 bool DecodeRows(png_structp png, png_infop info, MemorySource* source, Gamma gamma, uint8_t** image,
-                bool fresh, png_bytep** rows, bool given, DecodedSize* size) {
+                bool fresh, png_bytep** rows, bool given, DecodedSize* size, SourceHook attach = nullptr,
+                void* context = nullptr) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, source, ReadFromMemory);
+  if (attach)
+    attach(png, context);
+  else
+    png_set_read_fn(png, source, ReadFromMemory);
   png_set_sig_bytes(png, 0);
   png_read_info(png, info);
   png_uint_32 width, height;
@@ -131,6 +136,11 @@ bool EncodeRows(png_structp png, png_infop info, MemorySink* sink, const EncodeS
 }  // namespace
 
 uint8_t* LibpngDecode(const std::string& data, Gamma gamma, uint8_t* image, DecodedSize* size) {
+  return LibpngDecodeFrom(data, gamma, nullptr, nullptr, image, size);
+}
+
+uint8_t* LibpngDecodeFrom(const std::string& data, Gamma gamma, SourceHook attach, void* context, uint8_t* image,
+                          DecodedSize* size) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -140,7 +150,7 @@ uint8_t* LibpngDecode(const std::string& data, Gamma gamma, uint8_t* image, Deco
   MemorySource source{reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0};
   const bool fresh = image == nullptr;
   png_bytep* rows = nullptr;
-  bool ok = DecodeRows(png, info, &source, gamma, &image, fresh, &rows, false, size);
+  bool ok = DecodeRows(png, info, &source, gamma, &image, fresh, &rows, false, size, attach, context);
   png_destroy_read_struct(&png, &info, nullptr);
   free(rows);
   if (!ok && fresh) {

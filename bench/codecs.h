@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct png_struct_def;
+
 namespace bench {
 
 // Gamma as the plugin's ApplyOptions handles it: the one-call loaders pass
@@ -23,6 +25,11 @@ struct DecodedSize {
 // after, interlace handling). Into `image` when given (width*height*4
 // bytes), else into a new malloc'd buffer; returns the buffer, or null.
 uint8_t* LibpngDecode(const std::string& png, Gamma gamma, uint8_t* image, DecodedSize* size);
+// The same with libpng's source set by attach(png, context) in place of the
+// string's (the fast decode path's component).
+typedef void (*SourceHook)(png_struct_def* png, void* context);
+uint8_t* LibpngDecodeFrom(const std::string& png, Gamma gamma, SourceHook attach, void* context, uint8_t* image,
+                          DecodedSize* size);
 // The same into rows that already exist (height pointers to width*4 bytes).
 bool LibpngDecodeRows(const std::string& png, Gamma gamma, uint8_t* const* rows, DecodedSize* size);
 

@@ -19,6 +19,7 @@
 #include "images.h"
 #include "plugin.h"
 #include "pngzux/declarations.h"
+#include "reader/fast_decode.h"
 
 // ---- The counting allocator: glibc's own beneath it.
 extern "C" {
@@ -99,14 +100,26 @@ struct Measure {
 
 double MiB(double bytes) { return bytes / (1 << 20); }
 
-// libpng's own state while it decodes: a streaming decode into one row.
-double LibpngStreamingPeak(const std::string& png, uint32_t width) {
+void AttachFast(png_struct_def* png, void* context) { AttachFastDecode(static_cast<FastDecode*>(context), png); }
+
+// libpng's own state while it decodes: a streaming decode into one row;
+// with `threads`, fed by the fast decode path on that many threads (its
+// component counted).
+double LibpngStreamingPeak(const std::string& png, uint32_t width, unsigned threads = 0) {
   std::vector<uint8_t> image(size_t(width) * width * 4);
   bench::DecodedSize size;
   Measure m;
   // The image buffer exists before the measure; libpng's allocations are
   // what the measure sees.
-  bench::LibpngDecode(png, bench::Gamma::FileGamma, image.data(), &size);
+  if (threads == 0) {
+    bench::LibpngDecode(png, bench::Gamma::FileGamma, image.data(), &size);
+  } else {
+    FastDecodeOptions options;
+    options.Threads = threads;
+    FastDecode* fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
+    bench::LibpngDecodeFrom(png, bench::Gamma::FileGamma, AttachFast, fast, image.data(), &size);
+    DeleteFastDecode(fast);
+  }
   return m.PeakMiB();
 }
 
@@ -155,6 +168,18 @@ int main(int argc, char** argv) {
       int pictures = kind == bench::ImageKind::RGBA ? 2 : 1;
       printf("| %s | %.2f | %.2f (%d x %.2f) | %.3f | %.3f | %.3f | %.3f |\n", bench::KindName(kind), peak,
              held, pictures, MiB(pictureBytes), peak - held, libpngPeak, rowsPeak, MiB(rowBytes));
+    }
+
+    printf("\nPeak heap of libpng's decode fed by the fast decode path, %u x %u (MiB; the image buffer not "
+           "counted)\n\n", size, size);
+    printf("| image | libpng | fed by the fast decode path, 2 threads | 1 thread | difference |\n");
+    printf("|---|---:|---:|---:|---:|\n");
+    for (bench::ImageKind kind : bench::kAllKinds) {
+      std::string png = bench::EncodeKind(photo, kind);
+      double plain = LibpngStreamingPeak(png, size), two = LibpngStreamingPeak(png, size, 2),
+             one = LibpngStreamingPeak(png, size, 1);
+      printf("| %s | %.3f | %.3f | %.3f | %+.3f |\n", bench::KindName(kind), plain, two, one,
+             (two > one ? two : one) - plain);
     }
 
     printf("\nPeak heap while encoding %u x %u with PictureToPNGStringZUX (MiB)\n\n", size, size);

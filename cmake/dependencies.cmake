@@ -1,6 +1,9 @@
-# libpng and zlib for the plugin and everything built with it: the pinned
-# Debian sources built for this target by scripts/build-deps.sh (cached), or,
-# with PNGZUX_SYSTEM_LIBS, the system's shared libraries.
+# libpng, zlib and ISA-L for the plugin and everything built with it: the
+# pinned Debian sources built for this target by scripts/build-deps.sh
+# (cached), or, with PNGZUX_SYSTEM_LIBS, the system's shared libraries
+# (without ISA-L). PNGZUX_INFLATE_LIBS is ISA-L where this target has it
+# (cmake/deps/isal.cmake says where), and nothing elsewhere.
+set(PNGZUX_INFLATE_LIBS "")
 option(PNGZUX_SYSTEM_LIBS "Use the system's libpng and zlib instead of the pinned static builds" OFF)
 if(NOT PNGZUX_TARGET)
   set(PNGZUX_TARGET "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
@@ -32,3 +35,12 @@ set_target_properties(PNG::PNG PROPERTIES
   IMPORTED_LOCATION "${PNGZUX_DEPS_PREFIX}/lib/libpng16.a"
   INTERFACE_INCLUDE_DIRECTORIES "${PNGZUX_DEPS_PREFIX}/include"
   INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;$<$<NOT:$<PLATFORM_ID:Windows>>:m>")
+if(EXISTS "${PNGZUX_DEPS_PREFIX}/lib/libisal.a")
+  add_library(ISAL::ISAL STATIC IMPORTED)
+  set_target_properties(ISAL::ISAL PROPERTIES
+    IMPORTED_LOCATION "${PNGZUX_DEPS_PREFIX}/lib/libisal.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${PNGZUX_DEPS_PREFIX}/include/isal"
+    INTERFACE_COMPILE_DEFINITIONS PNGZUX_HAVE_ISAL=1)
+  set(PNGZUX_INFLATE_LIBS ISAL::ISAL)
+endif()
+message(STATUS "inflate on the second thread: ${PNGZUX_INFLATE_LIBS}")

@@ -185,6 +185,18 @@ int main(int argc, char** argv) {
     // reader: flags, gamma, screen gamma, block size, tamper.
     std::string options{char(n % 4 | (n % 7) << 4 | (n % 2) << 6), char(n % 12), char(1), char(n % 10), char(0)};
     Seed("reader", options + png);
+    Seed("differential", png);
+  }
+  // Images large enough for several bands, within the fuzzer's length.
+  for (int colorType : {2, 6}) {
+    pngtest::EncodeOptions o;
+    o.width = 200;
+    o.height = 150;
+    o.colorType = colorType;
+    o.idatSize = 2000;
+    Seed("differential", pngtest::EncodePNG(o, Rows(o)));
+    o.interlace = true;
+    Seed("differential", pngtest::EncodePNG(o, Rows(o)));
   }
   for (const std::string& file : cgbis) {
     Seed("cgbi", std::string("\0\1", 2) + file);

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${PNGZUX_FUZZ_BUILD:-build-fuzz}
-targets=(loaders reader cgbi writer)
+targets=(${PNGZUX_FUZZ_TARGETS:-loaders reader cgbi writer differential})
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DPNGZUX_FUZZ=ON -DPNGZUX_SANITIZE=ON -DPNGZUX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -9,10 +9,14 @@
 #   --instructions    also count instructions with callgrind (slow: minutes)
 #   --threads         also the writer on 1, 2, 4 and 8 threads (2048 and 4096,
 #                     levels 1, 6, 9; wall clock; about 10 minutes)
+#   --fast-decode     also libpng against libpng fed by the fast decode path
+#                     (wall and all threads' CPU time, ratios, peak memory),
+#                     with Debian's gimp-help-en PNGs over 40 KiB (installed
+#                     for it; about 10 minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size=2048 host=desktop repetitions=9 instructions= threads=
+size=2048 host=desktop repetitions=9 instructions= threads= fast=
 for arg in "$@"; do
   case "$arg" in
     --size=*) size=${arg#--size=} ;;
@@ -20,6 +24,7 @@ for arg in "$@"; do
     --repetitions=*) repetitions=${arg#--repetitions=} ;;
     --instructions) instructions=1 ;;
     --threads) threads=1 ;;
+    --fast-decode) fast=1 ;;
     *) echo "bench.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -27,7 +32,8 @@ done
 bash scripts/setup.sh --bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPNGZUX_BENCH=ON -DPNGZUX_TESTS=OFF >/dev/null
-cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile pngzux_encode_threads
+cmake --build "$dir" -j4 --target pngzux_bench pngzux_memory pngzux_hostile pngzux_encode_threads \
+  ${fast:+pngzux_fast_decode}
 
 echo "=== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/bench/pngzux_bench" --size="$size" --host="$host" --benchmark_repetitions="$repetitions" \
@@ -41,6 +47,19 @@ if [ -n "$threads" ]; then
   echo
   echo "=== the writer on threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
   "$dir/bench/pngzux_encode_threads" --repetitions=3
+  echo "=== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+if [ -n "$fast" ]; then
+  # Real-world files for the benchmark alone, never for the tests.
+  gimp=/usr/share/gimp/2.0/help/en
+  if [ ! -d "$gimp" ]; then
+    if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends gimp-help-en >/dev/null
+  fi
+  echo
+  echo "=== fast decode, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$dir/bench/pngzux_fast_decode" --gimp="$gimp" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2
   echo "=== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 if [ -n "$instructions" ]; then

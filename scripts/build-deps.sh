@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the pinned libpng and zlib (cmake/pins.env) from Debian's source
-# packages, Debian's patches applied (and those pins.env adds), for one
-# target, and prints the prefix that holds include/ and lib/. Builds are
+# Builds the pinned libpng, zlib and ISA-L (cmake/pins.env) from Debian's
+# source packages, Debian's patches applied (and those pins.env adds), for
+# one target, and prints the prefix that holds include/ and lib/. Builds are
 # cached outside the source tree (PNGZUX_CACHE, default ~/.cache/pngzux),
 # keyed by target, versions and the build recipe, so a second build costs
 # nothing.
@@ -15,9 +15,9 @@ toolchain=${2:-}
 # shellcheck source=../cmake/pins.env
 source "$here/cmake/pins.env"
 cache=${PNGZUX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pngzux}
-recipe=$({ cat "$here/cmake/deps/CMakeLists.txt" ${toolchain:+"$toolchain"}; echo "$LIBPNG_EXTRA_PATCHES"; } |
+recipe=$({ cat "$here"/cmake/deps/* ${toolchain:+"$toolchain"}; echo "$LIBPNG_EXTRA_PATCHES"; } |
   sha256sum | cut -c1-12)
-key="libpng-${LIBPNG_VERSION}_zlib-${ZLIB_VERSION}_${recipe}"
+key="libpng-${LIBPNG_VERSION}_zlib-${ZLIB_VERSION}_isal-${ISAL_VERSION}_${recipe}"
 key=${key//[:+~]/_}
 prefix="$cache/deps/$target/$key"
 
@@ -90,15 +90,16 @@ png_dir=$(unpack "$LIBPNG_SOURCE" "$LIBPNG_VERSION")
 # shellcheck disable=SC2086 # a list of names
 png_dir=$(with_patches "$png_dir" $LIBPNG_EXTRA_PATCHES)
 zlib_dir=$(unpack "$ZLIB_SOURCE" "$ZLIB_VERSION")
+isal_dir=$(unpack "$ISAL_SOURCE" "$ISAL_VERSION")
 
-echo "build-deps: building libpng $LIBPNG_VERSION and zlib $ZLIB_VERSION for $target" >&2
+echo "build-deps: building libpng $LIBPNG_VERSION, zlib $ZLIB_VERSION and ISA-L $ISAL_VERSION for $target" >&2
 build="$prefix.build"
 rm -rf "$build" "$prefix"
 cmake -S "$here/cmake/deps" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
-  -DPNG_DIR="$png_dir" -DZLIB_DIR="$zlib_dir" -DCMAKE_INSTALL_PREFIX="$prefix" >&2
+  -DPNG_DIR="$png_dir" -DZLIB_DIR="$zlib_dir" -DISAL_DIR="$isal_dir" -DCMAKE_INSTALL_PREFIX="$prefix" >&2
 cmake --build "$build" -j"${PNGZUX_JOBS:-4}" >&2
 cmake --install "$build" >&2
 rm -rf "$build"
-printf 'libpng %s\nzlib %s\n' "$LIBPNG_VERSION" "$ZLIB_VERSION" >"$prefix/done"
+printf 'libpng %s\nzlib %s\nisal %s\n' "$LIBPNG_VERSION" "$ZLIB_VERSION" "$ISAL_VERSION" >"$prefix/done"
 echo "$prefix"

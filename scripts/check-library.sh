@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks one built plugin library against the package folder it belongs in:
-#   check-library.sh LIBRARY "FOLDER"
+#   check-library.sh LIBRARY "FOLDER" [DEPENDENCY_LIB_DIR]
 # - its machine and width are the folder's (ELF, PE or Mach-O header);
 # - it imports nothing but the C library (Linux: libc, libm, libdl,
 #   libpthread and the dynamic loader; Windows: KERNEL32 and msvcrt; macOS:
 #   libSystem);
-# - it exports REALPluginMain and nothing else (_REALPluginMain on macOS).
+# - it exports REALPluginMain and nothing else (_REALPluginMain on macOS);
+# - with the folder of the static libraries built in (libpng, zlib, ISA-L),
+#   on ELF targets every symbol they define is hidden.
 # macOS libraries (built here, run only on a Mac) are checked further: a
 # dylib for macOS (LC_BUILD_VERSION) from the lowest version the build
 # targets (cmake/zig.cmake), signed (LC_CODE_SIGNATURE) on arm64, and every
@@ -16,7 +18,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 library=${1:?usage: check-library.sh LIBRARY FOLDER}
-folder=${2:?usage: check-library.sh LIBRARY FOLDER}
+folder=${2:?usage: check-library.sh LIBRARY FOLDER [DEPENDENCY_LIB_DIR]}
+dependencies=${3:-}
 
 fail() {
   echo "check-library: $library ($folder): $*" >&2
@@ -123,4 +126,12 @@ for name in $imports; do
   if ! grep -Eiq "$allowed" <<<"$name"; then fail "imports $name (only the C library may be imported)"; fi
 done
 [ "$exports" = "REALPluginMain" ] || fail "exports $(echo $exports) (only REALPluginMain may be)"
+if [ -n "$dependencies" ] && [ "$format" = elf ]; then
+  for archive in "$dependencies"/*.a; do
+    visible=$(readelf -sW "$archive" 2>/dev/null |
+      awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 != "HIDDEN" { print $8 }' |
+      sort -u | head -n 5)
+    [ -z "$visible" ] || fail "$(basename "$archive") defines symbols that are not hidden: $(echo $visible)"
+  done
+fi
 echo "check-library: $folder: $class $machine, imports $(echo $imports), exports REALPluginMain"

@@ -13,8 +13,9 @@ mode=${1:-}
 
 packages=(
   cmake g++ make
-  # libpng and zlib are built from Debian's sources (scripts/build-deps.sh).
-  dpkg-dev
+  # libpng, zlib and ISA-L are built from Debian's sources
+  # (scripts/build-deps.sh); ISA-L's x86-64 assembly needs nasm.
+  dpkg-dev nasm
   googletest libgtest-dev
   pngcheck
   clang

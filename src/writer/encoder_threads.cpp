@@ -1,6 +1,6 @@
 #include "writer/encoder_threads.h"
 
-#include <thread>
+#include "host/cpu_count.h"
 
 unsigned EncoderThreads(int64_t requested, uint64_t filteredBytes, unsigned cores) {
   if (requested > 0)
@@ -20,4 +20,4 @@ uint32_t EncoderStripRows(size_t filteredRowBytes, uint32_t height, unsigned thr
   return static_cast<uint32_t>(rows < 1 ? 1 : rows);
 }
 
-unsigned MachineCores() { return std::thread::hardware_concurrency(); }
+unsigned MachineCores() { return UsableCpuCount(); }

@@ -1,0 +1,79 @@
+#include "reader/image_data_size.h"
+
+namespace {
+
+uint32_t Big32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+unsigned Channels(uint8_t colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
+  }
+}
+
+bool DepthFits(uint8_t colorType, uint8_t depth) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case PNG_COLOR_TYPE_PALETTE: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    default: return depth == 8 || depth == 16;
+  }
+}
+
+uint64_t RowBytes(const PngHeader& h, uint64_t width) {
+  return (width * Channels(h.ColorType) * h.BitDepth + 7) / 8;
+}
+
+}  // namespace
+
+bool ParseHeader(const unsigned char* data, PngHeader* header) {
+  PngHeader h;
+  h.Width = Big32(data);
+  h.Height = Big32(data + 4);
+  h.BitDepth = data[8];
+  h.ColorType = data[9];
+  h.Interlace = data[12];
+  if (h.Width == 0 || h.Height == 0 || h.Width > PNG_UINT_31_MAX || h.Height > PNG_UINT_31_MAX) return false;
+  if (Channels(h.ColorType) == 0 || !DepthFits(h.ColorType, h.BitDepth)) return false;
+  if (data[10] != 0 || data[11] != 0 || h.Interlace > 1) return false;
+  *header = h;
+  return true;
+}
+
+uint64_t FilteredImageBytes(const PngHeader& h) {
+  if (h.Interlace == 0) return uint64_t{h.Height} * (1 + RowBytes(h, h.Width));
+  // Adam7: each pass's first column and row, and its steps.
+  static const unsigned kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static const unsigned kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    uint64_t width = h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
+    uint64_t height = h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
+    if (width != 0 && height != 0) total += height * (1 + RowBytes(h, width));
+  }
+  return total;
+}
+
+// libpng's own arithmetic, in its own types: size_t may wrap on 32-bit
+// targets, and the bound must wrap with it.
+png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkCap) {
+  png_alloc_size_t limit = PNG_UINT_31_MAX;
+  if (chunkCap > 0 && chunkCap < limit) limit = chunkCap;
+  png_alloc_size_t idat_limit = PNG_UINT_31_MAX;
+  size_t row_factor = static_cast<size_t>(h.Width) * static_cast<size_t>(Channels(h.ColorType)) *
+                          (h.BitDepth > 8 ? 2 : 1) +
+                      1 + (h.Interlace ? 6 : 0);
+  if (h.Height > PNG_UINT_32_MAX / row_factor)
+    idat_limit = PNG_UINT_31_MAX;
+  else
+    idat_limit = h.Height * row_factor;
+  row_factor = row_factor > 32566 ? 32566 : row_factor;
+  idat_limit += 6 + 5 * (idat_limit / row_factor + 1);
+  idat_limit = idat_limit < PNG_UINT_31_MAX ? idat_limit : PNG_UINT_31_MAX;
+  return limit < idat_limit ? idat_limit : limit;
+}
