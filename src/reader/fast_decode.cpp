@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 #include "reader/image_data_inflate.h"
 #include "reader/image_data_size.h"
 #include "reader/png_source.h"

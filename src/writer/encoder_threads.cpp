@@ -1,6 +1,6 @@
 #include "writer/encoder_threads.h"
 
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 
 unsigned EncoderThreads(int64_t requested, uint64_t filteredBytes, unsigned cores) {
   if (requested > 0)

@@ -1,4 +1,4 @@
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 
 #include <fstream>
 #include <sstream>

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 
 // The process's affinity mask covers its processor group; a job object's
 // CPU rate limit is left to the scheduler.
