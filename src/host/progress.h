@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/messages.h"
 #include "pngzux/abi.h"
 
 // The handler of "Progress(done as Integer, total as Integer) as Boolean";
@@ -22,4 +23,4 @@ uint64_t RowsWithPixels(uint32_t width, uint32_t height, bool interlaced);
 // Counts one row; true when an event is due.
 bool ProgressDue(ProgressCounter& counter);
 
-constexpr const char* kCancelledMessage = "Cancelled";
+constexpr const char* kCancelledMessage = msg::kCancelled;

@@ -20,6 +20,18 @@ extern const char* gpartname;              // "PNG"
 void RaiseException(const char* className, const char* message);
 // "OutOfBoundsException" worded by the sign of value, for count elements.
 void RaiseOutOfBoundsException(int64_t value, int64_t count);
+// "OutOfMemoryException" with the text (host/messages.h).
+void RaiseOutOfMemory(const char* message);
+// "NilObjectException" with the text.
+void RaiseNilObject(const char* message);
+// A nil argument raises "NilObjectException" with the text and gives true:
+// the caller then returns its neutral result.
+template <typename Handle>
+bool RefuseNil(Handle argument, const char* message) {
+  if (argument) return false;
+  RaiseNilObject(message);
+  return true;
+}
 
 // ---- Strings
 

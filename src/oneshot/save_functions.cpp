@@ -1,6 +1,7 @@
 // One-call saving: a picture into a PNG string or file, through a writer
 // record of its own that raises no events.
 #include "host/entry_points.h"
+#include "host/messages.h"
 #include "host/services.h"
 #include "oneshot/functions.h"
 #include "writer/writer.h"
@@ -65,10 +66,7 @@ bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfol
 
 bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem file, float gamma,
                   bool interlace, RBInteger filter) {
-  if (!colors) {
-    RaiseException("NilObjectException", "Colors array is nil");
-    return false;
-  }
+  if (RefuseNil(colors, msg::kColorsNil)) return false;
   PNGWriter w{};
   bool saved = Init(w, nullptr, nullptr, nullptr);
   if (saved) {

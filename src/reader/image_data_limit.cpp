@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "host/messages.h"
 #include "reader/chunk_headers.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
@@ -28,14 +29,14 @@ void LimitImageDataRead(png_structp png, size_t length) {
   if (png_get_io_chunk_type(png) != kIDAT) return;
   if (!ImageComplete(png, static_cast<png_infop>(r->Core.Info))) return;
   r->ImageDataAfterImage += length;
-  if (r->ImageDataAfterImage > kMaxImageDataAfterImage) png_error(png, kTooMuchImageData);
+  if (r->ImageDataAfterImage > kMaxImageDataAfterImage) png_error(png, msg::kTooMuchImageData);
 }
 
 void FileReadFunction(png_structp png, png_bytep buffer, size_t length) {
   FILE* stream = static_cast<FILE*>(png_get_io_ptr(png));
-  if (!stream) png_error(png, "Read Error");
+  if (!stream) png_error(png, libpng_text::kReadError);
   LimitImageDataRead(png, length);
   // libpng's own stream reader, with its text.
-  if (fread(buffer, 1, length, stream) != length) png_error(png, "Read Error");
+  if (fread(buffer, 1, length, stream) != length) png_error(png, libpng_text::kReadError);
   NoteRead(png, buffer, length);
 }

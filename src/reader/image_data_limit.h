@@ -11,8 +11,6 @@
 // has at most its Adler-32 and a few flush bytes left then. At deflate's
 // best ratio this is about 32 MiB of inflate work.
 constexpr uint64_t kMaxImageDataAfterImage = 32 * 1024;
-// The error the read stops with.
-constexpr const char* kTooMuchImageData = "Too much image data";
 
 // Counts a read of `length` bytes that libpng is about to make; past the
 // bound it ends the read through libpng's error path. Both read functions

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "host/messages.h"
 #include "reader/callbacks.h"
 #include "reader/chunk_headers.h"
 #include "reader/image_data_limit.h"
@@ -16,7 +17,7 @@ void ReadFunction(png_structp png, png_bytep buffer, size_t length) {
   LimitImageDataRead(png, length);
   size_t copied = 0;
   int64_t remaining = static_cast<int64_t>(source->DataLength) - source->DataPosition;
-  if (remaining <= 0 && length > 0) png_error(png, "Read Error");
+  if (remaining <= 0 && length > 0) png_error(png, libpng_text::kReadError);
   if (source->DataBytes && remaining > 0) {
     copied = static_cast<uint64_t>(remaining) < length ? static_cast<size_t>(remaining) : length;
     memcpy(buffer, source->DataBytes + source->DataPosition, copied);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/checked_size.h"
+#include "host/messages.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
@@ -28,19 +29,10 @@ constexpr uint64_t kTextEntry = 64;
 // The smallest ICC profile libpng takes.
 constexpr uint64_t kSmallestProfile = 132;
 
-constexpr const char* kTextsDropped[] = {
-    "tEXt: past MaxMetadataBytes; dropped with every later text",
-    "zTXt: past MaxMetadataBytes; dropped with every later text",
-    "iTXt: past MaxMetadataBytes; dropped with every later text",
-};
-constexpr const char* kProfilePast = "iCCP: past MaxMetadataBytes";
-constexpr const char* kExifPast = "eXIf: past MaxMetadataBytes";
-// libpng's texts when an inflated text or profile passes its chunk limit.
-constexpr const char* kTextCut = ": truncated";
-constexpr const char* kProfileCut = "exceeds application limits";
-
 const char* TextsDropped(uint32_t type) {
-  return type == kText ? kTextsDropped[0] : type == kCompressedText ? kTextsDropped[1] : kTextsDropped[2];
+  return type == kText             ? msg::kTextPastBudget
+         : type == kCompressedText ? msg::kCompressedTextPastBudget
+                                   : msg::kInternationalTextPastBudget;
 }
 
 bool IsText(uint32_t type) { return type == kText || type == kCompressedText || type == kInternationalText; }
@@ -183,13 +175,13 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
     Begin(r, png, type, length, limit);
   } else if (type == kExif) {
     // Read into a buffer, then copied.
-    if (2 * uint64_t(length) > left) png_error(png, kExifPast);
+    if (2 * uint64_t(length) > left) png_error(png, msg::kExifPastBudget);
     Begin(r, png, type, length, 0);
   } else if (type == kProfile) {
     // The profile is inflated piece by piece: its compressed bytes cost
     // nothing to hold.
     uint64_t limit = Min(left / 2, r.MaxChunk);
-    if (limit < kSmallestProfile) png_error(png, kProfilePast);
+    if (limit < kSmallestProfile) png_error(png, msg::kProfilePastBudget);
     Begin(r, png, type, length, limit);
   }
 }
@@ -197,11 +189,11 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
 const char* BudgetWarning(PNGReader& r, png_structp png, const char* message) {
   const MetadataBudget& b = r.Budget;
   if (!message || !b.budgetBound) return message;
-  if (IsText(b.chunk) && EndsWith(message, kTextCut) && !b.textsSkipped) {
+  if (IsText(b.chunk) && EndsWith(message, libpng_text::kTextTruncated) && !b.textsSkipped) {
     SkipLaterTexts(r, png);
     return TextsDropped(b.chunk);
   }
-  if (b.chunk == kProfile && EndsWith(message, kProfileCut)) png_error(png, kProfilePast);
+  if (b.chunk == kProfile && EndsWith(message, libpng_text::kProfileTooLarge)) png_error(png, msg::kProfilePastBudget);
   return message;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/entry_points.h"
+#include "host/messages.h"
 #include "picture/editor.h"
 #include "host/checked_size.h"
 #include "reader/image_data_count.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr uint32_t kMaxPictureSide = 32767;
-constexpr const char* kNotEnoughImageData = "Not enough image data for the image size";
 
 struct FreeBuffer {
   void operator()(void* p) const { free(p); }
@@ -74,7 +74,7 @@ bool Refuse(PNGReader& r, const char* message) {
 bool CheckImageData(PNGReader& r, Geometry* g) {
   uint32_t rows = RowsTheDataCanHold(r);
   if (rows >= g->height) return true;
-  if (!r.AllowDamaged || rows == 0) return Refuse(r, kNotEnoughImageData);
+  if (!r.AllowDamaged || rows == 0) return Refuse(r, msg::kNotEnoughImageData);
   g->pictureRows = rows;
   return true;
 }
@@ -85,7 +85,7 @@ bool CheckImageData(PNGReader& r, Geometry* g) {
 bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
   REALpicture picture = newPicture(g.width, g.pictureRows, 32);
   if (!picture) {
-    snprintf(r.Message, sizeof r.Message, "The host could not make a %u x %u picture",
+    snprintf(r.Message, sizeof r.Message, msg::kPictureNotMade,
              static_cast<unsigned>(g.width), static_cast<unsigned>(g.pictureRows));
     return Refuse(r, r.Message);
   }
@@ -96,7 +96,7 @@ bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
       writer.height >= static_cast<int64_t>(g.pictureRows)) {
     return true;
   }
-  return Refuse(r, "The host gave no pixels for a new picture");
+  return Refuse(r, msg::kPictureWithoutPixels);
 }
 
 // Each stores the next row of decoded R G B A pixels and moves on.

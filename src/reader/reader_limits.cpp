@@ -6,19 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/messages.h"
 #include "reader/metadata.h"
 #include "reader/recovery.h"
 
 namespace {
 
 // libpng warns with one of these, then stops with "Invalid IHDR data".
-constexpr const char* kLimitWarnings[] = {
-    "Image width exceeds user limit in IHDR",
-    "Image height exceeds user limit in IHDR",
-};
-constexpr const char* kInvalidHeader = "Invalid IHDR data";
-// libpng's benign error for a chunk longer than the cap, after the chunk's name.
-constexpr const char* kChunkTooLarge = ": chunk data is too large";
+constexpr const char* kLimitWarnings[] = {libpng_text::kWidthOverLimit, libpng_text::kHeightOverLimit};
 
 bool EndsWith(const char* text, const char* end) {
   size_t n = strlen(text), m = strlen(end);
@@ -101,7 +96,7 @@ void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   // Only inside an operation is there a frame to return to.
   // The chunks skipped unread cost nothing, and the image data have bounds
   // of their own.
-  if (r.Core.Busy && IsReportedChunk(message) && EndsWith(message, kChunkTooLarge)) png_error(png, message);
+  if (r.Core.Busy && IsReportedChunk(message) && EndsWith(message, libpng_text::kChunkTooLarge)) png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }
@@ -110,6 +105,6 @@ void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
 const char* LimitErrorText(PNGReader& r, const char* message) {
   const char* limit = r.LimitWarning;
   r.LimitWarning = nullptr;
-  if (limit && message && strcmp(message, kInvalidHeader) == 0) return limit;
+  if (limit && message && strcmp(message, libpng_text::kInvalidHeader) == 0) return limit;
   return message;
 }
