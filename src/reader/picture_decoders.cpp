@@ -7,6 +7,7 @@
 
 #include "host/entry_points.h"
 #include "host/messages.h"
+#include "picture/compose.h"
 #include "picture/editor.h"
 #include "host/checked_size.h"
 #include "reader/image_data_count.h"
@@ -278,4 +279,8 @@ bool ReadPicture(PNGReader& r) {
   SetPictureResolution(r.Pict, resolution);
   SetPictureResolution(r.Mask, resolution);
   return true;
+}
+
+REALpicture CombinePictureWithMask(PNGReader& r) {
+  return CreatePictureWithMask(r.Pict, r.Mask, r.Width, r.Height);
 }

@@ -80,13 +80,6 @@ inline PNGReader* ReaderOfCore(PNGCore* core) {
   return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core)) : nullptr;
 }
 
-// The instance data of PNGReaderZUX.
-struct PNGReaderInstance {
-  REALstring SourceData;     // counted
-  REALfolderItem SourceFile; // counted
-  PNGReader Reader;
-};
-
 // Every operation below that reads through libpng fails (false, 0 or null)
 // on a record whose Init failed, that has no source or no header where it
 // needs one, whose libpng state reported an error before, or that is already
@@ -120,11 +113,14 @@ bool ReadRGBAbyBlock(PNGReader& r);
 // (with AllowDamaged, the pictures are as tall as the rows they can hold:
 // PictureRows).
 bool ReadPicture(PNGReader& r);
+// One picture showing Pict with Mask as its mask (or Pict itself, with a
+// reference for the caller); nil before ReadPicture.
+REALpicture CombinePictureWithMask(PNGReader& r);
 
 // Once the last row is out, png_read_end reads what follows the image so its
 // end checks run; anything wrong there is a Warning, and the image stands.
 RBInteger GetRowBytes(PNGReader& r);
-REALmemoryBlock ReadRow(PNGReader& r);
+REALmemoryBlock ReadNewRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);
 bool ReadRowMaskOnly(PNGReader& r, REALmemoryBlock block);
 bool ReadRowAlphaOnly(PNGReader& r, REALmemoryBlock block);

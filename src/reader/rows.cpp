@@ -65,7 +65,7 @@ RBInteger GetRowBytes(PNGReader& r) {
   return size > static_cast<size_t>(INTPTR_MAX) ? 0 : static_cast<RBInteger>(size);
 }
 
-REALmemoryBlock ReadRow(PNGReader& r) {
+REALmemoryBlock ReadNewRow(PNGReader& r) {
   if (!CanReadRow(r)) return nullptr;
   size_t size = RowSize(r);
   if (size == 0 || size > kMaxNewRowBlock) return nullptr;

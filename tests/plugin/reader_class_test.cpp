@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "pngzux/declarations.h"
-#include "reader/reader.h"
+#include "plugin/reader_class.h"
 #include "reader_fixture.h"
 
 using namespace readertest;

@@ -1,0 +1,19 @@
+// Must not compile: a binding whose operation's parameters are not its
+// handle's (the Compression argument as an int, where the host passes an
+// Integer).
+#include "plugin/bind.h"
+
+struct Record {};
+
+namespace binding {
+template <>
+struct Instance<Record> {
+  static Record& Of(REALobject self) { return *reinterpret_cast<Record*>(self); }
+  static constexpr bool kRaisesEvents = false;
+};
+}  // namespace binding
+
+bool SetHeaderWrong(Record&, bool interlace, RBInteger filter, int compression);
+
+REALmethodDefinition gEntry =
+    registry::MethodEntry(pngzux::writer::kSetHeader, binding::Bind<&SetHeaderWrong>{}, kFlagConsole);
