@@ -1,6 +1,6 @@
 // Must not compile: a binding whose operation's parameters are not its
-// handle's (the Compression argument as an int, where the host passes an
-// Integer).
+// handle's (the Compression argument as a short, where the host passes an
+// Integer: pointer-sized, which no fixed type is on every target).
 #include "plugin/bind.h"
 
 struct Record {};
@@ -13,7 +13,7 @@ struct Instance<Record> {
 };
 }  // namespace binding
 
-bool SetHeaderWrong(Record&, bool interlace, RBInteger filter, int compression);
+bool SetHeaderWrong(Record&, bool interlace, RBInteger filter, short compression);
 
 REALmethodDefinition gEntry =
     registry::MethodEntry(pngzux::writer::kSetHeader, binding::Bind<&SetHeaderWrong>{}, kFlagConsole);
