@@ -9,9 +9,7 @@
 
 // ---- Globals set by REALPluginMain
 
-extern double rbversion_rbversion;        // host version, 0.0 until known
-extern int32_t CurrentREALControlVersion;  // class-definition version, 9 to 13
-extern const char* gpartname;              // "PNG"
+extern double rbversion_rbversion;  // host version, 0.0 until known
 
 // ---- Exceptions
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "host/instance.h"
+#include "plugin/instance.h"
 #include "host/services.h"
 #include "plugin/table.h"
 #include "png/core.h"

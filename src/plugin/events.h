@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
-#include "host/instance.h"
+#include "plugin/instance.h"
 #include "pngzux/declarations.h"
 
 // The handler of event on this object as the host answers now, as the

@@ -1,7 +1,7 @@
 // Modules that hosts from 2013.0 up to 3000.0 take in place of a class
 // extension and of single global methods. Everything built here is handed
 // to the host, which keeps it for the life of the process: it lives in
-// permanent storage (host/permanent.h) and is never freed.
+// permanent storage (plugin/permanent.h) and is never freed.
 #pragma once
 
 #include "pngzux/abi.h"

@@ -12,6 +12,9 @@
 #include "plugin/module_builder.h"
 #include "plugin/registry.h"
 
+int32_t CurrentREALControlVersion = 13;
+const char* gpartname = nullptr;
+
 static_assert(sizeof(REALclassDefinition9) == offsetof(REALclassDefinition, reserved25),
               "the older record is words 0-24 of the current one");
 

@@ -1,5 +1,5 @@
 // Method entries of PNGWriterZUX for text, EXIF, time and background.
-#include "host/instance.h"
+#include "plugin/instance.h"
 #include "writer/writer.h"
 #include "writer/writer_entries.h"
 

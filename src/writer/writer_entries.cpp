@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
-#include "host/instance.h"
+#include "plugin/instance.h"
 #include "host/services.h"
 #include "writer/writer.h"
 

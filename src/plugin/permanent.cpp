@@ -1,4 +1,4 @@
-#include "host/permanent.h"
+#include "plugin/permanent.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // its events has.
 #pragma once
 
+#include "plugin/registry.h"
 #include "pngzux/abi.h"
-#include "host/services.h"
 
 // At the object's address plus the byte offset the host wrote into word 4
 // of the class record.
