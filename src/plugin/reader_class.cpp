@@ -8,6 +8,7 @@
 #include "plugin/events.h"
 #include "plugin/registry.h"
 #include "reader/cgbi.h"
+#include "reader/chunks_read.h"
 #include "reader/metadata.h"
 
 namespace binding {

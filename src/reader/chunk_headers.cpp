@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
+#include "png/chunks.h"
 #include "reader/metadata_budget.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
-
-constexpr uint32_t kIDAT = 0x49444154;
-constexpr uint32_t ksRGB = 0x73524742;
 
 uint32_t ReadU32(const png_byte* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "host/checked_size.h"
+#include "png/chunks.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
-
-constexpr uint32_t kIDAT = 0x49444154;
 
 uint32_t ReadU32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);

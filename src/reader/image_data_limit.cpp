@@ -5,13 +5,12 @@
 #include <type_traits>
 
 #include "host/messages.h"
+#include "png/chunks.h"
 #include "reader/chunk_headers.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
-
-constexpr png_uint_32 kIDAT = 0x49444154;
 
 // Every row has come out of libpng: it has left the last interlace pass, or
 // the last row of an image without interlacing.

@@ -7,14 +7,8 @@
 #include "pngzux/abi.h"
 #include "reader/reader.h"
 
-// ---- Chunks (metadata_read.cpp).
-// A PNGReaderZUX reports text, eXIf, tIME and bKGD: libpng reads them for
-// it (the one-call loaders skip them unread).
-bool KeepReportedChunks(PNGReader& r);
-// name begins with the four letters of one of those chunks.
-bool IsReportedChunk(const char* name);
-// Valid after ApplyOptions; the text chunks after the image data join in
-// once every row has been read.
+// ---- Metadata (metadata_read.cpp). Valid after ApplyOptions; the text
+// chunks after the image data join in once every row has been read.
 bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit);
 double FileGamma(PNGReader& r);  // 0 when the file declares none
 RBInteger TextCount(PNGReader& r);

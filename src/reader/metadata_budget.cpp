@@ -7,21 +7,19 @@
 
 #include "host/checked_size.h"
 #include "host/messages.h"
+#include "png/chunks.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
 
-constexpr uint32_t Type(const char (&name)[5]) {
-  return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
-         (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
-}
-constexpr uint32_t kText = Type("tEXt");
-constexpr uint32_t kCompressedText = Type("zTXt");
-constexpr uint32_t kInternationalText = Type("iTXt");
-constexpr uint32_t kProfile = Type("iCCP");
-constexpr uint32_t kExif = Type("eXIf");
+constexpr uint32_t kText = ktEXt;
+constexpr uint32_t kCompressedText = kzTXt;
+constexpr uint32_t kInternationalText = kiTXt;
+constexpr uint32_t kProfile = kiCCP;
+constexpr uint32_t kExif = keXIf;
+constexpr auto kTexts = ChunkNames<&ChunkRow::text>();
 
 // libpng's own slot for each text besides its bytes (its text array grows
 // by copying).
@@ -35,7 +33,7 @@ const char* TextsDropped(uint32_t type) {
                                    : msg::kInternationalTextPastBudget;
 }
 
-bool IsText(uint32_t type) { return type == kText || type == kCompressedText || type == kInternationalText; }
+constexpr bool IsText(uint32_t type) { return ChunkIs<&ChunkRow::text>(type); }
 
 bool EndsWith(const char* text, const char* end) {
   size_t n = strlen(text), m = strlen(end);
@@ -65,9 +63,8 @@ uint64_t TextBytes(const png_text& text) {
 
 // Every later text goes unread: a small cost once, and none for each text.
 void SkipLaterTexts(PNGReader& r, png_structp png) {
-  static const png_byte kTexts[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
   r.Budget.textsSkipped = true;
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTexts, 3);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTexts.data(), kTexts.size() / 5);
 }
 
 // This text too: it goes unread whatever its length field claims.
@@ -151,8 +148,9 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
   Charge(r, png);
   // Every chunk is held to MaxChunkBytes; a budget's limit is for one chunk.
   png_set_chunk_malloc_max(png, r.MaxChunk);
+  if (!ChunkIs<&ChunkRow::budgeted>(type)) return;
   const bool text = IsText(type);
-  if (text || type == kExif) {
+  if (ChunkIs<&ChunkRow::reported>(type)) {
     if (!r.ReportsMetadata) return;  // skipped unread
     if (text && r.Budget.textsSkipped) {
       // Unread, whatever its length field claims.

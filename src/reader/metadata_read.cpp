@@ -8,7 +8,6 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "host/text_encodings.h"
-#include "reader/chunk_policy.h"
 #include "reader/metadata.h"
 #include "reader/recovery.h"
 
@@ -51,24 +50,7 @@ RBColor HostColor(uint8_t red, uint8_t green, uint8_t blue) {
   return (static_cast<RBColor>(red) << 16) | (static_cast<RBColor>(green) << 8) | blue;
 }
 
-constexpr const char* kReportedChunks[] = {"tEXt", "zTXt", "iTXt", "eXIf", "tIME", "bKGD"};
-
 }  // namespace
-
-bool IsReportedChunk(const char* name) {
-  for (const char* chunk : kReportedChunks) {
-    if (strncmp(name, chunk, 4) == 0) return true;
-  }
-  return false;
-}
-
-bool KeepReportedChunks(PNGReader& r) {
-  png_structp png = ReadState(r);
-  r.ReportsMetadata = true;
-  return Protected(r, [png] {
-    for (const char* chunk : kReportedChunks) KeepChunk(png, chunk);
-  });
-}
 
 bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit) {
   if (horizontal) *horizontal = 0;

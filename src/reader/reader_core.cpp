@@ -9,7 +9,7 @@
 #include "platform/file_buffer.h"
 #include "host/services.h"
 #include "reader/callbacks.h"
-#include "reader/chunk_policy.h"
+#include "reader/chunks_read.h"
 #include "reader/image_data_limit.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"

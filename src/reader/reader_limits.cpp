@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/messages.h"
+#include "reader/chunks_read.h"
 #include "reader/metadata.h"
 #include "reader/recovery.h"
 
@@ -96,7 +97,7 @@ void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   // Only inside an operation is there a frame to return to.
   // The chunks skipped unread cost nothing, and the image data have bounds
   // of their own.
-  if (r.Core.Busy && IsReportedChunk(message) && EndsWith(message, libpng_text::kChunkTooLarge)) png_error(png, message);
+  if (r.Core.Busy && FailsPastMaxChunkBytes(message) && EndsWith(message, libpng_text::kChunkTooLarge)) png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }
