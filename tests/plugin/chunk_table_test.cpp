@@ -3,8 +3,6 @@
 // PNGReaderZUX reports it, and whether a chunk longer than MaxChunkBytes
 // ends the call with Error or is passed over. Each case writes its own small
 // PNG with the chunk before the image data.
-#include <zlib.h>
-
 #include <functional>
 #include <sstream>
 
@@ -15,15 +13,6 @@
 using namespace readertest;
 
 namespace {
-
-std::string Deflated(const std::string& bytes) {
-  uLongf size = compressBound(uLong(bytes.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-            uLong(bytes.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 std::string Be32(uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string Be16(uint16_t v) { return std::string{char(v >> 8), char(v)}; }
@@ -82,12 +71,12 @@ std::vector<ChunkCase> Cases() {
       {"sRGB", std::string(1, '\0'), true, srgb, ""},
       // A profile libpng takes for sRGB, so the loaders' gamma shows it.
       // Its 105 bytes leave too little to inflate the smallest profile into.
-      {"iCCP", "icc" + nul + nul + Deflated(pngtest::SrgbLookalikeIccProfile()), true, profile,
+      {"iCCP", "icc" + nul + nul + pngtest::Deflated(pngtest::SrgbLookalikeIccProfile()), true, profile,
        "iCCP: past MaxMetadataBytes"},
       {"pHYs", Be32(3937) + Be32(3937) + std::string(1, '\1'), true, resolution, ""},
       {"tRNS", Be16(1) + Be16(2) + Be16(3), true, nullptr, ""},
       {"tEXt", "Comment" + nul + "a text", false, text, Past("tEXt")},
-      {"zTXt", "Comment" + nul + nul + Deflated("a compressed text"), false, text, Past("zTXt")},
+      {"zTXt", "Comment" + nul + nul + pngtest::Deflated("a compressed text"), false, text, Past("zTXt")},
       {"iTXt", "Title" + nul + nul + nul + "en" + nul + nul + "an international text", false, text, Past("iTXt")},
       {"eXIf", "MM" + nul + "*" + Be32(8) + Be16(0), false, exif, Past("eXIf")},
       {"tIME", Be16(2024) + "\x05\x06\x07\x08\x09", false, time, Past("tIME")},

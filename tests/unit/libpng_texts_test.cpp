@@ -4,7 +4,6 @@
 // otherwise fails this test instead of a limit silently going unseen.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -95,14 +94,6 @@ std::string ImageWith(const std::string& chunks) {
   return png.substr(0, afterHeader) + chunks + png.substr(afterHeader);
 }
 
-std::string Deflated(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
-  out.resize(size);
-  return out;
-}
-
 void KeepTexts(png_structp png) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, nullptr, 0);
 }
@@ -134,7 +125,7 @@ TEST(LibpngTexts, AChunkPastTheAllocationCapIsNamedInTheWarning) {
 
 TEST(LibpngTexts, InflatedTextAndProfilePastTheCapEndAsMatched) {
   const std::string zText =
-      pngtest::MakeChunk("zTXt", "Comment" + std::string(2, '\0') + Deflated(std::string(5000, 'x')));
+      pngtest::MakeChunk("zTXt", "Comment" + std::string(2, '\0') + pngtest::Deflated(std::string(5000, 'x')));
   Said text = Read(ImageWith(zText), [](png_structp p) {
     KeepTexts(p);
     png_set_chunk_malloc_max(p, 1000);
@@ -144,7 +135,7 @@ TEST(LibpngTexts, InflatedTextAndProfilePastTheCapEndAsMatched) {
   EXPECT_TRUE(EndsWith(text.warnings[0], libpng_text::kTextTruncated)) << text.warnings[0];
 
   const std::string iCCP =
-      pngtest::MakeChunk("iCCP", "profile" + std::string(2, '\0') + Deflated(pngtest::SmallIccProfile()));
+      pngtest::MakeChunk("iCCP", "profile" + std::string(2, '\0') + pngtest::Deflated(pngtest::SmallIccProfile()));
   Said profile = Read(ImageWith(iCCP), [](png_structp p) { png_set_chunk_malloc_max(p, 200); });
   ASSERT_EQ(profile.warnings.size(), 1u);
   EXPECT_EQ(profile.warnings[0].substr(0, 4), "iCCP");
