@@ -2,8 +2,6 @@
 // after the image data, resolution on pictures, background of every colour
 // type, 16-bit rows of 8-bit images, the user limits just below and just
 // above, and damaged chunks that give libpng's warning while the rest loads.
-#include <zlib.h>
-
 #include "icc_profile.h"
 #include "png_chunks.h"
 #include "reader_fixture.h"
