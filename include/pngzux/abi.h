@@ -217,15 +217,8 @@ struct REALstringData {
   RBWord reserved4;
 };
 
-enum : uint32_t {
-  kPictureDescBitmapContext = 8,  // data is a CGBitmapContext (macOS)
-  kPictureDescHostRaster = 10,    // data is libgd's gdImageStruct
-  kPictureDescCairo = 12,         // data is a cairo_t* (Linux desktop)
-  kPictureDescDirect2D = 14,      // data is premultiplied BGRA bytes (Windows)
-};
-
 struct REALpictureDescription {  // 24 bytes on a 32-bit host
-  uint32_t kind;
+  uint32_t kind;  // the kind asked for: which of the host's records data is
   void* data;
   int32_t width;
   int32_t height;

@@ -8,7 +8,6 @@
 
 #include "host_fixture.h"
 #include "picture/editor.h"
-#include "picture/desktop_pixels.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 
@@ -71,9 +70,16 @@ constexpr standin::HostKind Desktop = standin::HostKind::Desktop;
 constexpr standin::HostKind Console = standin::HostKind::Console;
 constexpr standin::HostKind Web = standin::HostKind::Web;
 using K = KindCase;
-// This platform's desktop kind.
-const uint32_t k8 = DesktopPictureKind();
-constexpr uint32_t k10 = kPictureDescHostRaster;
+// This platform's desktop kind: CoreGraphics on macOS, Direct2D's bytes on
+// Windows, cairo elsewhere; console and web hosts' libgd images.
+#if defined(__APPLE__)
+constexpr uint32_t k8 = 8;
+#elif defined(_WIN32)
+constexpr uint32_t k8 = 14;
+#else
+constexpr uint32_t k8 = 12;
+#endif
+constexpr uint32_t k10 = 10;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

@@ -36,15 +36,15 @@ inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind
 inline void UseDesktopPictures(standin::DesktopPictures pictures) {
   switch (pictures) {
     case standin::DesktopPictures::CoreGraphics:
-      SetDesktopKindForTesting(kPictureDescBitmapContext);
+      SetDesktopKindForTesting(PictureKind::CoreGraphics);
       gCoreGraphicsForTesting = StandinCoreGraphics();
       break;
     case standin::DesktopPictures::Direct2D:
-      SetDesktopKindForTesting(kPictureDescDirect2D);
+      SetDesktopKindForTesting(PictureKind::Direct2D);
       gCoreGraphicsForTesting = nullptr;
       break;
     case standin::DesktopPictures::Cairo:
-      SetDesktopKindForTesting(0);
+      SetDesktopKindForTesting(std::nullopt);
       gCoreGraphicsForTesting = nullptr;
       break;
   }
