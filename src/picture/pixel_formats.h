@@ -19,6 +19,8 @@ enum class AlphaKind : uint8_t {
 // The byte positions of red, green, blue and the fourth byte that the
 // stores are compiled for.
 enum class Shape : uint8_t { RGBx, xRGB, BGRx, xBGR };
+// Each shape's positions of red, green, blue and the fourth byte.
+inline constexpr uint8_t kShapePositions[4][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 1, 0, 3}, {3, 2, 1, 0}};
 
 // Names give the bytes in memory, first byte first. Ordinal: the values
 // mean nothing outside this table.
@@ -71,10 +73,9 @@ constexpr PixelLayout LayoutOf(PixelFormat format) {
 
 // Each row's shape is the one its byte positions make.
 constexpr bool ShapesAgree() {
-  constexpr uint8_t kPositions[4][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 1, 0, 3}, {3, 2, 1, 0}};
   for (int f = 0; f <= int(PixelFormat::GdArgb); ++f) {
     const PixelLayout l = LayoutOf(PixelFormat(f));
-    const uint8_t* p = kPositions[int(l.shape)];
+    const uint8_t* p = kShapePositions[int(l.shape)];
     if (l.red != p[0] || l.green != p[1] || l.blue != p[2] || l.fourth != p[3]) return false;
   }
   return true;

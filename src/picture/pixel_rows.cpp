@@ -25,22 +25,9 @@ constexpr uint32_t Byte(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 
 // The byte positions of each shape: red, green, blue, the fourth byte.
 template <Shape S>
-struct Positions;
-template <>
-struct Positions<Shape::RGBx> {
-  static constexpr int red = 0, green = 1, blue = 2, fourth = 3;
-};
-template <>
-struct Positions<Shape::xRGB> {
-  static constexpr int red = 1, green = 2, blue = 3, fourth = 0;
-};
-template <>
-struct Positions<Shape::BGRx> {
-  static constexpr int red = 2, green = 1, blue = 0, fourth = 3;
-};
-template <>
-struct Positions<Shape::xBGR> {
-  static constexpr int red = 3, green = 2, blue = 1, fourth = 0;
+struct Positions {
+  static constexpr int red = kShapePositions[int(S)][0], green = kShapePositions[int(S)][1],
+                       blue = kShapePositions[int(S)][2], fourth = kShapePositions[int(S)][3];
 };
 
 // Decoded R G B A bytes stored as SetPixel(red, green, blue) stores them;
