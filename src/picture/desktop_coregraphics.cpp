@@ -1,11 +1,6 @@
 #include "picture/coregraphics_calls.h"
+#include "picture/picture_host.h"
 #include "picture/picture_kinds.h"
-
-const CoreGraphicsCalls* gCoreGraphicsForTesting = nullptr;
-
-const CoreGraphicsCalls* CoreGraphics() {
-  return gCoreGraphicsForTesting ? gCoreGraphicsForTesting : PlatformCoreGraphics();
-}
 
 namespace {
 
@@ -27,7 +22,7 @@ bool FormatOfAlphaInfo(uint32_t alphaInfo, PixelFormat* format) {
 
 bool CoreGraphicsPixels(const REALpictureDescription& description, bool hasAlpha, LockedPixels* out) {
   void* context = description.data;
-  const CoreGraphicsCalls* cg = CoreGraphics();
+  const CoreGraphicsCalls* cg = CurrentPictureHost().coreGraphics();
   if (!cg || !context) return false;
   const uint32_t info = cg->bitmapInfo(context);
   const uint32_t alphaInfo = info & kCGBitmapAlphaInfoMask;

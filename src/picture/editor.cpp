@@ -5,40 +5,24 @@
 
 #include "host/entry_points.h"
 #include "picture/description_lock.h"
-#include "picture/host_kind.h"
+#include "picture/picture_host.h"
 #include "picture/picture_kinds.h"
 
 // The host's records as a 32-bit host lays them out.
 static_assert(sizeof(void*) != 4 || sizeof(REALpictureDescription) == 24, "description record");
 
-signed char IsDesktop = 0;
-signed char IsConsole = 0;
-
-namespace {
-const PictureKindRow* gDesktopKindForTesting = nullptr;  // null: the platform's
-}
-
-void ResetHostKindForTesting() {
-  IsDesktop = 0;
-  IsConsole = 0;
-}
-
-void SetDesktopKindForTesting(std::optional<PictureKind> kind) {
-  gDesktopKindForTesting = kind ? FindPictureKind(*kind) : nullptr;
-}
-
 namespace {
 
 // Decided once a host answers; asked again on the next call otherwise.
-void AskHostKind() {
-  if (IsDesktop || IsConsole) return;
+void AskHostKind(PictureHost& host) {
+  if (host.desktop || host.console) return;
   bool desktop = pluginObjectType("Application") != nullptr;
   bool web = pluginObjectType("WebApplication") != nullptr;
   bool console = pluginObjectType("ConsoleApplication") != nullptr;
   if (desktop) {
-    IsDesktop = 1;
+    host.desktop = 1;
   } else if (web || console) {
-    IsConsole = 1;
+    host.console = 1;
   }
 }
 
@@ -90,13 +74,14 @@ bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
   Release();
   if (!source) return false;
   forWriting = openForWriting != 0;
-  AskHostKind();
+  PictureHost& host = CurrentPictureHost();
+  AskHostKind(host);
   bool hasAlpha = HasAlphaChannel(source);
 
-  if (!IsConsole) {
-    const PictureKindRow& kind = gDesktopKindForTesting ? *gDesktopKindForTesting : PlatformDesktopKind();
+  if (!host.console) {
+    const PictureKindRow& kind = *host.desktopKind;
     if (LockDescription(source, &description, kind.kind)) {
-      IsDesktop = 1;
+      host.desktop = 1;
       return Take(source, kind, hasAlpha);
     }
     if (!hasAlpha && forReading && !forWriting && !copying_) {
@@ -104,11 +89,11 @@ bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
       if (ReadThroughCopy(source, forReading, &locked)) return locked;
     }
   }
-  if (IsDesktop) return false;
+  if (host.desktop) return false;
 
   const PictureKindRow& kind = ConsoleKind();
   if (!LockDescription(source, &description, kind.kind)) return false;
-  IsConsole = 1;
+  host.console = 1;
   return Take(source, kind, hasAlpha);
 }
 

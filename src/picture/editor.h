@@ -10,10 +10,6 @@
 
 struct PictureKindRow;
 
-// Process-wide: what kind of host is running. Only ever set to true.
-extern signed char IsDesktop;
-extern signed char IsConsole;
-
 class PictureEditor {
  public:
   PictureEditor() = default;

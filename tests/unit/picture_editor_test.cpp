@@ -129,8 +129,8 @@ TEST_P(PictureFormatTest, WrittenPixelsReadBackThroughEditorAndHost) {
   EXPECT_EQ(host().RefCount(picture), 1);
   EXPECT_EQ(host().ClearCacheCount(picture), 2);  // reading leaves the cache alone
 
-  EXPECT_EQ(IsDesktop != 0, c.kind == HostKind::Desktop);
-  EXPECT_EQ(IsConsole != 0, c.kind != HostKind::Desktop);
+  EXPECT_EQ(CurrentPictureHost().desktop != 0, c.kind == HostKind::Desktop);
+  EXPECT_EQ(CurrentPictureHost().console != 0, c.kind != HostKind::Desktop);
   host().Release(picture);
 }
 
@@ -149,7 +149,7 @@ TEST_P(PictureRefusedFormatTest, RefusedAndUnlocked) {
     EXPECT_FALSE(host().IsLocked(picture));
     EXPECT_EQ(host().RefCount(picture), 1);
   }
-  EXPECT_TRUE(IsDesktop);  // the lock itself succeeded
+  EXPECT_TRUE(CurrentPictureHost().desktop);  // the lock itself succeeded
   host().Release(picture);
 }
 

@@ -48,8 +48,8 @@ TEST_P(PictureHostKindTest, LockKindsFollowTheHostKind) {
       EXPECT_EQ(editor.GetPictureEditor(picture, c.reading, c.writing), c.result);
     }
     EXPECT_EQ(picture_spy::Spy().lockKinds, c.kinds);
-    EXPECT_EQ(IsDesktop != 0, c.desktop);
-    EXPECT_EQ(IsConsole != 0, c.console);
+    EXPECT_EQ(CurrentPictureHost().desktop != 0, c.desktop);
+    EXPECT_EQ(CurrentPictureHost().console != 0, c.console);
 
     picture_spy::Spy().lockKinds.clear();
     REALpicture another = host().NewPicture(2, 2);
