@@ -9,7 +9,6 @@
 #include "plugin/registry.h"
 #include "reader/cgbi.h"
 #include "reader/chunks_read.h"
-#include "reader/metadata.h"
 
 namespace binding {
 

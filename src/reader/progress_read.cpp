@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "reader/metadata.h"
 #include "reader/recovery.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The PNGReader record and its core operations over libpng's read state.
+// The PNGReader record and every operation on it, grouped by the file that
+// holds them.
 #pragma once
 
 #include <cstddef>
@@ -87,23 +88,82 @@ inline PNGReader* ReaderOfCore(PNGCore* core) {
 // Sizes come from libpng's info, never from the header properties, which
 // the host program may overwrite. The record's address is libpng's error
 // pointer: a record must not move after Init.
+
+// ---- The record (reader.cpp)
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
-bool OpenReadFile(PNGReader& r, REALfolderItem file);
-bool OpenReadString(PNGReader& r, REALstring data);
 // The string first; the file when the string is missing or refused.
 bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data);
 // Hands the decoded picture and mask (nil when there is none) to the
 // caller, with their references.
 void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask);
+// After the last row: png_read_end under a recovery point of its own, its
+// errors raised as warnings. The image already read stands either way.
+void ReadImageEnd(PNGReader& r);
 
+// ---- Sources (source_read.cpp): each replaces the source open before
+// once it opens itself; one that cannot be opened leaves that source alone.
+bool OpenReadFile(PNGReader& r, REALfolderItem file);
+bool OpenReadString(PNGReader& r, REALstring data);
+// Closes the file and lets go of the string.
+void ReleaseSources(PNGReader& r);
+
+// ---- The header and the transformations (options.cpp)
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
+
+// ---- Colour (colour_read.cpp), text (text_read.cpp) and the other
+// metadata (metadata_read.cpp): valid after ApplyOptions; the text chunks
+// after the image data join in once every row has been read.
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
 bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile);
+double FileGamma(PNGReader& r);  // 0 when the file declares none
+bool ReadBackground(PNGReader& r, RBColor* color);
+RBInteger TextCount(PNGReader& r);
+// Keyword, text and language tag of text chunk index, in file order; null
+// past the end. Latin-1 arrives as UTF-8.
+REALstring TextKey(PNGReader& r, RBInteger index);
+REALstring TextValue(PNGReader& r, RBInteger index);
+REALstring TextLanguage(PNGReader& r, RBInteger index);
+bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit);
+REALstring ReadExif(PNGReader& r);  // the eXIf bytes, or null
+REALstring ReadTime(PNGReader& r);  // "YYYY-MM-DDThh:mm:ssZ", or null
+// The pHYs resolution in whole dots per inch (the host's Picture holds
+// Integers), when the unit is the metre.
+struct PictureResolution {
+  bool known;
+  RBInteger horizontal, vertical;
+};
+PictureResolution ResolutionInDPI(PNGReader& r);
+void SetPictureResolution(REALpicture picture, const PictureResolution& resolution);
 
-// Decoders; each is true exactly when Pict is set at its end.
+// ---- User limits (limits_read.cpp): libpng's own, read and set in its
+// read state; libpng's defaults until set. Negative values are ignored.
+RBInteger GetMaxWidth(PNGReader& r);
+RBInteger GetMaxHeight(PNGReader& r);
+RBInteger GetMaxChunkBytes(PNGReader& r);
+void SetMaxWidth(PNGReader& r, RBInteger value);
+void SetMaxHeight(PNGReader& r, RBInteger value);
+void SetMaxChunkBytes(PNGReader& r, RBInteger value);
+// The metadata budget of the whole file (metadata_budget.h); 64 MiB until set.
+RBInteger GetMaxMetadataBytes(PNGReader& r);
+void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
+// A PNGReaderZUX's libpng warnings and errors pass these first: a
+// reported chunk longer than MaxChunkBytes turns libpng's warning into the
+// error that ends the call (NoteLimitWarning does not return then); a text
+// or profile cut at the metadata budget's limit gets the budget's text;
+// libpng's "Invalid IHDR data" after a size warning becomes the warning's
+// text, so the Error event names the limit.
+void WatchLimits(PNGReader& r);
+void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
+const char* LimitErrorText(PNGReader& r, const char* message);
+
+// ---- Progress (progress_read.cpp)
+void InstallReadProgress(PNGReader& r, REALprogressHandler handler);
+
+// ---- Pictures (pictures_read.cpp). Decoders; each is true exactly when
+// Pict is set at its end.
 bool ReadRGBbyRow(PNGReader& r);
 bool ReadRGBbyBlock(PNGReader& r);
 bool ReadRGBAbyRow(PNGReader& r);
@@ -117,8 +177,9 @@ bool ReadPicture(PNGReader& r);
 // reference for the caller); nil before ReadPicture.
 REALpicture CombinePictureWithMask(PNGReader& r);
 
-// Once the last row is out, png_read_end reads what follows the image so its
-// end checks run; anything wrong there is a Warning, and the image stands.
+// ---- Rows (rows_read.cpp). Once the last row is out, png_read_end reads
+// what follows the image so its end checks run; anything wrong there is a
+// Warning, and the image stands.
 RBInteger GetRowBytes(PNGReader& r);
 REALmemoryBlock ReadNewRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);

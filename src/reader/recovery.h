@@ -11,6 +11,8 @@
 
 inline png_structp ReadState(const PNGReader& r) { return static_cast<png_structp>(r.Core.Png); }
 inline png_infop InfoState(const PNGReader& r) { return static_cast<png_infop>(r.Core.Info); }
+// Both states exist: libpng's info can be asked.
+inline bool HasInfo(const PNGReader& r) { return r.Core.Png && r.Core.Info; }
 
 // The reader whose libpng state this is (libpng's error pointer is the
 // record's core).

@@ -1,5 +1,5 @@
-// The user limits of a reader live in libpng's read state: they are set
-// before ApplyOptions and libpng checks them while it reads.
+#include "reader/limits_read.h"
+
 #include <png.h>
 
 #include <cstddef>
@@ -7,11 +7,18 @@
 #include <cstring>
 
 #include "host/messages.h"
+#include "png/chunks.h"
 #include "reader/chunks_read.h"
-#include "reader/metadata.h"
 #include "reader/recovery.h"
 
 namespace {
+
+// Every row has come out of libpng: it has left the last interlace pass, or
+// the last row of an image without interlacing.
+bool ImageComplete(png_structp png, png_infop info) {
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
 
 // libpng warns with one of these, then stops with "Invalid IHDR data".
 constexpr const char* kLimitWarnings[] = {libpng_text::kWidthOverLimit, libpng_text::kHeightOverLimit};
@@ -108,4 +115,14 @@ const char* LimitErrorText(PNGReader& r, const char* message) {
   r.LimitWarning = nullptr;
   if (limit && message && strcmp(message, libpng_text::kInvalidHeader) == 0) return limit;
   return message;
+}
+
+void LimitImageDataRead(png_structp png, size_t length) {
+  PNGReader* r = ReaderOf(png);
+  if (!r || !r->Core.Info) return;
+  if ((png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_DATA) return;
+  if (png_get_io_chunk_type(png) != kIDAT) return;
+  if (!ImageComplete(png, static_cast<png_infop>(r->Core.Info))) return;
+  r->ImageDataAfterImage += length;
+  if (r->ImageDataAfterImage > kMaxImageDataAfterImage) png_error(png, msg::kTooMuchImageData);
 }

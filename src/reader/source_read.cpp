@@ -1,20 +1,51 @@
-#include <png.h>
-
-#include <csetjmp>
-#include <cstdlib>
+// The reader's sources: a file through a stream, or a host string read in
+// place, and libpng's read function for each. Both bound the image data read
+// after the image (limits_read.cpp) and note each chunk header.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "host/entry_points.h"
-#include "platform/file_buffer.h"
+#include "host/messages.h"
 #include "host/services.h"
-#include "reader/callbacks.h"
-#include "reader/chunks_read.h"
-#include "reader/image_data_limit.h"
+#include "platform/file_buffer.h"
+#include "reader/chunk_headers.h"
+#include "reader/limits_read.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
 namespace {
+
+// libpng's own stream reader, with its text, and the bound above.
+void FileReadFunction(png_structp png, png_bytep buffer, size_t length) {
+  FILE* stream = static_cast<FILE*>(png_get_io_ptr(png));
+  if (!stream) png_error(png, libpng_text::kReadError);
+  LimitImageDataRead(png, length);
+  if (fread(buffer, 1, length, stream) != length) png_error(png, libpng_text::kReadError);
+  NoteRead(png, buffer, length);
+}
+
+// The in-memory source (the PNGMemorySource of png_get_io_ptr). Data that
+// ends inside a request reaches libpng as zero bytes; libpng's own checks
+// (chunk lengths, CRCs, the inflate stream) turn that into an error. A
+// request that starts past the end is refused as the stream reader refuses a
+// short read: otherwise a few bytes declaring a 2 GiB chunk would have
+// libpng read and check 2 GiB of zeros.
+void ReadFunction(png_structp png, png_bytep buffer, size_t length) {
+  PNGMemorySource* source = static_cast<PNGMemorySource*>(png_get_io_ptr(png));
+  if (!source || !buffer) return;
+  LimitImageDataRead(png, length);
+  size_t copied = 0;
+  int64_t remaining = static_cast<int64_t>(source->DataLength) - source->DataPosition;
+  if (remaining <= 0 && length > 0) png_error(png, libpng_text::kReadError);
+  if (source->DataBytes && remaining > 0) {
+    copied = static_cast<uint64_t>(remaining) < length ? static_cast<size_t>(remaining) : length;
+    memcpy(buffer, source->DataBytes + source->DataPosition, copied);
+    source->DataPosition += static_cast<int32_t>(copied);
+  }
+  if (copied < length) memset(buffer + copied, 0, length - copied);
+  NoteRead(png, buffer, length);
+}
 
 void CloseFile(PNGReader& r) {
   if (!r.FileStream) return;
@@ -32,48 +63,9 @@ void DropMemorySource(PNGReader& r) {
 
 }  // namespace
 
-bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
-  r = PNGReader{};
-  r.MaxChunk = kMaxChunkBytes;
-  r.Budget.total = kMaxMetadataBytes;
-  if (!InitCore(r.Core, owner, error, warning)) return false;
-  r.Core.ErrorIsFinal = true;
-  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,
-                                             CoreWarningCallback, &r, BudgetMalloc, BudgetFree);
-  r.Core.Png = png;
-  if (!png) return false;
-  // libpng 1.6 answers a failed allocation here with null, not an error.
-  r.Core.Info = png_create_info_struct(png);
-  if (!r.Core.Info) return false;
-  return Protected(r, [png] { ApplyChunkPolicy(png); });
-}
-
-void Finish(PNGReader& r) {
-  ReleaseCore(r.Core, true);
+void ReleaseSources(PNGReader& r) {
   CloseFile(r);
   DropMemorySource(r);
-  REALUnlockObject(r.Pict);
-  REALUnlockObject(r.Mask);
-  r = PNGReader{};
-}
-
-void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask) {
-  *picture = r.Pict;
-  *mask = r.Mask;
-  r.Pict = nullptr;
-  r.Mask = nullptr;
-}
-
-bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data) {
-  if (data && OpenReadString(r, data)) return true;
-  return file && OpenReadFile(r, file);
-}
-
-void ReadImageEnd(PNGReader& r) {
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
-  r.Core.Now = Stage::kTail;
-  if (Protected(r, [png, info] { png_read_end(png, info); })) r.Core.Now = Stage::kEnded;
 }
 
 // The file replaces whatever source was open before, once it is open itself:

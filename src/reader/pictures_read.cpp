@@ -11,7 +11,6 @@
 #include "picture/editor.h"
 #include "host/checked_size.h"
 #include "reader/image_data_count.h"
-#include "reader/metadata.h"
 #include "reader/reader.h"
 #include "reader/recovery.h"
 
