@@ -47,12 +47,6 @@ PictureResolution ResolutionInDPI(PNGReader& r) {
   return result;
 }
 
-void SetPictureResolution(REALpicture picture, const PictureResolution& resolution) {
-  if (!picture || !resolution.known) return;
-  REALSetPropValueInteger(picture, "HorizontalResolution", resolution.horizontal);
-  REALSetPropValueInteger(picture, "VerticalResolution", resolution.vertical);
-}
-
 REALstring ReadExif(PNGReader& r) {
   if (!HasInfo(r)) return nullptr;
   png_uint_32 count = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "picture/resolution.h"
 #include "pngzux/abi.h"
 #include "host/progress.h"
 #include "png/core.h"
@@ -131,12 +132,7 @@ REALstring ReadExif(PNGReader& r);  // the eXIf bytes, or null
 REALstring ReadTime(PNGReader& r);  // "YYYY-MM-DDThh:mm:ssZ", or null
 // The pHYs resolution in whole dots per inch (the host's Picture holds
 // Integers), when the unit is the metre.
-struct PictureResolution {
-  bool known;
-  RBInteger horizontal, vertical;
-};
 PictureResolution ResolutionInDPI(PNGReader& r);
-void SetPictureResolution(REALpicture picture, const PictureResolution& resolution);
 
 // ---- User limits (limits_read.cpp): libpng's own, read and set in its
 // read state; libpng's defaults until set. Negative values are ignored.
