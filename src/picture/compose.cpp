@@ -1,7 +1,5 @@
 #include "picture/compose.h"
 
-#include <initializer_list>
-
 #include "host/entry_points.h"
 #include "picture/editor.h"
 #include "picture/resolution.h"
