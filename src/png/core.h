@@ -10,6 +10,8 @@
 
 struct png_struct_def;
 typedef struct png_struct_def png_struct;
+struct png_info_def;
+typedef struct png_info_def png_info;
 
 // How far an image has come. Stages only move forward; kFailed is last, so
 // "at least" comparisons keep a failed reader failed.
@@ -76,3 +78,37 @@ class OwnerHold {
  private:
   REALobject owner_;
 };
+
+// The same words for any record that holds a PNGCore named Core (the reader
+// and the writer): its libpng states, whether libpng can be called now,
+// and whether the image has ended.
+template <typename Record>
+png_struct* Png(const Record& r) {
+  return static_cast<png_struct*>(r.Core.Png);
+}
+template <typename Record>
+png_info* Info(const Record& r) {
+  return static_cast<png_info*>(r.Core.Info);
+}
+// Both states exist: libpng's info can be asked.
+template <typename Record>
+bool HasInfo(const Record& r) {
+  return r.Core.Png && r.Core.Info;
+}
+// Both states and a jump buffer exist, and no operation is running on the
+// record (an Error or Warning handler may call back into its record: a
+// second recovery point would overwrite the first).
+template <typename Record>
+bool Callable(const Record& r) {
+  return CanCallLibpng(r.Core);
+}
+// Callable, and libpng has not stopped with an error: libpng's state after
+// a longjmp is fit for destruction only.
+template <typename Record>
+bool Ready(const Record& r) {
+  return Callable(r) && r.Core.Now != Stage::kFailed;
+}
+template <typename Record>
+bool Ended(const Record& r) {
+  return r.Core.Now == Stage::kEnded;
+}

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/metadata_budget.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ uint32_t ReadU32(const png_byte* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-bool HassRGB(const PNGReader& r) { return png_get_valid(ReadState(r), InfoState(r), PNG_INFO_sRGB) != 0; }
+bool HassRGB(const PNGReader& r) { return png_get_valid(Png(r), Info(r), PNG_INFO_sRGB) != 0; }
 
 }  // namespace
 

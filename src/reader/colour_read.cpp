@@ -8,8 +8,8 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool ReadsRGBTag(PNGReader& r, RBInteger* intent) {
   if (intent) *intent = 0;
   if (!r.Core.Png || !r.Core.Info || !r.sRGBFromChunk) return false;
   int found = 0;
-  if (!png_get_sRGB(ReadState(r), InfoState(r), &found)) return false;
+  if (!png_get_sRGB(Png(r), Info(r), &found)) return false;
   if (intent) *intent = found;
   return true;
 }
@@ -51,7 +51,7 @@ bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REAL
   int method = 0;
   png_bytep bytes = nullptr;
   png_uint_32 length = 0;
-  if (!png_get_iCCP(ReadState(r), InfoState(r), &profileName, &method, &bytes, &length)) return false;
+  if (!png_get_iCCP(Png(r), Info(r), &profileName, &method, &bytes, &length)) return false;
   ReplaceString(profile, REALBuildUnicodeString(bytes, length, kEncodingNone));
   ReplaceString(name, profileName ? REALBuildUnicodeString(profileName,
                                                            static_cast<int64_t>(strlen(profileName)),
@@ -63,7 +63,7 @@ bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REAL
 
 double FileGamma(PNGReader& r) {
   double gamma = 0;
-  if (!HasInfo(r) || !png_get_gAMA(ReadState(r), InfoState(r), &gamma)) return 0;
+  if (!HasInfo(r) || !png_get_gAMA(Png(r), Info(r), &gamma)) return 0;
   return gamma;
 }
 
@@ -72,8 +72,8 @@ double FileGamma(PNGReader& r) {
 bool ReadBackground(PNGReader& r, RBColor* color) {
   if (color) *color = 0;
   if (!HasInfo(r) || !HeaderRead(r)) return false;
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   png_color_16p background = nullptr;
   if (!png_get_bKGD(png, info, &background) || !background) return false;
   const int depth = r.FileBitDepth;

@@ -6,9 +6,9 @@
 
 #include "host/checked_size.h"
 #include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ uint64_t ImageDataInSource(PNGReader& r) {
 }
 
 uint32_t RowsTheDataCanHold(PNGReader& r) {
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   const int depth = r.FileBitDepth, type = r.FileColorType;

@@ -8,8 +8,9 @@
 
 #include "host/messages.h"
 #include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/chunks_read.h"
-#include "reader/recovery.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ void WatchLimits(PNGReader& r) {
 }
 
 RBInteger GetMaxWidth(PNGReader& r) {
-  return HasState(r) ? ToInteger(png_get_user_width_max(ReadState(r))) : 0;
+  return HasState(r) ? ToInteger(png_get_user_width_max(Png(r))) : 0;
 }
 
 RBInteger GetMaxHeight(PNGReader& r) {
-  return HasState(r) ? ToInteger(png_get_user_height_max(ReadState(r))) : 0;
+  return HasState(r) ? ToInteger(png_get_user_height_max(Png(r))) : 0;
 }
 
 // libpng's own limit changes from chunk to chunk (the metadata budget may
@@ -78,13 +79,13 @@ void SetMaxMetadataBytes(PNGReader& r, RBInteger value) {
 
 void SetMaxWidth(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   png_set_user_limits(png, ToLimit(value), png_get_user_height_max(png));
 }
 
 void SetMaxHeight(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   png_set_user_limits(png, png_get_user_width_max(png), ToLimit(value));
 }
 
@@ -94,7 +95,7 @@ void SetMaxHeight(PNGReader& r, RBInteger value) {
 void SetMaxChunkBytes(PNGReader& r, RBInteger value) {
   if (!HasState(r) || value < 0) return;
   r.MaxChunk = value == 0 ? PNG_UINT_31_MAX : ToLimit(value);
-  png_set_chunk_malloc_max(ReadState(r), r.MaxChunk);
+  png_set_chunk_malloc_max(Png(r), r.MaxChunk);
 }
 
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {

@@ -8,9 +8,9 @@
 #include "host/checked_size.h"
 #include "host/messages.h"
 #include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void SkipTexts(PNGReader& r, png_structp png, uint32_t type) {
 void Charge(PNGReader& r, png_structp png) {
   MetadataBudget& b = r.Budget;
   if (!b.chunk) return;
-  png_infop info = InfoState(r);
+  png_infop info = Info(r);
   uint64_t charge = 0;
   bool kept = false;
   if (IsText(b.chunk)) {
@@ -122,7 +122,7 @@ uint64_t Left(const MetadataBudget& b) {
 // The chunk as libpng will read it, its cost reserved.
 void Begin(PNGReader& r, png_structp png, uint32_t type, uint32_t length, uint64_t inflateLimit) {
   MetadataBudget& b = r.Budget;
-  png_infop info = InfoState(r);
+  png_infop info = Info(r);
   png_textp texts;
   b.chunk = type;
   b.length = length;

@@ -7,8 +7,8 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RB
   if (!HasInfo(r)) return false;
   png_uint_32 x = 0, y = 0;
   int type = 0;
-  if (!png_get_pHYs(ReadState(r), InfoState(r), &x, &y, &type)) return false;
+  if (!png_get_pHYs(Png(r), Info(r), &x, &y, &type)) return false;
   if (horizontal) *horizontal = ToInteger(x);
   if (vertical) *vertical = ToInteger(y);
   if (unit) *unit = type;
@@ -38,7 +38,7 @@ PictureResolution ResolutionInDPI(PNGReader& r) {
   PictureResolution result{false, 0, 0};
   png_uint_32 x = 0, y = 0;
   int unit = 0;
-  if (!HasInfo(r) || !png_get_pHYs(ReadState(r), InfoState(r), &x, &y, &unit)) return result;
+  if (!HasInfo(r) || !png_get_pHYs(Png(r), Info(r), &x, &y, &unit)) return result;
   if (unit != PNG_RESOLUTION_METER) return result;
   result.horizontal = static_cast<RBInteger>(std::llround(x * kMetresPerInch));
   result.vertical = static_cast<RBInteger>(std::llround(y * kMetresPerInch));
@@ -51,14 +51,14 @@ REALstring ReadExif(PNGReader& r) {
   if (!HasInfo(r)) return nullptr;
   png_uint_32 count = 0;
   png_bytep bytes = nullptr;
-  if (!png_get_eXIf_1(ReadState(r), InfoState(r), &count, &bytes) || !bytes) return nullptr;
+  if (!png_get_eXIf_1(Png(r), Info(r), &count, &bytes) || !bytes) return nullptr;
   return REALBuildUnicodeString(bytes, count, kEncodingNone);
 }
 
 REALstring ReadTime(PNGReader& r) {
   if (!HasInfo(r)) return nullptr;
   png_timep time = nullptr;
-  if (!png_get_tIME(ReadState(r), InfoState(r), &time) || !time) return nullptr;
+  if (!png_get_tIME(Png(r), Info(r), &time) || !time) return nullptr;
   char text[32];
   int length = snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", time->year, time->month,
                         time->day, time->hour, time->minute, time->second);

@@ -4,8 +4,8 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
   Advance(r.Core, Stage::kInfoStarted);
   r.LimitWarning = nullptr;
   const bool keep16 = r.Keep16Bit;
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   // Comparisons that are false for NaN: a NaN screen gamma is the default,
   // a NaN gamma asks for no correction.
   const double screen = screenGamma > 0 ? screenGamma : kDefaultScreenGamma;

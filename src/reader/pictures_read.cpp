@@ -5,14 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "host/checked_size.h"
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "picture/compose.h"
 #include "picture/editor.h"
-#include "host/checked_size.h"
+#include "png/protected_call.h"
 #include "reader/image_data_count.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 // Each decoder owns its editors and buffers and lets Protected run the
 // libpng calls: a libpng error jumps back into Protected, and the decoder
@@ -47,9 +47,9 @@ struct Geometry {
 };
 
 bool GetGeometry(const PNGReader& r, Geometry* g) {
-  g->rowBytes = png_get_rowbytes(ReadState(r), InfoState(r));
-  g->width = png_get_image_width(ReadState(r), InfoState(r));
-  g->height = png_get_image_height(ReadState(r), InfoState(r));
+  g->rowBytes = png_get_rowbytes(Png(r), Info(r));
+  g->width = png_get_image_width(Png(r), Info(r));
+  g->height = png_get_image_height(Png(r), Info(r));
   g->pictureRows = g->height;
   // Every row is 4 bytes a pixel; the stores below rely on it.
   return g->rowBytes >= 1 && g->rowBytes <= kMaxBufferSize &&
@@ -63,7 +63,7 @@ bool FitsPicture(const Geometry& g) {
 // Ends the read with an Error of this text (the one-call functions, which
 // have no events, only fail).
 bool Refuse(PNGReader& r, const char* message) {
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   Protected(r, [png, message] { png_error(png, message); });
   return false;
 }
@@ -138,7 +138,7 @@ bool AllocateImage(const Geometry& g, ImageBuffer* buffer) {
 
 // png_read_image runs all interlace passes into the table.
 bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   png_bytepp rows = buffer.rows.get();
   r.RowsRead = TotalRows(r);
   if (!Protected(r, [&] { png_read_image(png, rows); })) return false;
@@ -151,7 +151,7 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
 // stopped part way. Rows past the pictures are read to find the damage.
 template <typename StoreRow>
 bool ReadRows(PNGReader& r, uint8_t* bytes, const Geometry& g, StoreRow store) {
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   PNGReader* record = &r;
   const uint32_t height = g.height, stored = g.pictureRows;
   if (!Protected(r, [&] {

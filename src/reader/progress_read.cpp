@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "reader/recovery.h"
+#include "png/protected_call.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void ReadRowDone(png_structp png, png_uint_32, int) {
   if (!r->ProgressHandler) return;
   ProgressCounter& progress = r->Progress;
   if (progress.total == 0) {
-    png_infop info = InfoState(*r);
+    png_infop info = Info(*r);
     progress.total = RowsWithPixels(png_get_image_width(png, info), png_get_image_height(png, info),
                                     png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
   }
@@ -33,5 +34,5 @@ void InstallReadProgress(PNGReader& r, REALprogressHandler handler) {
   if (!r.Core.Png || !handler) return;
   r.ProgressHandler = handler;
   r.Core.OtherEvents = true;
-  png_set_read_status_fn(ReadState(r), ReadRowDone);
+  png_set_read_status_fn(Png(r), ReadRowDone);
 }

@@ -6,10 +6,16 @@
 #include <new>
 
 #include "host/entry_points.h"
+#include "png/protected_call.h"
 #include "reader/chunks_read.h"
 #include "reader/metadata_budget.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
+
+PNGReader* ReaderOf(png_structp png) { return ReaderOfCore(static_cast<PNGCore*>(png_get_error_ptr(png))); }
+
+uint64_t TotalRows(const PNGReader& r) {
+  return static_cast<uint64_t>(png_get_image_height(Png(r), Info(r))) * r.DecodedPasses;
+}
 
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
   r = PNGReader{};
@@ -48,8 +54,8 @@ bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data) {
 }
 
 void ReadImageEnd(PNGReader& r) {
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   r.Core.Now = Stage::kTail;
   if (Protected(r, [png, info] { png_read_end(png, info); })) r.Core.Now = Stage::kEnded;
 }

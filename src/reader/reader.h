@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "picture/resolution.h"
-#include "pngzux/abi.h"
 #include "host/progress.h"
+#include "picture/resolution.h"
 #include "png/core.h"
+#include "pngzux/abi.h"
 #include "reader/metadata_budget.h"
 
 class REALGetStringContents;
@@ -81,6 +81,14 @@ static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is f
 inline PNGReader* ReaderOfCore(PNGCore* core) {
   return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core)) : nullptr;
 }
+// The reader whose libpng state this is.
+PNGReader* ReaderOf(png_struct* png);
+
+// ApplyOptions succeeded: the transformations are fixed, the Decoded*
+// fields hold.
+inline bool HeaderRead(const PNGReader& r) { return r.DecodedColorType != 0; }
+// Rows libpng delivers in all: Height for each interlace pass.
+uint64_t TotalRows(const PNGReader& r);
 
 // Every operation below that reads through libpng fails (false, 0 or null)
 // on a record whose Init failed, that has no source or no header where it

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "host/entry_points.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr size_t kMaxNewRowBlock = 0x7FFFFFFE;
 // Rows come after ApplyOptions, and only as many as libpng has.
 bool CanReadRow(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead < TotalRows(r); }
 
-size_t RowSize(const PNGReader& r) { return png_get_rowbytes(ReadState(r), InfoState(r)); }
+size_t RowSize(const PNGReader& r) { return png_get_rowbytes(Png(r), Info(r)); }
 
 // The bytes of a caller's block when it holds a full row; null otherwise.
 // A block whose size the host cannot tell (-1) is refused too: libpng would
@@ -28,7 +28,7 @@ uint8_t* RowTarget(const PNGReader& r, REALmemoryBlock block) {
 // png_read_row writes only the pixels of the current interlace pass, so a
 // caller passing the same block for an image row in every pass gets it whole.
 bool ReadRowInto(PNGReader& r, uint8_t* bytes) {
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   PNGReader* record = &r;
   if (!Protected(r, [&] {
         png_read_row(png, bytes, nullptr);
@@ -46,7 +46,7 @@ bool ReadRowAlpha(PNGReader& r, REALmemoryBlock block, bool complement) {
   if (!CanReadRow(r)) return false;
   uint8_t* bytes = RowTarget(r, block);
   if (!bytes || !ReadRowInto(r, bytes)) return false;
-  const uint32_t width = png_get_image_width(ReadState(r), InfoState(r));
+  const uint32_t width = png_get_image_width(Png(r), Info(r));
   const uint8_t flip = complement ? 0xFF : 0x00;
   // 16-bit rows give the alpha's high byte, at 8x + 6.
   const size_t stride = r.Decoded16 ? 8 : 4;

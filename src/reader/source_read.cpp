@@ -9,10 +9,10 @@
 #include "host/messages.h"
 #include "host/services.h"
 #include "platform/file_buffer.h"
+#include "png/protected_call.h"
 #include "reader/chunk_headers.h"
 #include "reader/limits_read.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -71,12 +71,12 @@ void ReleaseSources(PNGReader& r) {
 // The file replaces whatever source was open before, once it is open itself:
 // a file that cannot be opened leaves the earlier source in place.
 bool OpenReadFile(PNGReader& r, REALfolderItem file) {
-  if (!Usable(r) || !file) return false;
+  if (!Callable(r) || !file) return false;
   FILE* stream = OpenFolderItem(file, "rb");
   if (!stream) return false;
   setvbuf(stream, nullptr, _IOFBF, kFileBufferSize);
   // Our stream reader, not libpng's: it bounds the image data after the rows.
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   if (!Protected(r, [&] { png_set_read_fn(png, stream, FileReadFunction); })) {
     fclose(stream);
     return false;
@@ -91,7 +91,7 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
 // The string is read in place; the record and the holder keep it alive.
 // A refused string leaves the earlier source, and the bytes it reads, alone.
 bool OpenReadString(PNGReader& r, REALstring data) {
-  if (!Usable(r) || !data) return false;
+  if (!Callable(r) || !data) return false;
   REALGetStringContents* holder = new (std::nothrow) REALGetStringContents(data);
   if (!holder) return false;
   // At least one byte beyond the 8-byte signature.
@@ -99,7 +99,7 @@ bool OpenReadString(PNGReader& r, REALstring data) {
     delete holder;
     return false;
   }
-  png_structp png = ReadState(r);
+  png_structp png = Png(r);
   PNGMemorySource* source = &r.Source;
   if (!Protected(r, [&] { png_set_read_fn(png, source, ReadFunction); })) {
     delete holder;

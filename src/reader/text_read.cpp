@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host/text_encodings.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ int Texts(PNGReader& r, png_textp* texts) {
   *texts = nullptr;
   if (!HasInfo(r)) return 0;
   int count = 0;
-  png_get_text(ReadState(r), InfoState(r), texts, &count);
+  png_get_text(Png(r), Info(r), texts, &count);
   return *texts ? count : 0;
 }
 
