@@ -15,6 +15,7 @@ inline constexpr char kRuntimeException[] = "RuntimeException";
 
 inline constexpr char kColorsNil[] = "Colors array is nil";
 inline constexpr char kAlphasNil[] = "Alphas array is nil";
+inline constexpr char kMemoryBlockNil[] = "memoryblock is nil";
 inline constexpr char kNoMemory[] = "Failed to allocate memory.";
 inline constexpr char kOutOfBounds[] = "Out of Bounds";
 // printf formats: the parameter's name (three parts), the range and the value.

@@ -43,6 +43,13 @@ struct NotNil {
 template <auto Operation, typename... Rules>
 struct Bind {};
 
+// One of an operation's overloads, by its signature:
+//   Bind<Pick<void(PNGWriter&, REALmemoryBlock)>(&WriteRow)>
+template <typename Signature>
+constexpr Signature* Pick(Signature* operation) {
+  return operation;
+}
+
 // A property's accessors. Getter<&GetMaxWidth>: T Op(Record&); Setter:
 // void Op(Record&, T); Field<&Record::Member>: both, on a plain field.
 template <auto Operation>

@@ -1,16 +1,50 @@
-// PNGWriterZUX as the host sees it.
+// PNGWriterZUX as the host sees it: its table and its bindings. The
+// operations are the writer's (src/writer); the record is the instance data.
 #include <cstddef>
 
+#include "host/messages.h"
+#include "plugin/bind.h"
+#include "plugin/events.h"
 #include "plugin/registry.h"
-#include "plugin/table.h"
 #include "writer/writer.h"
-#include "writer/writer_entries.h"
+
+namespace binding {
+
+template <>
+struct Instance<PNGWriter> {
+  static PNGWriter& Of(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGWriterClass); }
+  static constexpr bool kRaisesEvents = true;
+  static const PNGCore& Core(const PNGWriter& w) { return w.Core; }
+};
+
+}  // namespace binding
 
 namespace {
 
 namespace d = pngzux::writer;
+using binding::Bind;
+using binding::NotNil;
+using binding::Pick;
 using registry::MethodEntry;
 using registry::StandardProperty;
+
+REALevent gEvents[] = {
+    registry::EventEntry(pngzux::kErrorEvent),
+    registry::EventEntry(pngzux::kWarningEvent),
+    registry::EventEntry(pngzux::kProgressEvent),
+};
+
+// A writer whose states could not be made stays an object; every operation
+// that needs libpng then returns false.
+void Construct(REALobject self) {
+  PNGWriter& w = binding::Instance<PNGWriter>::Of(self);
+  if (Init(w, self, EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kErrorEvent),
+           EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kWarningEvent))) {
+    InstallWriteProgress(w, EventHandlerOf<REALprogressHandler>(self, gEvents, pngzux::kProgressEvent));
+  }
+}
+
+void Destruct(REALobject self) { Close(binding::Instance<PNGWriter>::Of(self)); }
 
 constexpr RBWord kRuntimeConsole = kFlagRuntimeOnly | kFlagConsole;
 
@@ -25,31 +59,32 @@ REALproperty gPNGWriterProperties[] = {
 };
 
 REALmethodDefinition gPNGWriterMethods[] = {
-    MethodEntry(d::kSetResolution, rbSetResolution, kFlagConsole),
-    MethodEntry(d::kSetsRGB, rbSetsRGB, kFlagConsole),
-    MethodEntry(d::kSetICCProfile, rbSetICCProfile, kFlagConsole),
-    MethodEntry(d::kSetGamma, rbSetGamma, kFlagConsole),
-    MethodEntry(d::kOpenWriteDestination, rbOpenWriteDestination, kFlagConsole),
-    MethodEntry(d::kWriteRow, rbWriteRow, kFlagConsole),
-    MethodEntry(d::kFinish, rbFinish, kFlagConsole),
-    MethodEntry(d::kCloseDestination, rbCloseDestination, kFlagConsole),
-    MethodEntry(d::kWriteInfo, rbWriteInfo, kFlagConsole),
-    MethodEntry(d::kWriteRows, rbWriteRows, kFlagConsole),
-    MethodEntry(d::kWriteEnd, rbWriteEnd, kFlagConsole),
-    MethodEntry(d::kSetPalette, rbSetPalette, kFlagConsole),
-    MethodEntry(d::kSetAlphas, rbSetAlphas, kFlagConsole),
-    MethodEntry(d::kSetHeader, rbSetHeader, kFlagConsole),
-    MethodEntry(d::kSetPaletteData, rbSetPaletteData, kFlagConsole),
-    MethodEntry(d::kSetAlphaData, rbSetAlphaData, kFlagConsole),
-    MethodEntry(d::kSetRGBPicture, rbLoadRGBPicture, kFlagConsoleDeferred),
-    MethodEntry(d::kSetGrayPicture, rbLoadGrayPicture, kFlagConsoleDeferred),
-    MethodEntry(d::kSetRows, rbLoadRows, kFlagConsoleDeferred),
-    MethodEntry(d::kSetPalettePicture, rbLoadPalettePicture, kFlagConsoleDeferred),
-    MethodEntry(d::kAddText, rbAddText, kFlagConsole),
-    MethodEntry(d::kSetExif, rbSetExif, kFlagConsole),
-    MethodEntry(d::kSetTime, rbSetTime, kFlagConsole),
-    MethodEntry(d::kSetTimeNow, rbSetTimeNow, kFlagConsole),
-    MethodEntry(d::kSetBackground, rbSetBackground, kFlagConsole),
+    MethodEntry(d::kSetResolution, Bind<&SetResolution>{}, kFlagConsole),
+    MethodEntry(d::kSetsRGB, Bind<&SetsRGB>{}, kFlagConsole),
+    MethodEntry(d::kSetICCProfile, Bind<&SetICCProfile>{}, kFlagConsole),
+    MethodEntry(d::kSetGamma, Bind<&SetGamma>{}, kFlagConsole),
+    MethodEntry(d::kOpenWriteDestination, Bind<&OpenWriteDestination>{}, kFlagConsole),
+    MethodEntry(d::kWriteRow, Bind<Pick<void(PNGWriter&, REALmemoryBlock)>(&WriteRow), NotNil<0, msg::kMemoryBlockNil>>{},
+                kFlagConsole),
+    MethodEntry(d::kFinish, Bind<&TakeMemoryData>{}, kFlagConsole),
+    MethodEntry(d::kCloseDestination, Bind<&CloseDestination>{}, kFlagConsole),
+    MethodEntry(d::kWriteInfo, Bind<&WriteInfo>{}, kFlagConsole),
+    MethodEntry(d::kWriteRows, Bind<&WriteRows>{}, kFlagConsole),
+    MethodEntry(d::kWriteEnd, Bind<&WriteEnd>{}, kFlagConsole),
+    MethodEntry(d::kSetPalette, Bind<&SetPalette>{}, kFlagConsole),
+    MethodEntry(d::kSetAlphas, Bind<&SetAlphas>{}, kFlagConsole),
+    MethodEntry(d::kSetHeader, Bind<&SetHeader>{}, kFlagConsole),
+    MethodEntry(d::kSetPaletteData, Bind<&SetPaletteData>{}, kFlagConsole),
+    MethodEntry(d::kSetAlphaData, Bind<&SetAlphaData>{}, kFlagConsole),
+    MethodEntry(d::kSetRGBPicture, Bind<&LoadRGBPictureToRowPointers>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kSetGrayPicture, Bind<&LoadGrayPictureToRowPointers>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kSetRows, Bind<&LoadRows>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kSetPalettePicture, Bind<&LoadPalettePictureToRowPointers>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kAddText, Bind<&AddText>{}, kFlagConsole),
+    MethodEntry(d::kSetExif, Bind<&SetExif>{}, kFlagConsole),
+    MethodEntry(d::kSetTime, Bind<&SetTime>{}, kFlagConsole),
+    MethodEntry(d::kSetTimeNow, Bind<&SetTimeNow>{}, kFlagConsole),
+    MethodEntry(d::kSetBackground, Bind<&SetBackground>{}, kFlagConsole),
 };
 
 REALconstant gPNGWriterConstants[] = {
@@ -69,21 +104,15 @@ REALmethodDefinition gPNGWriterSharedMethods[] = {
 
 }  // namespace
 
-REALevent gPNGWriterEvents[3] = {
-    registry::EventEntry(pngzux::kErrorEvent),
-    registry::EventEntry(pngzux::kWarningEvent),
-    registry::EventEntry(pngzux::kProgressEvent),
-};
-
 REALclassDefinition gPNGWriterClass = registry::ClassRecord({
     d::kClass,
     static_cast<RBInteger>(sizeof(PNGWriter)),
-    PNGWriterConstructor,
-    PNGWriterDestructor,
+    Construct,
+    Destruct,
     kFlagConsole,
     registry::Of(gPNGWriterProperties),
     registry::Of(gPNGWriterMethods),
-    registry::Of(gPNGWriterEvents),
+    registry::Of(gEvents),
     registry::Of(gPNGWriterConstants),
     registry::Of(gPNGWriterSharedMethods),
 });

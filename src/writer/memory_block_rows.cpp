@@ -87,3 +87,8 @@ int32_t RefreshBorrowedRows(PNGWriter& w) {
   w.RowLength = usable ? shortest : 0;
   return usable;
 }
+
+void WriteRow(PNGWriter& w, REALmemoryBlock row) {
+  if (!row) return;
+  WriteRow(w, memoryBlockGetPtr(row), memoryBlockGetSize(row));
+}

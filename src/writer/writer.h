@@ -85,7 +85,7 @@ struct PNGWriter {
 // owner and handlers (nil on a one-call function's record); false when any
 // of them cannot be made: every operation needing libpng then fails.
 bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning);
-bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression);
+bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression);
 // Refused once WriteInfo has run: the rest of the image would go elsewhere.
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
 // True when a file destination is complete and in place (WriteEnd put
@@ -106,6 +106,9 @@ bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);
 // available: bytes at row, or -1 when not known.
 void WriteRow(PNGWriter& w, const void* row, RBInteger available);
+// The block's bytes as the next row; its size bounds what libpng may read
+// (a block the host cannot measure is refused). memory_block_rows.cpp.
+void WriteRow(PNGWriter& w, REALmemoryBlock row);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Close(PNGWriter& w);

@@ -154,7 +154,7 @@ void Close(PNGWriter& w) {
   w = PNGWriter{};
 }
 
-bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression) {
+bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression) {
   return Protected(w, [interlace, filter, compression](PNGWriter& r) {
     png_structp png = Png(r);
     // A property libpng's parameter cannot hold is refused, not cut down to
