@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
+#include "host/progress.h"
 #include "plugin/instance.h"
 #include "pngzux/declarations.h"
 
@@ -20,4 +21,19 @@ Handler EventHandlerOf(REALobject self, const REALevent (&events)[N], const pngz
     return reinterpret_cast<Handler>(reinterpret_cast<void*>(handler));
   }
   return nullptr;
+}
+
+// The handlers of what the reader and the writer raise.
+struct CoreHandlers {
+  REALeventHandler error;
+  REALeventHandler warning;
+  REALprogressHandler progress;
+};
+
+// Their handlers on this object as the host answers now.
+template <size_t N>
+CoreHandlers CoreHandlersOf(REALobject self, const REALevent (&events)[N]) {
+  return {EventHandlerOf<REALeventHandler>(self, events, pngzux::kErrorEvent),
+          EventHandlerOf<REALeventHandler>(self, events, pngzux::kWarningEvent),
+          EventHandlerOf<REALprogressHandler>(self, events, pngzux::kProgressEvent)};
 }

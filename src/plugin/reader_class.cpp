@@ -43,11 +43,11 @@ REALevent gEvents[] = {
 
 void Construct(REALobject self) {
   PNGReader& r = binding::Instance<PNGReader>::Of(self);
-  if (Init(r, self, EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kErrorEvent),
-           EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kWarningEvent))) {
+  const CoreHandlers handlers = CoreHandlersOf(self, gEvents);
+  if (Init(r, self, handlers.error, handlers.warning)) {
     KeepReportedChunks(r);
     WatchLimits(r);
-    InstallReadProgress(r, EventHandlerOf<REALprogressHandler>(self, gEvents, pngzux::kProgressEvent));
+    InstallReadProgress(r, handlers.progress);
   }
 }
 

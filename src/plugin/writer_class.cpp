@@ -38,10 +38,8 @@ REALevent gEvents[] = {
 // that needs libpng then returns false.
 void Construct(REALobject self) {
   PNGWriter& w = binding::Instance<PNGWriter>::Of(self);
-  if (Init(w, self, EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kErrorEvent),
-           EventHandlerOf<REALeventHandler>(self, gEvents, pngzux::kWarningEvent))) {
-    InstallWriteProgress(w, EventHandlerOf<REALprogressHandler>(self, gEvents, pngzux::kProgressEvent));
-  }
+  const CoreHandlers handlers = CoreHandlersOf(self, gEvents);
+  if (Init(w, self, handlers.error, handlers.warning)) InstallWriteProgress(w, handlers.progress);
 }
 
 void Destruct(REALobject self) { Close(binding::Instance<PNGWriter>::Of(self)); }
