@@ -24,7 +24,7 @@ struct PNGWriter {
   // Standard properties: the host reads and writes these five in place.
   RBInteger Height;
   RBInteger Width;
-  RBInteger bpc;
+  RBInteger bpc;  // bytes per pixel of the rows a picture loader made (the host property "bpc")
   RBInteger Type;
   RBInteger Rowbytes;
 
