@@ -215,7 +215,9 @@ class TextBudgetTest : public BoundedWorkTest {
       if (data) host().Release(data);
       host().Release(reader);
     });
-    if (fromFile) EXPECT_TRUE(pngtest::RemoveTree(folder));
+    if (fromFile) {
+      EXPECT_TRUE(pngtest::RemoveTree(folder));
+    }
   }
 
   void PeakWithin(const std::string& what, uint64_t bound, const std::function<void()>& work) {
@@ -316,7 +318,9 @@ TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
         if (measured) {
           EXPECT_LT(memory.Growth(), 64u << 20) << what << ": " << (memory.Growth() >> 20) << " MiB";
         }
-        if (fromFile) EXPECT_TRUE(pngtest::RemoveTree(folder));
+        if (fromFile) {
+          EXPECT_TRUE(pngtest::RemoveTree(folder));
+        }
       }
     }
   }
