@@ -6,7 +6,7 @@
 #include "host/services.h"
 #include "picture/editor.h"
 #include "writer/encoder_threads.h"
-#include "writer/row_bands.h"
+#include "threads/bands.h"
 #include "writer/writer.h"
 
 namespace {

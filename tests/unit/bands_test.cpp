@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "writer/encoder_threads.h"
-#include "writer/row_bands.h"
+#include "threads/bands.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ TEST(EncoderThreadsRowBands, EveryRowOnceInNearlyEqualBands) {
     int32_t count;
     unsigned bands, expected;
   };
-  const Case cases[] = {{601, 7, 7}, {600, 4, 4}, {3, 8, 3}, {1, 5, 1}, {1000, 200, kMaxEncoderThreads},
+  const Case cases[] = {{601, 7, 7}, {600, 4, 4}, {3, 8, 3}, {1, 5, 1}, {1000, 200, kMaxBands},
                         {10, 0, 1},  {10, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " rows in " << c.bands << " bands");

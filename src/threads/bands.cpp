@@ -1,8 +1,6 @@
-#include "writer/row_bands.h"
+#include "threads/bands.h"
 
 #include <thread>
-
-#include "writer/encoder_threads.h"
 
 namespace {
 
@@ -16,13 +14,13 @@ int32_t BandStart(int32_t count, unsigned bands, unsigned i) {
 
 bool RunInBands(int32_t count, unsigned bands, BandWork work, void* context) {
   if (count <= 0) return true;
-  if (bands > kMaxEncoderThreads) bands = kMaxEncoderThreads;
+  if (bands > kMaxBands) bands = kMaxBands;
   if (bands > static_cast<unsigned>(count)) bands = static_cast<unsigned>(count);
   if (bands <= 1) return work(context, 0, count);
 
   // On the stack: starting the threads allocates nothing of ours.
-  std::thread threads[kMaxEncoderThreads];
-  bool results[kMaxEncoderThreads] = {};
+  std::thread threads[kMaxBands];
+  bool results[kMaxBands] = {};
   for (unsigned i = 1; i < bands; ++i) {
     int32_t first = BandStart(count, bands, i), end = BandStart(count, bands, i + 1);
     try {
