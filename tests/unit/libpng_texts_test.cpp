@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +147,67 @@ TEST(LibpngTexts, LibpngsStreamReaderOnAShortFile) {
   const std::string png = ImageWith("");
   Said said = Read(png.substr(0, png.size() - 20), [](png_structp) {}, true);
   EXPECT_EQ(said.error, libpng_text::kReadError);
+}
+
+// One call of libpng on a write state (or on a read state with this
+// allocator) under its own recovery point; what it said lands in said,
+// which lives in the caller's frame.
+template <typename Call>
+void CallInto(Said& said, Call& call, png_malloc_ptr allocate) {
+  png_structp png = allocate ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning,
+                                                        nullptr, allocate, [](png_structp, png_voidp p) { free(p); })
+                             : png_create_write_struct(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) call(png, info);
+  if (allocate) {
+    png_destroy_read_struct(&png, &info, nullptr);
+  } else {
+    png_destroy_write_struct(&png, &info);
+  }
+}
+
+// What the call said when libpng stopped it; "" when it ran through.
+template <typename Call>
+std::string ErrorOf(Call call, png_malloc_ptr allocate = nullptr) {
+  Said said;
+  CallInto(said, call, allocate);
+  return said.error;
+}
+
+// Allocations after the first few fail: the states are made, png_malloc
+// then answers null.
+int gAllocations = 0;
+png_voidp FailingAllocator(png_structp, png_alloc_size_t size) { return ++gAllocations > 2 ? nullptr : malloc(size); }
+
+TEST(LibpngTexts, WhatTheWriterRaisesInLibpngsWords) {
+  EXPECT_EQ(ErrorOf([](png_structp p, png_infop i) {
+              png_set_IHDR(p, i, 0, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                           PNG_FILTER_TYPE_BASE);
+            }),
+            libpng_text::kInvalidHeader);
+  EXPECT_EQ(ErrorOf([](png_structp p, png_infop) { png_set_filter(p, PNG_FILTER_TYPE_BASE, 5); }),
+            libpng_text::kUnknownFilter);
+  // libpng's own stream writer on a stream that takes no bytes.
+  const std::string path = ::testing::TempDir() + "pngzux-libpng-texts-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  FILE* made = fopen(path.c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  static FILE* readOnly = nullptr;
+  readOnly = fopen(path.c_str(), "rb");
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(ErrorOf([](png_structp p, png_infop i) {
+              png_init_io(p, readOnly);
+              png_set_IHDR(p, i, 1, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                           PNG_FILTER_TYPE_BASE);
+              png_write_info(p, i);
+            }),
+            libpng_text::kWriteError);
+  fclose(readOnly);
+  remove(path.c_str());
+  gAllocations = 0;
+  EXPECT_EQ(ErrorOf([](png_structp p, png_infop) { png_malloc(p, 100); }, FailingAllocator),
+            libpng_text::kOutOfMemory);
 }
 
 // The block above names the libpng it was checked with: the one linked, and
