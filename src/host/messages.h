@@ -16,7 +16,11 @@ inline constexpr char kRuntimeException[] = "RuntimeException";
 inline constexpr char kColorsNil[] = "Colors array is nil";
 inline constexpr char kAlphasNil[] = "Alphas array is nil";
 inline constexpr char kMemoryBlockNil[] = "memoryblock is nil";
+inline constexpr char kPictureNil[] = "Picture is nil";
+inline constexpr char kRowsNil[] = "Rows are nil";
+inline constexpr char kRowNil[] = "Row is nil";
 inline constexpr char kNoMemory[] = "Failed to allocate memory.";
+inline constexpr char kNoDataBuffer[] = "Failed to allocate data buffer.";
 inline constexpr char kOutOfBounds[] = "Out of Bounds";
 // printf formats: the parameter's name (three parts), the range and the value.
 inline constexpr char kIndexTooSmall[] = "Parameter %s %s%s is too small. Range is %lld to %lld, but value is %lld.";
@@ -25,6 +29,39 @@ inline constexpr char kUnnamedException[] = "Sorry, but there was an unnamed C++
 
 // Error events of both records.
 inline constexpr char kCancelled[] = "Cancelled";
+
+// The writer's Error events: its refusals go through libpng's error path
+// like libpng's own, so every refused write raises Error and fails.
+inline constexpr char kNoDestination[] = "No write destination is open";
+inline constexpr char kDestinationFixed[] = "The destination cannot change once the image information is written";
+inline constexpr char kInfoAlreadyWritten[] = "The image information has already been written";
+inline constexpr char kInfoBeforeRows[] = "WriteInfo must come before the rows";
+inline constexpr char kRowsStarted[] = "Rows have already been written";
+inline constexpr char kNoRows[] = "No rows to write";
+inline constexpr char kTooFewRows[] = "Fewer rows than the image height";
+inline constexpr char kRowTooShort[] = "Row is shorter than the image row";
+inline constexpr char kRowWithoutBytes[] = "Row has no bytes";
+inline constexpr char kRowSizeUnknown[] = "The size of the row cannot be told";
+// libpng would go on after the last row with a second zlib stream, and after
+// the image end with chunks behind IEND: a corrupt file behind a true result.
+inline constexpr char kImageComplete[] = "All rows of the image have been written";
+inline constexpr char kImageEnded[] = "The image end has been written";
+// libpng would end a half-written image with an unfinished zlib stream and
+// report success.
+inline constexpr char kImageIncomplete[] = "Not all rows of the image have been written";
+inline constexpr char kImageDataFailed[] = "An earlier error stopped the image data";
+inline constexpr char kResolutionOutOfRange[] = "pHYs resolution out of range";
+inline constexpr char kBadTime[] = "Time is not of the form YYYY-MM-DDThh:mm:ssZ";
+inline constexpr char kBackgroundBeforeHeader[] = "The header must be set before the background";
+inline constexpr char kBackgroundNotInPalette[] = "The background colour is not in the palette";
+// AddText: the PNG standard's rule for keywords, and a text libpng would cut.
+inline constexpr char kKeywordEmpty[] = "Keyword is empty";
+inline constexpr char kKeywordTooLong[] = "Keyword is longer than 79 bytes";
+inline constexpr char kKeywordNotLatin1[] = "Keyword is not Latin-1";
+inline constexpr char kKeywordSpaces[] = "Keyword begins or ends with a space";
+inline constexpr char kKeywordDoubleSpace[] = "Keyword has consecutive spaces";
+inline constexpr char kKeywordCharacter[] = "Keyword has a character that is not printable Latin-1";
+inline constexpr char kTextWithNul[] = "Text holds a NUL character";
 
 // The reader's Error events.
 inline constexpr char kTooMuchImageData[] = "Too much image data";
@@ -92,7 +129,13 @@ inline constexpr char kTextTruncated[] = ": truncated";
 // At a profile's end: its inflated profile passed the chunk limit.
 inline constexpr char kProfileTooLarge[] = "exceeds application limits";
 
-// Raised as libpng raises them.
+// Raised as libpng raises them: by the reader's read functions, by the
+// writer's checks of a header or filter that libpng's parameters cannot hold
+// (png_set_IHDR, png_set_filter), when a file save cannot complete, and when
+// the memory destination cannot grow.
 inline constexpr char kReadError[] = "Read Error";
+inline constexpr char kWriteError[] = "Write Error";
+inline constexpr char kUnknownFilter[] = "Unknown row filter for method 0";
+inline constexpr char kOutOfMemory[] = "Out of memory";
 
 }  // namespace libpng_text

@@ -60,6 +60,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
 bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarrayInteger alphas,
                            REALfolderItem file, float gamma, bool interlace, RBInteger filter) {
   if (!picture) return false;
+  if (RefuseNil(colors, msg::kColorsNil) || RefuseNil(alphas, msg::kAlphasNil)) return false;
   PNGWriter w{};
   bool saved = Init(w, nullptr, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
                LoadPalettePictureToRowPointers(w, picture) &&

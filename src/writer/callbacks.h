@@ -14,9 +14,3 @@ void FlushFunction(png_structp png);
 // (stdio on a nil FILE) is never written through.
 void RefuseWriteFunction(png_structp png, png_bytep data, size_t length);
 void InstallNoDestination(png_structp png);
-
-constexpr const char* kNoDestinationMessage = "No write destination is open";
-constexpr const char* kImageEnded = "The image end has been written";
-constexpr const char* kDestinationFixed = "The destination cannot change once the image information is written";
-// libpng's own text for a failed allocation.
-constexpr const char* kOutOfMemoryMessage = "Out of memory";

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/messages.h"
 #include "platform/file_buffer.h"
 #include "host/services.h"
 #include "writer/callbacks.h"
@@ -19,7 +20,7 @@ void EndDestination(PNGWriter& w) {
 
 }  // namespace
 
-void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, kNoDestinationMessage); }
+void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, msg::kNoDestination); }
 
 void InstallNoDestination(png_structp png) {
   if (png) png_set_write_fn(png, nullptr, RefuseWriteFunction, FlushFunction);
@@ -31,7 +32,7 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   // rest of the image must follow them there.
   if (w.Core.Now >= Stage::kInfoStarted) {
     return Protected(w, [](PNGWriter& r) {
-      png_error(Png(r), kDestinationFixed);
+      png_error(Png(r), msg::kDestinationFixed);
       return false;
     });
   }
@@ -56,7 +57,7 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
     }
     r.MemoryData = NewMemoryData(kMemoryDataReserve);
     if (!r.MemoryData) {
-      RaiseException("OutOfMemoryException", "Failed to allocate data buffer.");
+      RaiseOutOfMemory(msg::kNoDataBuffer);
       return false;
     }
     r.MemoryDestination = true;

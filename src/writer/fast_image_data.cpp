@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/messages.h"
 #include "png/protected_call.h"
 #include "writer/callbacks.h"
 #include "writer/deflate_settings.h"
@@ -155,7 +156,7 @@ bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
   const uint8_t* piece = nullptr;
   size_t size = 0;
   while (fast.encoder.NextPiece(&piece, &size)) AddToChunks(png, fast, fill, piece, size);
-  if (fast.encoder.Failed()) png_error(png, kOutOfMemoryMessage);
+  if (fast.encoder.Failed()) png_error(png, libpng_text::kOutOfMemory);
   if (fill > 0) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), fast.chunk.data(), fill);
   RemoveStoppingCallbacks(fast);
   return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/checked_size.h"
+#include "host/messages.h"
 #include "writer/callbacks.h"
 
 PNGMemoryData* NewMemoryData(size_t reserve) {
@@ -50,7 +51,7 @@ void WriteFunction(png_structp png, png_bytep data, size_t length) {
   // the operation through libpng's error path, so no PNG with a hole in it
   // is ever handed back as complete.
   if (!w->MemoryData || !AppendMemoryData(*w->MemoryData, data, length)) {
-    png_error(png, kOutOfMemoryMessage);
+    png_error(png, libpng_text::kOutOfMemory);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/entry_points.h"
+#include "host/messages.h"
 #include "host/services.h"
 #include "writer/recovery_point.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int32_t kPaletteSize = 256;
 constexpr double kInchesPerMetre = 39.37007874015748;
-constexpr const char* kResolutionOutOfRange = "pHYs resolution out of range";
 
 int32_t EntriesInUse(RBInteger upperBound) {
   RBInteger n = upperBound + 1;
@@ -53,23 +53,13 @@ void FillPalette(PNGWriter& w, REALarrayColor colors) {
 }
 
 bool SetPaletteData(PNGWriter& w, REALarrayColor colors) {
-  if (!colors) {
-    RaiseException("NilObjectException", "Colors array is nil");
-    return false;
-  }
+  if (!colors) return false;
   FillPalette(w, colors);
   return true;
 }
 
 bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) {
-  if (!colors) {
-    RaiseException("NilObjectException", "Colors array is nil");
-    return false;
-  }
-  if (!alphas) {
-    RaiseException("NilObjectException", "Alphas array is nil");
-    return false;
-  }
+  if (!colors || !alphas) return false;
   FillPalette(w, colors);
   w.AlphaCount = EntriesInUse(RuntimeUBound(alphas));
   for (int32_t i = 0; i < w.AlphaCount; i++) {
@@ -192,7 +182,7 @@ bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInt
     }
     // A negative or oversized value cannot be stored as PNG's unsigned
     // 32-bit field; it is refused instead of wrapped.
-    if (!valid) png_error(Png(r), kResolutionOutOfRange);
+    if (!valid) png_error(Png(r), msg::kResolutionOutOfRange);
     png_set_pHYs(Png(r), Info(r), x, y, pngUnit);
     return true;
   });

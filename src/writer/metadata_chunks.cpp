@@ -5,15 +5,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/messages.h"
 #include "host/services.h"
 #include "writer/callbacks.h"
 #include "writer/recovery_point.h"
 
 namespace {
 
-constexpr const char* kBadTimeText = "Time is not of the form YYYY-MM-DDThh:mm:ssZ";
-constexpr const char* kNoHeader = "The header must be set before the background";
-constexpr const char* kNotInPalette = "The background colour is not in the palette";
 
 // "YYYY-MM-DDThh:mm:ssZ", digits where digits belong; the values are
 // libpng's to judge.
@@ -53,8 +51,8 @@ struct TimeValue {
 
 bool StoreTime(PNGWriter& w, const TimeValue* value) {
   return Protected(w, [value](PNGWriter& r) {
-    if (!value->valid) png_error(Png(r), kBadTimeText);
-    if (Ended(r)) png_error(Png(r), kImageEnded);
+    if (!value->valid) png_error(Png(r), msg::kBadTime);
+    if (Ended(r)) png_error(Png(r), msg::kImageEnded);
     png_set_tIME(Png(r), Info(r), &value->time);
     return TimeInRange(value->time);
   });
@@ -76,7 +74,7 @@ bool SetExif(PNGWriter& w, REALstring data) {
   const int32_t count = contents.Count();
   if (!bytes || count <= 0) return false;
   return Protected(w, [bytes, count](PNGWriter& r) {
-    if (Ended(r)) png_error(Png(r), kImageEnded);
+    if (Ended(r)) png_error(Png(r), msg::kImageEnded);
     png_set_eXIf_1(Png(r), Info(r), static_cast<png_uint_32>(count), const_cast<png_bytep>(bytes));
     return true;
   });
@@ -104,7 +102,7 @@ bool SetBackground(PNGWriter& w, RBColor color) {
   return Protected(w, [color](PNGWriter& r) {
     png_structp png = Png(r);
     png_infop info = Info(r);
-    if (png_get_image_width(png, info) == 0) png_error(png, kNoHeader);
+    if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const uint8_t red = static_cast<uint8_t>(color >> 16);
@@ -116,7 +114,7 @@ bool SetBackground(PNGWriter& w, RBColor color) {
       int32_t index = 0;
       const RBColor wanted = color & 0xFFFFFF;
       while (index < r.PaletteCount && (r.Palette[index] & 0xFFFFFF) != wanted) ++index;
-      if (index >= r.PaletteCount) png_error(png, kNotInPalette);
+      if (index >= r.PaletteCount) png_error(png, msg::kBackgroundNotInPalette);
       background.index = static_cast<png_byte>(index);
     } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {
       // A grey image takes the colour's luminance (a grey colour itself).

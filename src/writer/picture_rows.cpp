@@ -183,10 +183,7 @@ bool MakeBand(void* context, int32_t first, int32_t end) {
 enum class Loader { Color, Gray, Palette };
 
 bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader loader) {
-  if (!picture) {
-    RaiseException("NilObjectException", "Picture is nil");
-    return false;
-  }
+  if (!picture) return false;
   if (w.Core.Busy) return false;
   ReleaseRows(w);
   PictureReader pict;

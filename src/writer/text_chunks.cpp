@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/messages.h"
 #include "host/services.h"
 #include "host/text_encodings.h"
 #include "writer/callbacks.h"
@@ -12,25 +13,18 @@
 namespace {
 
 constexpr size_t kMaxKeywordBytes = 79;
-constexpr const char* kEmptyKeyword = "Keyword is empty";
-constexpr const char* kLongKeyword = "Keyword is longer than 79 bytes";
-constexpr const char* kKeywordNotLatin1 = "Keyword is not Latin-1";
-constexpr const char* kKeywordSpaces = "Keyword begins or ends with a space";
-constexpr const char* kKeywordDoubleSpace = "Keyword has consecutive spaces";
-constexpr const char* kKeywordCharacter = "Keyword has a character that is not printable Latin-1";
-constexpr const char* kTextWithNul = "Text holds a NUL character";
 
 // The PNG standard's rule for keywords: 1 to 79 printable Latin-1
 // characters (32 to 126, 161 to 255), no leading, trailing or consecutive
 // spaces. Null when the keyword is fine.
 const char* KeywordProblem(const std::string& keyword) {
-  if (keyword.empty()) return kEmptyKeyword;
-  if (keyword.size() > kMaxKeywordBytes) return kLongKeyword;
-  if (keyword.front() == ' ' || keyword.back() == ' ') return kKeywordSpaces;
+  if (keyword.empty()) return msg::kKeywordEmpty;
+  if (keyword.size() > kMaxKeywordBytes) return msg::kKeywordTooLong;
+  if (keyword.front() == ' ' || keyword.back() == ' ') return msg::kKeywordSpaces;
   for (size_t i = 0; i < keyword.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(keyword[i]);
-    if (c < 32 || (c >= 127 && c <= 160)) return kKeywordCharacter;
-    if (c == ' ' && keyword[i + 1] == ' ') return kKeywordDoubleSpace;
+    if (c < 32 || (c >= 127 && c <= 160)) return msg::kKeywordCharacter;
+    if (c == ' ' && keyword[i + 1] == ' ') return msg::kKeywordDoubleSpace;
   }
   return nullptr;
 }
@@ -48,7 +42,7 @@ bool SetText(PNGWriter& w, const TextChunk* chunk) {
   return Protected(w, [chunk](PNGWriter& r) {
     png_structp png = Png(r);
     if (chunk->problem) png_error(png, chunk->problem);
-    if (Ended(r)) png_error(png, kImageEnded);
+    if (Ended(r)) png_error(png, msg::kImageEnded);
     png_text text;
     memset(&text, 0, sizeof text);
     text.compression = chunk->compression;
@@ -77,12 +71,12 @@ bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
     std::string keyword, latin1;
     TextChunk chunk{nullptr, nullptr, nullptr, 0, 0};
     if (!UTF8ToLatin1(keyUTF8, static_cast<size_t>(keyText.Length()), &keyword)) {
-      chunk.problem = kKeywordNotLatin1;
+      chunk.problem = msg::kKeywordNotLatin1;
     } else {
       chunk.problem = KeywordProblem(keyword);
     }
     // libpng writes text up to its first NUL: the rest would be lost.
-    if (!chunk.problem && memchr(valueUTF8, 0, valueLength)) chunk.problem = kTextWithNul;
+    if (!chunk.problem && memchr(valueUTF8, 0, valueLength)) chunk.problem = msg::kTextWithNul;
     chunk.key = keyword.c_str();
     if (UTF8ToLatin1(valueUTF8, valueLength, &latin1)) {
       chunk.text = latin1.c_str();
@@ -95,7 +89,7 @@ bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
     }
     return SetText(w, &chunk);
   } catch (...) {  // out of memory for the copies: nothing thrown may reach the host
-    RaiseException("OutOfMemoryException", "Failed to allocate memory.");
+    RaiseOutOfMemory(msg::kNoMemory);
     return false;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "host/entry_points.h"
 #include "host/checked_size.h"
+#include "host/messages.h"
 #include "writer/borrowed_rows.h"
 #include "writer/callbacks.h"
 #include "writer/fast_image_data.h"
@@ -13,30 +14,12 @@
 
 namespace {
 
-// Refusals of our own. They go through libpng's error path like libpng's
-// own (png_error inside the recovery point), so every refused write raises
-// Error and the operation fails; WriteRow, which has no result, is refused
-// the same way. Nothing is read or written before the check.
-constexpr const char* kInfoAlreadyWritten = "The image information has already been written";
-constexpr const char* kRowsStarted = "Rows have already been written";
-constexpr const char* kNoRows = "No rows to write";
-constexpr const char* kTooFewRows = "Fewer rows than the image height";
-constexpr const char* kRowTooShort = "Row is shorter than the image row";
-constexpr const char* kRowWithoutBytes = "Row has no bytes";
-constexpr const char* kRowSizeUnknown = "The size of the row cannot be told";
-// libpng would go on after the last row with a second zlib stream, and after
-// the image end with chunks behind IEND: a corrupt file behind a true result.
-constexpr const char* kImageComplete = "All rows of the image have been written";
-constexpr const char* kAlreadyEnded = "The image end has been written";
-// libpng would end a half-written image with an unfinished zlib stream and
-// report success.
-constexpr const char* kImageIncomplete = "Not all rows of the image have been written";
-constexpr const char* kImageDataFailed = "An earlier error stopped the image data";
-// libpng's texts for what it would refuse itself (png_write_image before
-// png_write_info writes nothing at all, without a word).
-constexpr const char* kInfoNotWritten = "png_write_info was never called before png_write_row";
-constexpr const char* kInvalidHeader = "Invalid IHDR data";
-constexpr const char* kUnknownFilter = "Unknown row filter for method 0";
+// The refusals (host/messages.h) go through libpng's error path like
+// libpng's own (png_error inside the recovery point), so every refused write
+// raises Error and the operation fails; WriteRow, which has no result, is
+// refused the same way. Nothing is read or written before the check.
+// png_write_image before png_write_info writes nothing at all, without a
+// word: the rows are refused then.
 
 bool HasDestination(const PNGWriter& w) { return w.FileStream || w.MemoryDestination; }
 
@@ -160,14 +143,14 @@ bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compres
     // A property libpng's parameter cannot hold is refused, not cut down to
     // some other, valid header.
     if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type) || !FitsInt(r.BitDepth)) {
-      png_error(png, kInvalidHeader);
+      png_error(png, libpng_text::kInvalidHeader);
     }
     png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height),
                  HeaderBitDepth(r),
                  static_cast<int>(r.Type), interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
-      if (!FitsInt(filter)) png_error(png, kUnknownFilter);
+      if (!FitsInt(filter)) png_error(png, libpng_text::kUnknownFilter);
       int flags = FilterFlags(static_cast<int>(filter));
       png_set_filter(png, PNG_FILTER_TYPE_BASE, flags);
       r.FilterSet = true;
@@ -191,8 +174,8 @@ bool WriteInfo(PNGWriter& w) {
     // A second png_write_info repeats the chunks after IHDR (PLTE twice is
     // a broken PNG), and one after a failed call the signature and IHDR as
     // well: the information is handed to libpng once.
-    if (r.Core.Now >= Stage::kInfoStarted) png_error(png, kInfoAlreadyWritten);
-    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (r.Core.Now >= Stage::kInfoStarted) png_error(png, msg::kInfoAlreadyWritten);
+    if (!HasDestination(r)) png_error(png, msg::kNoDestination);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     // Checks the header with libpng's own texts, as png_write_info would.
@@ -220,14 +203,14 @@ bool WriteRows(PNGWriter& w) {
     png_structp png = Png(r);
     // png_write_image takes the height of the header it wrote, and nothing
     // at all before WriteInfo: the rows are checked against that header.
-    if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
-    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (!InfoWritten(r)) png_error(png, msg::kInfoBeforeRows);
+    if (!HasDestination(r)) png_error(png, msg::kNoDestination);
     // png_write_image starts at the first row whatever libpng has had.
-    if (Ended(r) || RowsStarted(r)) png_error(png, kRowsStarted);
-    if (!r.Rows || usable <= 0) png_error(png, kNoRows);
-    if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, kTooFewRows);
-    if (r.RowLength < RowBytesNow(r, true)) png_error(png, kRowTooShort);
-    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
+    if (Ended(r) || RowsStarted(r)) png_error(png, msg::kRowsStarted);
+    if (!r.Rows || usable <= 0) png_error(png, msg::kNoRows);
+    if (static_cast<uint32_t>(usable) < r.FrozenHeight) png_error(png, msg::kTooFewRows);
+    if (r.RowLength < RowBytesNow(r, true)) png_error(png, msg::kRowTooShort);
+    if (ImageDataFailed(r)) png_error(png, msg::kImageDataFailed);
     EncodeRows(r, *fastData);
     return true;
   });
@@ -236,15 +219,15 @@ bool WriteRows(PNGWriter& w) {
 void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
   Protected(w, [row, available](PNGWriter& r) {
     png_structp png = Png(r);
-    if (!row) png_error(png, kRowWithoutBytes);
-    if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
-    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
-    if (Ended(r) || ImageComplete(r)) png_error(png, kImageComplete);
+    if (!row) png_error(png, msg::kRowWithoutBytes);
+    if (!InfoWritten(r)) png_error(png, msg::kInfoBeforeRows);
+    if (!HasDestination(r)) png_error(png, msg::kNoDestination);
+    if (Ended(r) || ImageComplete(r)) png_error(png, msg::kImageComplete);
     // libpng reads a whole row: a block the host cannot measure might be
     // shorter.
-    if (available < 0) png_error(png, kRowSizeUnknown);
-    if (static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, kRowTooShort);
-    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
+    if (available < 0) png_error(png, msg::kRowSizeUnknown);
+    if (static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, msg::kRowTooShort);
+    if (ImageDataFailed(r)) png_error(png, msg::kImageDataFailed);
     r.Core.Now = Stage::kImageData;  // until libpng comes back
     png_write_row(png, static_cast<png_const_bytep>(row));
     r.Core.Now = Stage::kInfoDone;
@@ -255,16 +238,16 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
 bool WriteEnd(PNGWriter& w) {
   return Protected(w, [](PNGWriter& r) {
     png_structp png = Png(r);
-    if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
-    if (Ended(r)) png_error(png, kAlreadyEnded);
+    if (!HasDestination(r)) png_error(png, msg::kNoDestination);
+    if (Ended(r)) png_error(png, msg::kImageEnded);
     // Before any row libpng refuses with its own text.
-    if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
-    if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
+    if (ImageDataFailed(r)) png_error(png, msg::kImageDataFailed);
+    if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, msg::kImageIncomplete);
     png_write_end(png, Info(r));
     r.Core.Now = Stage::kEnded;
     // The PNG is complete: the file replaces the old one now. A full disk
     // shows here, not as a truncated file behind a true result.
-    if (!CommitFileDestination(r)) png_error(png, "Write Error");
+    if (!CommitFileDestination(r)) png_error(png, libpng_text::kWriteError);
     return true;
   });
 }

@@ -20,8 +20,7 @@ TEST_F(WriterTest, SetHeaderOnNewWriterWarnsThenFails) {
 }
 
 // libpng writes nothing for rows before the header is written; the writer
-// refuses them with libpng's text for that case, once, and the same writer
-// then writes the image.
+// refuses them, once, and the same writer then writes the image.
 TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 4, 3);
@@ -31,7 +30,7 @@ TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   ASSERT_TRUE(SetHeader(w));
   EXPECT_FALSE(WriteRows(w));
   EXPECT_EQ(EventTexts(w),
-            std::vector<std::string>{"Error: png_write_info was never called before png_write_row"});
+            std::vector<std::string>{"Error: WriteInfo must come before the rows"});
   host().ClearEvents(w);
   ASSERT_TRUE(WriteInfo(w));
   ASSERT_TRUE(WriteRows(w));
