@@ -37,7 +37,8 @@ bool Protected(PNGCore& core, Body&& body) {
       &body);
 }
 
-// The same on a record's core; a record's closures capture what they use.
+// The same on a record's core. A body captures what it uses, the record
+// too (the writer's name it r: [&r = w, ...]).
 template <typename Record, typename Body>
 bool Protected(Record& r, Body&& body) {
   return Protected(r.Core, body);

@@ -1,14 +1,18 @@
+#include <png.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/messages.h"
-#include "platform/file_buffer.h"
 #include "host/services.h"
-#include "writer/callbacks.h"
+#include "platform/file_buffer.h"
+#include "png/protected_call.h"
 #include "writer/memory_destination.h"
-#include "writer/recovery_point.h"
+#include "writer/writer.h"
 
 namespace {
+
+void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, msg::kNoDestination); }
 
 // Closes a file destination and drops a memory one: afterwards nothing
 // reaches libpng's output until a destination is opened again.
@@ -20,18 +24,17 @@ void EndDestination(PNGWriter& w) {
 
 }  // namespace
 
-void RefuseWriteFunction(png_structp png, png_bytep, size_t) { png_error(png, msg::kNoDestination); }
 
 void InstallNoDestination(png_structp png) {
   if (png) png_set_write_fn(png, nullptr, RefuseWriteFunction, FlushFunction);
 }
 
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   // The signature and the header went to the destination open now; the
   // rest of the image must follow them there.
   if (w.Core.Now >= Stage::kInfoStarted) {
-    return Protected(w, [](PNGWriter& r) {
+    return Protected(w, [&r = w] {
       png_error(Png(r), msg::kDestinationFixed);
       return false;
     });
@@ -39,7 +42,7 @@ bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
   // Output goes to the destination opened last; the earlier one is closed
   // first, also when this open fails, so no stream is left open unowned.
   EndDestination(w);
-  return Protected(w, [file](PNGWriter& r) {
+  return Protected(w, [&r = w, file] {
     png_structp png = Png(r);
     if (file) {
       char* path = FolderItemPath(file);

@@ -7,11 +7,10 @@
 
 #include "host/messages.h"
 #include "png/protected_call.h"
-#include "writer/callbacks.h"
 #include "writer/deflate_settings.h"
 #include "writer/encoder_threads.h"
-#include "writer/recovery_point.h"
 #include "writer/row_filter.h"
+#include "writer/writer.h"
 
 namespace {
 

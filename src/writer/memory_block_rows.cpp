@@ -1,11 +1,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/checked_size.h"
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "host/services.h"
 #include "writer/borrowed_rows.h"
-#include "host/checked_size.h"
 
 namespace {
 

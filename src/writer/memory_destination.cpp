@@ -1,11 +1,13 @@
 #include "writer/memory_destination.h"
 
+#include <png.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "host/checked_size.h"
 #include "host/messages.h"
-#include "writer/callbacks.h"
+#include "writer/writer.h"
 
 PNGMemoryData* NewMemoryData(size_t reserve) {
   PNGMemoryData* data = static_cast<PNGMemoryData*>(calloc(1, sizeof(PNGMemoryData)));

@@ -6,7 +6,8 @@
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "host/services.h"
-#include "writer/recovery_point.h"
+#include "png/protected_call.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) 
 }
 
 bool SetPalette(PNGWriter& w) {
-  return Protected(w, [](PNGWriter& r) {
+  return Protected(w, [&r = w] {
     png_color entries[kPaletteSize];
     int32_t count = r.PaletteCount < 0 ? 0 : r.PaletteCount > kPaletteSize ? kPaletteSize : r.PaletteCount;
     for (int32_t i = 0; i < count; i++) {
@@ -106,7 +107,7 @@ bool SetPalette(PNGWriter& w) {
 }
 
 bool SetAlphas(PNGWriter& w) {
-  return Protected(w, [](PNGWriter& r) {
+  return Protected(w, [&r = w] {
     if (r.AlphaCount <= 0) return true;
     // Only entries that have a colour were ordered by SetAlphaData, and a
     // tRNS chunk longer than the palette is refused when it is written: the
@@ -123,7 +124,7 @@ bool SetAlphas(PNGWriter& w) {
 }
 
 bool SetGamma(PNGWriter& w, double gamma) {
-  return Protected(w, [gamma](PNGWriter& r) {
+  return Protected(w, [&r = w, gamma] {
     // The argument is the display exponent; the file gamma is its
     // reciprocal. 0 stands for a display of 1.8; negative or NaN: no gAMA.
     if (gamma > 0) {
@@ -136,7 +137,7 @@ bool SetGamma(PNGWriter& w, double gamma) {
 }
 
 bool SetsRGB(PNGWriter& w, RBInteger intent) {
-  return Protected(w, [intent](PNGWriter& r) {
+  return Protected(w, [&r = w, intent] {
     png_set_sRGB(Png(r), Info(r), ClampToInt(intent));
     return true;
   });
@@ -147,7 +148,7 @@ namespace {
 // Name and profile are held by the caller's frame, outside the recovery point.
 bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionType,
                         const unsigned char* profile, int32_t count) {
-  return Protected(w, [name, compressionType, profile, count](PNGWriter& r) {
+  return Protected(w, [&r = w, name, compressionType, profile, count] {
     if (profile && count > 0) {
       png_set_iCCP(Png(r), Info(r), name, ClampToInt(compressionType), profile,
                    static_cast<png_uint_32>(count));
@@ -159,7 +160,7 @@ bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionTyp
 }  // namespace
 
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   rbText text(name);
   REALGetStringContents contents;
   if (profile) contents.Take(profile);
@@ -169,7 +170,7 @@ bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REA
 }
 
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
-  return Protected(w, [horizontal, vertical, unit](PNGWriter& r) {
+  return Protected(w, [&r = w, horizontal, vertical, unit] {
     png_uint_32 x = 0, y = 0;
     int pngUnit;
     bool valid;

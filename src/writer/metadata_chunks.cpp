@@ -7,8 +7,8 @@
 
 #include "host/messages.h"
 #include "host/services.h"
-#include "writer/callbacks.h"
-#include "writer/recovery_point.h"
+#include "png/protected_call.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct TimeValue {
 };
 
 bool StoreTime(PNGWriter& w, const TimeValue* value) {
-  return Protected(w, [value](PNGWriter& r) {
+  return Protected(w, [&r = w, value] {
     if (!value->valid) png_error(Png(r), msg::kBadTime);
     if (Ended(r)) png_error(Png(r), msg::kImageEnded);
     png_set_tIME(Png(r), Info(r), &value->time);
@@ -68,12 +68,12 @@ uint16_t ScaleTo(uint8_t value, int depth) {
 }  // namespace
 
 bool SetExif(PNGWriter& w, REALstring data) {
-  if (!CanCallLibpng(w) || !data) return false;
+  if (!Callable(w) || !data) return false;
   REALGetStringContents contents(data);
   const unsigned char* bytes = contents.Bytes();
   const int32_t count = contents.Count();
   if (!bytes || count <= 0) return false;
-  return Protected(w, [bytes, count](PNGWriter& r) {
+  return Protected(w, [&r = w, bytes, count] {
     if (Ended(r)) png_error(Png(r), msg::kImageEnded);
     png_set_eXIf_1(Png(r), Info(r), static_cast<png_uint_32>(count), const_cast<png_bytep>(bytes));
     return true;
@@ -81,7 +81,7 @@ bool SetExif(PNGWriter& w, REALstring data) {
 }
 
 bool SetTime(PNGWriter& w, REALstring text) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   REALGetStringContents contents(text);
   TimeValue value;
   memset(&value, 0, sizeof value);
@@ -90,7 +90,7 @@ bool SetTime(PNGWriter& w, REALstring text) {
 }
 
 bool SetTimeNow(PNGWriter& w) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   TimeValue value;
   memset(&value, 0, sizeof value);
   value.valid = true;
@@ -99,7 +99,7 @@ bool SetTimeNow(PNGWriter& w) {
 }
 
 bool SetBackground(PNGWriter& w, RBColor color) {
-  return Protected(w, [color](PNGWriter& r) {
+  return Protected(w, [&r = w, color] {
     png_structp png = Png(r);
     png_infop info = Info(r);
     if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);

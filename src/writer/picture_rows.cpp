@@ -5,8 +5,8 @@
 #include "host/checked_size.h"
 #include "host/services.h"
 #include "picture/editor.h"
-#include "writer/encoder_threads.h"
 #include "threads/bands.h"
+#include "writer/encoder_threads.h"
 #include "writer/writer.h"
 
 namespace {

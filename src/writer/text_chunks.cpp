@@ -7,8 +7,8 @@
 #include "host/messages.h"
 #include "host/services.h"
 #include "host/text_encodings.h"
-#include "writer/callbacks.h"
-#include "writer/recovery_point.h"
+#include "png/protected_call.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct TextChunk {
 };
 
 bool SetText(PNGWriter& w, const TextChunk* chunk) {
-  return Protected(w, [chunk](PNGWriter& r) {
+  return Protected(w, [&r = w, chunk] {
     png_structp png = Png(r);
     if (chunk->problem) png_error(png, chunk->problem);
     if (Ended(r)) png_error(png, msg::kImageEnded);
@@ -61,7 +61,7 @@ bool SetText(PNGWriter& w, const TextChunk* chunk) {
 }  // namespace
 
 bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   rbText keyText(key);
   rbText valueText(value);
   const char* keyUTF8 = keyText.GetUTF8();

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pngzux/abi.h"
 #include "host/progress.h"
-#include "png/core.h"
 #include "platform/atomic_file.h"
+#include "png/core.h"
+#include "pngzux/abi.h"
 #include "writer/encoder_threads.h"
 
 // Bytes libpng has written to an in-memory destination. Plain C storage:
@@ -101,6 +101,9 @@ void DiscardFileDestination(PNGWriter& w);
 // Makes the open destination libpng's output again (after the writer's
 // own image data path has had libpng write elsewhere).
 void InstallDestination(PNGWriter& w);
+// Installed whenever no destination is open, so libpng's default stream
+// (stdio on a nil FILE) is never written through.
+void InstallNoDestination(png_struct* png);
 bool WriteInfo(PNGWriter& w);
 bool WriteRows(PNGWriter& w);
 bool WriteEnd(PNGWriter& w);

@@ -1,16 +1,18 @@
+#include <png.h>
+
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/entry_points.h"
 #include "host/checked_size.h"
+#include "host/entry_points.h"
 #include "host/messages.h"
+#include "png/protected_call.h"
 #include "writer/borrowed_rows.h"
-#include "writer/callbacks.h"
 #include "writer/fast_image_data.h"
 #include "writer/memory_destination.h"
-#include "writer/recovery_point.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ void Close(PNGWriter& w) {
 }
 
 bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression) {
-  return Protected(w, [interlace, filter, compression](PNGWriter& r) {
+  return Protected(w, [&r = w, interlace, filter, compression] {
     png_structp png = Png(r);
     // A property libpng's parameter cannot hold is refused, not cut down to
     // some other, valid header.
@@ -168,7 +170,7 @@ bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compres
 }
 
 bool WriteInfo(PNGWriter& w) {
-  return Protected(w, [](PNGWriter& r) {
+  return Protected(w, [&r = w] {
     png_structp png = Png(r);
     png_infop info = Info(r);
     // A second png_write_info repeats the chunks after IHDR (PLTE twice is
@@ -193,13 +195,13 @@ bool WriteInfo(PNGWriter& w) {
 }
 
 bool WriteRows(PNGWriter& w) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   int32_t usable = w.RowSource ? RefreshBorrowedRows(w) : w.RowCount;
   // Threads and buffers of the writer's own image data path live here, so
   // they are stopped and freed however the body below leaves.
   FastImageData fast;
   FastImageData* fastData = &fast;
-  return Protected(w, [usable, fastData](PNGWriter& r) {
+  return Protected(w, [&r = w, usable, fastData] {
     png_structp png = Png(r);
     // png_write_image takes the height of the header it wrote, and nothing
     // at all before WriteInfo: the rows are checked against that header.
@@ -217,7 +219,7 @@ bool WriteRows(PNGWriter& w) {
 }
 
 void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
-  Protected(w, [row, available](PNGWriter& r) {
+  Protected(w, [&r = w, row, available] {
     png_structp png = Png(r);
     if (!row) png_error(png, msg::kRowWithoutBytes);
     if (!InfoWritten(r)) png_error(png, msg::kInfoBeforeRows);
@@ -236,7 +238,7 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
 }
 
 bool WriteEnd(PNGWriter& w) {
-  return Protected(w, [](PNGWriter& r) {
+  return Protected(w, [&r = w] {
     png_structp png = Png(r);
     if (!HasDestination(r)) png_error(png, msg::kNoDestination);
     if (Ended(r)) png_error(png, msg::kImageEnded);
