@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
-#include "host/progress.h"
+#include "png/progress.h"
 #include "plugin/instance.h"
 #include "pngzux/declarations.h"
 

@@ -47,7 +47,7 @@ void Construct(REALobject self) {
   if (Init(r, self, handlers.error, handlers.warning)) {
     KeepReportedChunks(r);
     WatchLimits(r);
-    InstallReadProgress(r, handlers.progress);
+    WatchProgress(r.Core, handlers.progress, true);
   }
 }
 

@@ -39,7 +39,7 @@ REALevent gEvents[] = {
 void Construct(REALobject self) {
   PNGWriter& w = binding::Instance<PNGWriter>::Of(self);
   const CoreHandlers handlers = CoreHandlersOf(self, gEvents);
-  if (Init(w, self, handlers.error, handlers.warning)) InstallWriteProgress(w, handlers.progress);
+  if (Init(w, self, handlers.error, handlers.warning)) WatchProgress(w.Core, handlers.progress, false);
 }
 
 void Destruct(REALobject self) { Close(binding::Instance<PNGWriter>::Of(self)); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "png/progress.h"
 #include "pngzux/abi.h"
 
 struct png_struct_def;
@@ -48,6 +49,11 @@ struct PNGCore {
   const char* (*ErrorText)(PNGCore& core, const char* message);
   // The record raises an event of its own (Progress) from libpng's calls.
   bool OtherEvents;
+  // Progress (png/progress.h): the owner's handler, the rows counted, and
+  // whether the handler stopped the running operation.
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
+  bool Cancelled;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when

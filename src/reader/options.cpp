@@ -78,6 +78,7 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
     record->Interlacing = passes;
     record->DecodedPasses = static_cast<uint8_t>(passes);
     png_read_update_info(png, info);
+    SetProgressTotal(record->Core, width, height, interlace != PNG_INTERLACE_NONE);
     record->DecodedColorType = png_get_color_type(png, info);
     record->ColorType = record->DecodedColorType;
   });

@@ -269,7 +269,7 @@ bool Decode(PNGReader& r) {
 // leaves no picture behind; a call refused before decoding changes nothing.
 bool ReadPicture(PNGReader& r) {
   if (!HeaderRead(r) || r.Decoded16 || !CanDecode(r)) return false;
-  if (!Decode(r) || r.Cancelled) {
+  if (!Decode(r) || r.Core.Cancelled) {
     StorePicture(r.Pict, nullptr);
     StorePicture(r.Mask, nullptr);
     return false;

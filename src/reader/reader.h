@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "host/progress.h"
 #include "picture/resolution.h"
 #include "png/core.h"
 #include "pngzux/abi.h"
@@ -50,16 +49,12 @@ struct PNGReader {
   uint64_t RowsRead;         // rows handed out of libpng, all passes
   uint64_t ImageDataAfterImage;  // image data bytes read after the last row
 
-  // Metadata, 16-bit rows, limits and progress (metadata_read.cpp,
-  // reader_limits.cpp, progress_read.cpp).
+  // Metadata, 16-bit rows and limits (metadata_read.cpp, limits_read.cpp).
   bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
   bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
-  bool Cancelled;        // a Progress handler stopped the running operation
   uint8_t FileColorType; // the header's, before any transformation
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
-  REALprogressHandler ProgressHandler;
-  ProgressCounter Progress;
 
   // The chunk libpng is reading, as its header gave it (chunk_headers.cpp).
   uint32_t ChunkType;
@@ -162,9 +157,6 @@ void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
 void WatchLimits(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
-
-// ---- Progress (progress_read.cpp)
-void InstallReadProgress(PNGReader& r, REALprogressHandler handler);
 
 // ---- Pictures (pictures_read.cpp). Decoders; each is true exactly when
 // Pict is set at its end.

@@ -69,7 +69,7 @@ bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info)
   if (interlace != PNG_INTERLACE_NONE || depth != 8 || width == 0 || height == 0) return false;
   // Progress handlers run a row at a time on the calling thread, never
   // beside threads reading the rows.
-  if (RaisesProgress(w)) return false;
+  if (RaisesProgress(w.Core)) return false;
   size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes == 0 || rowBytes >= 0xffffffffu - 1) return false;
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/progress.h"
 #include "platform/atomic_file.h"
 #include "png/core.h"
 #include "pngzux/abi.h"
@@ -69,13 +68,10 @@ struct PNGWriter {
   // compress the image data (0 automatic, 1 the calling thread alone).
   RBInteger Threads;
 
-  // ---- 16-bit rows, metadata chunks and progress (metadata_chunks.cpp,
-  // text_chunks.cpp, progress_write.cpp).
+  // ---- 16-bit rows.
   // Host property: the bit depth SetHeader writes; 0 stands for 8.
   RBInteger BitDepth;
   uint32_t FrozenBitDepth;
-  REALprogressHandler ProgressHandler;
-  ProgressCounter Progress;
   PNGCore Core;
 };
 
@@ -153,13 +149,6 @@ bool SetTimeNow(PNGWriter& w);
 // After SetHeader: the colour in the header's colour type and bit depth
 // (palette images: its index in the palette).
 bool SetBackground(PNGWriter& w, RBColor color);
-
-// ---- Progress (progress_write.cpp)
-void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler);
-// Progress events come from libpng's row callback, on the calling thread,
-// one row at a time: an encoder of its own must leave such a writer to
-// libpng's row path.
-inline bool RaisesProgress(const PNGWriter& w) { return w.ProgressHandler && w.Core.Owner; }
 
 // The bit depth SetHeader writes.
 inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }

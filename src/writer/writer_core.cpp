@@ -188,6 +188,7 @@ bool WriteInfo(PNGWriter& w) {
     r.FrozenChannels = png_get_channels(png, info);
     r.FrozenBitDepth = static_cast<uint32_t>(depth);
     r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
+    SetProgressTotal(r.Core, width, height, r.FrozenInterlaced);
     png_write_info(png, info);
     Advance(r.Core, Stage::kInfoDone);
     return true;
