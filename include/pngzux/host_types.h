@@ -33,3 +33,5 @@ constexpr RBColor HostColor(uint8_t red, uint8_t green, uint8_t blue) {
 constexpr uint8_t RedOf(RBColor color) { return static_cast<uint8_t>(color >> 16); }
 constexpr uint8_t GreenOf(RBColor color) { return static_cast<uint8_t>(color >> 8); }
 constexpr uint8_t BlueOf(RBColor color) { return static_cast<uint8_t>(color); }
+// Red, green and blue alone, whatever the host keeps in bits 24-31.
+constexpr RBColor ColorBits(RBColor color) { return color & 0xFFFFFF; }

@@ -97,9 +97,9 @@ bool SetPalette(PNGWriter& w) {
     png_color entries[kPaletteSize];
     int32_t count = r.PaletteCount < 0 ? 0 : r.PaletteCount > kPaletteSize ? kPaletteSize : r.PaletteCount;
     for (int32_t i = 0; i < count; i++) {
-      entries[i].red = static_cast<png_byte>(r.Palette[i] >> 16);
-      entries[i].green = static_cast<png_byte>(r.Palette[i] >> 8);
-      entries[i].blue = static_cast<png_byte>(r.Palette[i]);
+      entries[i].red = RedOf(r.Palette[i]);
+      entries[i].green = GreenOf(r.Palette[i]);
+      entries[i].blue = BlueOf(r.Palette[i]);
     }
     png_set_PLTE(Png(r), Info(r), entries, count);
     return true;

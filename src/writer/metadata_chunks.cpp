@@ -105,15 +105,15 @@ bool SetBackground(PNGWriter& w, RBColor color) {
     if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    const uint8_t red = static_cast<uint8_t>(color >> 16);
-    const uint8_t green = static_cast<uint8_t>(color >> 8);
-    const uint8_t blue = static_cast<uint8_t>(color);
+    const uint8_t red = RedOf(color);
+    const uint8_t green = GreenOf(color);
+    const uint8_t blue = BlueOf(color);
     png_color_16 background;
     memset(&background, 0, sizeof background);
     if (type == PNG_COLOR_TYPE_PALETTE) {
       int32_t index = 0;
-      const RBColor wanted = color & 0xFFFFFF;
-      while (index < r.PaletteCount && (r.Palette[index] & 0xFFFFFF) != wanted) ++index;
+      const RBColor wanted = ColorBits(color);
+      while (index < r.PaletteCount && ColorBits(r.Palette[index]) != wanted) ++index;
       if (index >= r.PaletteCount) png_error(png, msg::kBackgroundNotInPalette);
       background.index = static_cast<png_byte>(index);
     } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {

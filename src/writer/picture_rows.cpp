@@ -110,7 +110,7 @@ void ConvertRow(const PaletteLookup* palette, RowKind kind, const PictureEditor&
       uint8_t lastIndex = 0;
       const uint8_t* p = scratch;
       for (int32_t x = 0; x < width; x++, p += 3) {
-        RBColor color = (static_cast<RBColor>(p[0]) << 16) | (static_cast<RBColor>(p[1]) << 8) | p[2];
+        RBColor color = HostColor(p[0], p[1], p[2]);
         if (color != last) {
           last = color;
           lastIndex = palette->IndexOf(color);
