@@ -5,7 +5,7 @@
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "host/services.h"
-#include "writer/borrowed_rows.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -84,9 +84,4 @@ int32_t RefreshBorrowedRows(PNGWriter& w) {
   }
   w.RowLength = usable ? shortest : 0;
   return usable;
-}
-
-void WriteRow(PNGWriter& w, REALmemoryBlock row) {
-  if (!row) return;
-  WriteRow(w, memoryBlockGetPtr(row), memoryBlockGetSize(row));
 }

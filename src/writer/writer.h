@@ -75,13 +75,35 @@ struct PNGWriter {
   PNGCore Core;
 };
 
-// ---- Core (writer_core.cpp, destination.cpp)
+// Every operation below that calls libpng fails (false) on a record whose
+// Init failed or that is already inside an operation (an event handler
+// calling back into its own writer). The record's address is libpng's
+// error pointer: a record must not move after Init.
 
+// ---- The record (writer.cpp)
 // Zeroes the record and makes its jump buffer and libpng states, with these
 // owner and handlers (nil on a one-call function's record); false when any
 // of them cannot be made: every operation needing libpng then fails.
 bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// Releases everything the record owns and zeroes it: the one reset, for the
+// destructor and the one-call functions' records alike.
+void Close(PNGWriter& w);
+void ReleaseRows(PNGWriter& w);
+// The picture loaders' rows: a table of count row pointers, then
+// kRowBlockSlots pointers to the blocks of the C allocator that hold the
+// rows (null where no band was), each row RowStride bytes apart.
+constexpr int32_t kRowBlockSlots = kMaxEncoderThreads;  // the most bands
+inline size_t RowStride(size_t rowBytes) { return rowBytes ? (rowBytes + 15) / 16 * 16 : 16; }
+// Frees such a table of count rows: its blocks and the table itself.
+void FreeRowTable(uint8_t** rows, int32_t count);
+
+// ---- The header (header_write.cpp)
 bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression);
+bool WriteInfo(PNGWriter& w);
+// The bit depth SetHeader writes.
+inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
+
+// ---- Destinations (destination_write.cpp)
 // Refused once WriteInfo has run: the rest of the image would go elsewhere.
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file);
 // True when a file destination is complete and in place (WriteEnd put
@@ -94,68 +116,64 @@ bool CloseDestination(PNGWriter& w);
 bool CommitFileDestination(PNGWriter& w);
 // A file destination given up: the old file stays as it was.
 void DiscardFileDestination(PNGWriter& w);
+inline bool HasDestination(const PNGWriter& w) { return w.FileStream || w.MemoryDestination; }
 // Makes the open destination libpng's output again (after the writer's
 // own image data path has had libpng write elsewhere).
 void InstallDestination(PNGWriter& w);
 // Installed whenever no destination is open, so libpng's default stream
 // (stdio on a nil FILE) is never written through.
 void InstallNoDestination(png_struct* png);
-bool WriteInfo(PNGWriter& w);
-bool WriteRows(PNGWriter& w);
-bool WriteEnd(PNGWriter& w);
-// available: bytes at row, or -1 when not known.
-void WriteRow(PNGWriter& w, const void* row, RBInteger available);
-// The block's bytes as the next row; its size bounds what libpng may read
-// (a block the host cannot measure is refused). memory_block_rows.cpp.
-void WriteRow(PNGWriter& w, REALmemoryBlock row);
-// Releases everything the record owns and zeroes it: the one reset, for the
-// destructor and the one-call functions' records alike.
-void Close(PNGWriter& w);
-void ReleaseRows(PNGWriter& w);
-// The picture loaders' rows: a table of count row pointers, then
-// kRowBlockSlots pointers to the blocks of the C allocator that hold the
-// rows (null where no band was), each row RowStride bytes apart.
-constexpr int32_t kRowBlockSlots = kMaxEncoderThreads;  // the most bands
-inline size_t RowStride(size_t rowBytes) { return rowBytes ? (rowBytes + 15) / 16 * 16 : 16; }
-// Frees such a table of count rows: its blocks and the table itself.
-void FreeRowTable(uint8_t** rows, int32_t count);
 // The in-memory PNG as a host string (null when there is none or it is
 // empty); the buffer is dropped once the string is made. Null, with the
 // bytes kept, while an image is begun and not ended: no partial PNG.
 REALstring TakeMemoryData(PNGWriter& w);
 
-// ---- Colour and metadata (metadata.cpp)
+// ---- Rows (rows_write.cpp)
+bool WriteRows(PNGWriter& w);
+// available: bytes at row, or -1 when not known.
+void WriteRow(PNGWriter& w, const void* row, RBInteger available);
+// The block's bytes as the next row; its size bounds what libpng may read
+// (a block the host cannot measure is refused).
+void WriteRow(PNGWriter& w, REALmemoryBlock row);
+bool WriteEnd(PNGWriter& w);
 
+// ---- The palette (palette_write.cpp); nil arrays give false.
 void FillPalette(PNGWriter& w, REALarrayColor colors);
 bool SetPaletteData(PNGWriter& w, REALarrayColor colors);
 bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors);
 bool SetPalette(PNGWriter& w);
 bool SetAlphas(PNGWriter& w);
+
+// ---- Colour (colour_write.cpp)
 bool SetGamma(PNGWriter& w, double gamma);
 bool SetsRGB(PNGWriter& w, RBInteger intent);
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile);
-bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit);
-
-// ---- Text, EXIF, time and background (text_chunks.cpp, metadata_chunks.cpp)
-
-// A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt
-// chunk otherwise. Keywords the PNG standard refuses raise Error. Text
-// added after WriteInfo goes after the image data.
-bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress);
-bool SetExif(PNGWriter& w, REALstring data);
-// From "YYYY-MM-DDThh:mm:ssZ"; SetTimeNow takes the clock's UTC time.
-bool SetTime(PNGWriter& w, REALstring text);
-bool SetTimeNow(PNGWriter& w);
 // After SetHeader: the colour in the header's colour type and bit depth
 // (palette images: its index in the palette).
 bool SetBackground(PNGWriter& w, RBColor color);
 
-// The bit depth SetHeader writes.
-inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
+// ---- Text (text_write.cpp)
+// A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt
+// chunk otherwise. Keywords the PNG standard refuses raise Error. Text
+// added after WriteInfo goes after the image data.
+bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress);
 
-// ---- Pictures and memory blocks into rows (picture_rows.cpp, memory_block_rows.cpp)
+// ---- Resolution, EXIF and time (metadata_write.cpp)
+bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit);
+bool SetExif(PNGWriter& w, REALstring data);
+// From "YYYY-MM-DDThh:mm:ssZ"; SetTimeNow takes the clock's UTC time.
+bool SetTime(PNGWriter& w, REALstring text);
+bool SetTimeNow(PNGWriter& w);
 
+// ---- Pictures (pictures_write.cpp) and memory blocks (memory_block_rows.cpp)
+// into rows; a nil picture or array gives false.
 bool LoadRGBPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask);
 bool LoadGrayPictureToRowPointers(PNGWriter& w, REALpicture picture, REALpicture mask);
 bool LoadPalettePictureToRowPointers(PNGWriter& w, REALpicture picture);
 bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows);
+// Looks every borrowed row up again in RowSource just before libpng reads
+// them: the program may have resized or replaced blocks, or shrunk the
+// array, since SetRows took the addresses. Returns how many leading rows
+// still have bytes; Rows holds their current addresses and RowLength the
+// shortest of their sizes. RowCount stays the size of the table.
+int32_t RefreshBorrowedRows(PNGWriter& w);

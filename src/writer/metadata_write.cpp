@@ -1,10 +1,12 @@
-// eXIf, tIME and bKGD.
+// The resolution, EXIF and time: pHYs, eXIf and tIME.
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "host/checked_size.h"
 #include "host/messages.h"
 #include "host/services.h"
 #include "png/protected_call.h"
@@ -12,6 +14,20 @@
 
 namespace {
 
+constexpr double kInchesPerMetre = 39.37007874015748;
+
+bool ToResolution(RBInteger value, png_uint_32* out) {
+  if (value < 0 || static_cast<uint64_t>(value) > UINT32_MAX) return false;
+  *out = static_cast<png_uint_32>(value);
+  return true;
+}
+
+bool DotsPerInchToMetre(RBInteger dpi, png_uint_32* out) {
+  double perMetre = std::trunc(static_cast<double>(dpi) * kInchesPerMetre + 0.5);
+  if (!(perMetre >= 0.0 && perMetre <= static_cast<double>(UINT32_MAX))) return false;
+  *out = static_cast<png_uint_32>(perMetre);
+  return true;
+}
 
 // "YYYY-MM-DDThh:mm:ssZ", digits where digits belong; the values are
 // libpng's to judge.
@@ -58,13 +74,6 @@ bool StoreTime(PNGWriter& w, const TimeValue* value) {
   });
 }
 
-uint16_t ScaleTo(uint8_t value, int depth) {
-  if (depth == 16) return static_cast<uint16_t>(value * 257);
-  if (depth >= 8) return value;
-  const unsigned maximum = (1u << depth) - 1;
-  return static_cast<uint16_t>((value * maximum + 127) / 255);
-}
-
 }  // namespace
 
 bool SetExif(PNGWriter& w, REALstring data) {
@@ -98,34 +107,22 @@ bool SetTimeNow(PNGWriter& w) {
   return StoreTime(w, &value);
 }
 
-bool SetBackground(PNGWriter& w, RBColor color) {
-  return Protected(w, [&r = w, color] {
-    png_structp png = Png(r);
-    png_infop info = Info(r);
-    if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);
-    const int type = png_get_color_type(png, info);
-    const int depth = png_get_bit_depth(png, info);
-    const uint8_t red = RedOf(color);
-    const uint8_t green = GreenOf(color);
-    const uint8_t blue = BlueOf(color);
-    png_color_16 background;
-    memset(&background, 0, sizeof background);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-      int32_t index = 0;
-      const RBColor wanted = ColorBits(color);
-      while (index < r.PaletteCount && ColorBits(r.Palette[index]) != wanted) ++index;
-      if (index >= r.PaletteCount) png_error(png, msg::kBackgroundNotInPalette);
-      background.index = static_cast<png_byte>(index);
-    } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {
-      // A grey image takes the colour's luminance (a grey colour itself).
-      const uint8_t grey = static_cast<uint8_t>((red * 299u + green * 587u + blue * 114u + 500u) / 1000u);
-      background.gray = ScaleTo(grey, depth);
+bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
+  return Protected(w, [&r = w, horizontal, vertical, unit] {
+    png_uint_32 x = 0, y = 0;
+    int pngUnit;
+    bool valid;
+    if (unit == 2) {  // ResolutionDPI: PNG knows only dots per metre
+      valid = DotsPerInchToMetre(horizontal, &x) && DotsPerInchToMetre(vertical, &y);
+      pngUnit = PNG_RESOLUTION_METER;
     } else {
-      background.red = ScaleTo(red, depth);
-      background.green = ScaleTo(green, depth);
-      background.blue = ScaleTo(blue, depth);
+      valid = ToResolution(horizontal, &x) && ToResolution(vertical, &y);
+      pngUnit = ClampToInt(unit);
     }
-    png_set_bKGD(png, info, &background);
+    // A negative or oversized value cannot be stored as PNG's unsigned
+    // 32-bit field; it is refused instead of wrapped.
+    if (!valid) png_error(Png(r), msg::kResolutionOutOfRange);
+    png_set_pHYs(Png(r), Info(r), x, y, pngUnit);
     return true;
   });
 }

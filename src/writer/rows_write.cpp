@@ -1,3 +1,10 @@
+// The rows into libpng: all at once (WriteRows), one at a time (WriteRow),
+// and the image's end. The refusals (host/messages.h) go through libpng's
+// error path like libpng's own (png_error inside the recovery point), so
+// every refused write raises Error and the operation fails; WriteRow, which
+// has no result, is refused the same way. Nothing is read or written before
+// the check. png_write_image before png_write_info writes nothing at all,
+// without a word: the rows are refused then.
 #include <png.h>
 
 #include <climits>
@@ -9,26 +16,11 @@
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "png/protected_call.h"
-#include "writer/borrowed_rows.h"
 #include "writer/fast_image_data.h"
 #include "writer/memory_destination.h"
 #include "writer/writer.h"
 
 namespace {
-
-// The refusals (host/messages.h) go through libpng's error path like
-// libpng's own (png_error inside the recovery point), so every refused write
-// raises Error and the operation fails; WriteRow, which has no result, is
-// refused the same way. Nothing is read or written before the check.
-// png_write_image before png_write_info writes nothing at all, without a
-// word: the rows are refused then.
-
-bool HasDestination(const PNGWriter& w) { return w.FileStream || w.MemoryDestination; }
-
-bool FitsUInt32(RBInteger value) {
-  return value >= 0 && static_cast<uint64_t>(value) <= UINT32_MAX;
-}
-bool FitsInt(RBInteger value) { return value >= INT_MIN && value <= INT_MAX; }
 
 // Bytes libpng reads for one row of the written header: full rows without
 // interlacing or under libpng's interlace handling, otherwise the row of the
@@ -63,21 +55,6 @@ bool RowsStarted(const PNGWriter& w) {
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
 }
 
-// A filter type 0 to 4 as the flag libpng selects it by. libpng 1.6 maps
-// the types itself but then stores the unmapped value while no row has been
-// written, so type 0 would mean "all filters" and 1 to 4 "none". The flag
-// values (8 to 248) and the types libpng refuses (5 to 7) pass unchanged.
-int FilterFlags(int filter) {
-  switch (filter) {
-    case PNG_FILTER_VALUE_NONE: return PNG_FILTER_NONE;
-    case PNG_FILTER_VALUE_SUB: return PNG_FILTER_SUB;
-    case PNG_FILTER_VALUE_UP: return PNG_FILTER_UP;
-    case PNG_FILTER_VALUE_AVG: return PNG_FILTER_AVG;
-    case PNG_FILTER_VALUE_PAETH: return PNG_FILTER_PAETH;
-    default: return filter;
-  }
-}
-
 // Every row is there, as long as the written header's rows (FrozenHeight
 // rows of FrozenWidth pixels; FrozenInterlaced tells whether libpng runs
 // its passes). Runs under the recovery point; images without interlacing
@@ -90,110 +67,6 @@ void EncodeRows(PNGWriter& r, FastImageData& fast) {
 }
 
 }  // namespace
-
-bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning) {
-  w = PNGWriter{};
-  if (!InitCore(w.Core, owner, error, warning)) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback,
-                                            CoreWarningCallback);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  w.Core.Png = png;
-  w.Core.Info = info;
-  InstallNoDestination(png);
-  return true;
-}
-
-void FreeRowTable(uint8_t** rows, int32_t count) {
-  if (!rows) return;
-  for (int32_t i = 0; i < kRowBlockSlots; i++) free(rows[count + i]);
-  free(rows);
-}
-
-void ReleaseRows(PNGWriter& w) {
-  if (w.Rows) {
-    if (w.RowSource) {
-      free(w.Rows);  // the rows are the blocks' own bytes
-    } else {
-      FreeRowTable(w.Rows, w.RowCount);
-    }
-    w.Rows = nullptr;
-    w.RowCount = 0;
-  }
-  if (w.RowSource) {
-    REALUnlockObject(w.RowSource);
-    w.RowSource = nullptr;
-  }
-  w.RowLength = 0;
-}
-
-void Close(PNGWriter& w) {
-  ReleaseCore(w.Core, false);
-  ReleaseRows(w);
-  DiscardFileDestination(w);
-  FreeMemoryData(w.MemoryData);
-  w = PNGWriter{};
-}
-
-bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression) {
-  return Protected(w, [&r = w, interlace, filter, compression] {
-    png_structp png = Png(r);
-    // A property libpng's parameter cannot hold is refused, not cut down to
-    // some other, valid header.
-    if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type) || !FitsInt(r.BitDepth)) {
-      png_error(png, libpng_text::kInvalidHeader);
-    }
-    png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height),
-                 HeaderBitDepth(r),
-                 static_cast<int>(r.Type), interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (filter >= 0) {
-      if (!FitsInt(filter)) png_error(png, libpng_text::kUnknownFilter);
-      int flags = FilterFlags(static_cast<int>(filter));
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, flags);
-      r.FilterSet = true;
-      r.FilterValue = flags;
-    }
-    // zlib refuses a level above 9 when compression starts, INT_MAX included.
-    if (compression >= 0) {
-      int level = compression > INT_MAX ? INT_MAX : static_cast<int>(compression);
-      png_set_compression_level(png, level);
-      r.LevelSet = true;
-      r.CompressionLevel = level;
-    }
-    return true;
-  });
-}
-
-bool WriteInfo(PNGWriter& w) {
-  return Protected(w, [&r = w] {
-    png_structp png = Png(r);
-    png_infop info = Info(r);
-    // A second png_write_info repeats the chunks after IHDR (PLTE twice is
-    // a broken PNG), and one after a failed call the signature and IHDR as
-    // well: the information is handed to libpng once.
-    if (r.Core.Now >= Stage::kInfoStarted) png_error(png, msg::kInfoAlreadyWritten);
-    if (!HasDestination(r)) png_error(png, msg::kNoDestination);
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, colorType = 0, interlace = 0;
-    // Checks the header with libpng's own texts, as png_write_info would.
-    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    Advance(r.Core, Stage::kInfoStarted);
-    r.FrozenWidth = width;
-    r.FrozenHeight = height;
-    r.FrozenChannels = png_get_channels(png, info);
-    r.FrozenBitDepth = static_cast<uint32_t>(depth);
-    r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
-    SetProgressTotal(r.Core, width, height, r.FrozenInterlaced);
-    png_write_info(png, info);
-    Advance(r.Core, Stage::kInfoDone);
-    return true;
-  });
-}
 
 bool WriteRows(PNGWriter& w) {
   if (!Callable(w)) return false;
@@ -253,4 +126,9 @@ bool WriteEnd(PNGWriter& w) {
     if (!CommitFileDestination(r)) png_error(png, libpng_text::kWriteError);
     return true;
   });
+}
+
+void WriteRow(PNGWriter& w, REALmemoryBlock row) {
+  if (!row) return;
+  WriteRow(w, memoryBlockGetPtr(row), memoryBlockGetSize(row));
 }
