@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pngzux/declarations.h"
+
 // Filtered bytes below which an image is compressed on the calling thread
 // alone when the count is automatic.
 constexpr uint64_t kThreadedMinBytes = 512u << 10;
 // The filtered bytes of one strip, where the image is large enough.
 constexpr size_t kStripBytes = 256u << 10;
 // More threads than this are never started, whatever a program asks.
-constexpr unsigned kMaxEncoderThreads = 64;
+constexpr unsigned kMaxEncoderThreads = static_cast<unsigned>(pngzux::writer::kMaxThreads);
 
 // requested: the writer's Threads property (0 or below automatic, 1 the
 // calling thread alone); cores: what the machine reports (0 unknown).
