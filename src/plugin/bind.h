@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -22,10 +23,24 @@ namespace binding {
 
 // Where a record lives in a host object. Each class file specialises it:
 //   static Record& Of(REALobject self);
-//   static constexpr bool kRaisesEvents;   // and, when true:
-//   static const PNGCore& Core(const Record& record);
 template <typename Record>
 struct Instance;
+
+// The core whose events the record's entries may raise: its own Core, or,
+// for a record without one, none (a class file may overload it for a record
+// that holds its core elsewhere).
+template <typename Record, typename = void>
+struct HasCore : std::false_type {};
+template <typename Record>
+struct HasCore<Record, std::void_t<decltype(std::declval<const Record&>().Core)>> : std::true_type {};
+template <typename Record>
+const PNGCore* CoreOf(const Record& record) {
+  if constexpr (HasCore<Record>::value) {
+    return &record.Core;
+  } else {
+    return nullptr;
+  }
+}
 
 // Argument N (counted after the object) must not be nil: a nil one raises
 // NilObjectException with Text, and the entry returns its neutral result
@@ -79,14 +94,12 @@ struct MemberOf<T Record::*> {
 };
 
 // Keeps the object alive for the call when its record can raise events.
-template <typename Record, bool = Instance<Record>::kRaisesEvents>
-struct Hold {
-  explicit Hold(const Record&) {}
-};
 template <typename Record>
-struct Hold<Record, true> {
-  explicit Hold(const Record& record) : hold(Instance<Record>::Core(record)) {}
-  const OwnerHold hold;
+struct Hold {
+  explicit Hold(const Record& record) {
+    if (const PNGCore* core = CoreOf(record)) hold.emplace(*core);
+  }
+  std::optional<OwnerHold> hold;
 };
 
 template <typename R>

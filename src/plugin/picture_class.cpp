@@ -11,7 +11,6 @@ namespace binding {
 template <>
 struct Instance<PNGPictureData> {
   static PNGPictureData& Of(REALobject self) { return *InstanceData<PNGPictureData>(self, gPNGPictureClass); }
-  static constexpr bool kRaisesEvents = false;
 };
 
 }  // namespace binding

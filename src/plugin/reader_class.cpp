@@ -15,18 +15,16 @@ namespace binding {
 template <>
 struct Instance<PNGReaderInstance> {
   static PNGReaderInstance& Of(REALobject self) { return *InstanceData<PNGReaderInstance>(self, gPNGReaderClass); }
-  static constexpr bool kRaisesEvents = true;
-  static const PNGCore& Core(const PNGReaderInstance& instance) { return instance.Reader.Core; }
 };
-
 template <>
 struct Instance<PNGReader> {
   static PNGReader& Of(REALobject self) { return Instance<PNGReaderInstance>::Of(self).Reader; }
-  static constexpr bool kRaisesEvents = true;
-  static const PNGCore& Core(const PNGReader& r) { return r.Core; }
 };
 
 }  // namespace binding
+
+// The reader's core, for the entries that keep the sources.
+inline const PNGCore* CoreOf(const PNGReaderInstance& instance) { return &instance.Reader.Core; }
 
 namespace {
 

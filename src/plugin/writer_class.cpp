@@ -13,8 +13,6 @@ namespace binding {
 template <>
 struct Instance<PNGWriter> {
   static PNGWriter& Of(REALobject self) { return *InstanceData<PNGWriter>(self, gPNGWriterClass); }
-  static constexpr bool kRaisesEvents = true;
-  static const PNGCore& Core(const PNGWriter& w) { return w.Core; }
 };
 
 }  // namespace binding

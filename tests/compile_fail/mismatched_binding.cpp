@@ -9,7 +9,6 @@ namespace binding {
 template <>
 struct Instance<Record> {
   static Record& Of(REALobject self) { return *reinterpret_cast<Record*>(self); }
-  static constexpr bool kRaisesEvents = false;
 };
 }  // namespace binding
 
