@@ -28,7 +28,7 @@ struct ChunkRow {
 };
 
 // clang-format off
-inline constexpr ChunkRow kChunks[] = {
+inline constexpr ChunkRow kChunkTable[] = {
   //  name   every  reported  fails past  budgeted  text
   //         reader           MaxChunkBytes
     {"IHDR", false, false,    false,      false,    false},  // critical: always read
@@ -49,6 +49,11 @@ inline constexpr ChunkRow kChunks[] = {
 };
 // clang-format on
 
+// PNG's four-byte integers (chunk lengths, header fields) are big-endian.
+constexpr uint32_t ReadBigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
 // A chunk type as the four bytes of its name read big-endian, as a chunk
 // header holds it.
 constexpr uint32_t ChunkType(const char* name) {
@@ -57,14 +62,14 @@ constexpr uint32_t ChunkType(const char* name) {
 }
 
 constexpr bool ValidRows() {
-  for (size_t i = 0; i < sizeof kChunks / sizeof kChunks[0]; ++i) {
+  for (size_t i = 0; i < sizeof kChunkTable / sizeof kChunkTable[0]; ++i) {
     for (int k = 0; k < 4; ++k) {
-      const char c = kChunks[i].name[k];
+      const char c = kChunkTable[i].name[k];
       if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     }
-    if (kChunks[i].name[4] != '\0') return false;
+    if (kChunkTable[i].name[4] != '\0') return false;
     for (size_t j = 0; j < i; ++j) {
-      if (ChunkType(kChunks[j].name) == ChunkType(kChunks[i].name)) return false;
+      if (ChunkType(kChunkTable[j].name) == ChunkType(kChunkTable[i].name)) return false;
     }
   }
   return true;
@@ -73,7 +78,7 @@ static_assert(ValidRows(), "chunk names are four letters, each in one row");
 
 // The row of a chunk type, or null when the table has none.
 constexpr const ChunkRow* FindChunk(uint32_t type) {
-  for (const ChunkRow& row : kChunks) {
+  for (const ChunkRow& row : kChunkTable) {
     if (ChunkType(row.name) == type) return &row;
   }
   return nullptr;
@@ -91,14 +96,14 @@ constexpr bool ChunkIs(uint32_t type) {
 template <bool ChunkRow::*Column>
 constexpr size_t ChunkCount() {
   size_t count = 0;
-  for (const ChunkRow& row : kChunks) count += row.*Column ? 1 : 0;
+  for (const ChunkRow& row : kChunkTable) count += row.*Column ? 1 : 0;
   return count;
 }
 template <bool ChunkRow::*Column>
 constexpr std::array<unsigned char, 5 * ChunkCount<Column>()> ChunkNames() {
   std::array<unsigned char, 5 * ChunkCount<Column>()> names{};
   size_t at = 0;
-  for (const ChunkRow& row : kChunks) {
+  for (const ChunkRow& row : kChunkTable) {
     if (!(row.*Column)) continue;
     for (int k = 0; k < 5; ++k) names[at++] = static_cast<unsigned char>(row.name[k]);
   }

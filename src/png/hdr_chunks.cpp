@@ -4,12 +4,12 @@
 #include <initializer_list>
 
 #include "host/messages.h"
+#include "png/chunks.h"
 #include "png/frame_control.h"
 
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 uint8_t* Put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v >> 8);
@@ -65,7 +65,7 @@ const char* ParseMDCV(const uint8_t* data, size_t length, MasteringDisplayColour
   if (length != kMDCVBytes || !data) return msg::kMDCVLength;
   MasteringDisplayColourVolume fields{Get16(data),      Get16(data + 2),  Get16(data + 4),  Get16(data + 6),
                                       Get16(data + 8),  Get16(data + 10), Get16(data + 12), Get16(data + 14),
-                                      Get32(data + 16), Get32(data + 20)};
+                                      ReadBigEndian32(data + 16), ReadBigEndian32(data + 20)};
   if (const char* why = CheckMDCV(fields)) return why;
   *out = fields;
   return nullptr;
@@ -73,7 +73,7 @@ const char* ParseMDCV(const uint8_t* data, size_t length, MasteringDisplayColour
 
 const char* ParseCLLI(const uint8_t* data, size_t length, ContentLightLevel* out) {
   if (length != kCLLIBytes || !data) return msg::kCLLILength;
-  ContentLightLevel fields{Get32(data), Get32(data + 4)};
+  ContentLightLevel fields{ReadBigEndian32(data), ReadBigEndian32(data + 4)};
   if (const char* why = CheckCLLI(fields)) return why;
   *out = fields;
   return nullptr;
