@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "plugin/instance.h"
+#include "host/entry_points.h"
 #include "host/services.h"
 #include "plugin/table.h"
 #include "png/core.h"
@@ -34,7 +35,7 @@ struct HasCore : std::false_type {};
 template <typename Record>
 struct HasCore<Record, std::void_t<decltype(std::declval<const Record&>().Core)>> : std::true_type {};
 template <typename Record>
-const PNGCore* CoreOf(const Record& record) {
+PNGCore* CoreOf(Record& record) {
   if constexpr (HasCore<Record>::value) {
     return &record.Core;
   } else {
@@ -93,18 +94,34 @@ struct MemberOf<T Record::*> {
   using RecordType = Record;
 };
 
-// Keeps the object alive for the call when its record can raise events.
+// Keeps the object alive for the call when its record can raise events,
+// and raises what a handler raised once the operation has returned.
 template <typename Record>
 struct Hold {
-  explicit Hold(const Record& record) {
-    if (const PNGCore* core = CoreOf(record)) hold.emplace(*core);
+  explicit Hold(Record& record) : core(CoreOf(record)) {
+    if (core) hold.emplace(*core);
   }
+  // A handler raised during the operation: it failed, whatever it returned.
+  bool Raised() const { return core && core->PendingException; }
+  PNGCore* core;
   std::optional<OwnerHold> hold;
 };
 
 template <typename R>
 R Neutral() {
   if constexpr (!std::is_void_v<R>) return R{};
+}
+
+// The neutral result in place of one the operation made: a reference it
+// returned is let go of.
+template <typename R>
+R Dropped(R result) {
+  if constexpr (std::is_same_v<R, REALstring>) {
+    REALUnlockString(result);
+  } else if constexpr (std::is_pointer_v<R>) {
+    REALUnlockObject(result);
+  }
+  return Neutral<R>();
 }
 
 // The entry for a handle of signature R(REALobject, A...).
@@ -127,7 +144,8 @@ struct EntryOf<Operation, R(REALobject, A...), std::tuple<Rules...>> {
     if constexpr (std::is_void_v<R>) {
       Operation(record, args...);
     } else {
-      return Operation(record, args...);
+      R result = Operation(record, args...);
+      return hold.Raised() ? Dropped(result) : result;
     }
   }
 };

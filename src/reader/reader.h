@@ -94,7 +94,7 @@ uint64_t TotalRows(const PNGReader& r);
 // pointer: a record must not move after Init.
 
 // ---- The record (reader.cpp)
-bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+bool Init(PNGReader& r, REALobject owner, HandlerLookup handlers);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
