@@ -18,5 +18,20 @@ void InstallNoDestination(png_structp png);
 constexpr const char* kNoDestinationMessage = "No write destination is open";
 constexpr const char* kImageEnded = "The image end has been written";
 constexpr const char* kDestinationFixed = "The destination cannot change once the image information is written";
+constexpr const char* kWriterBusy = "The writer cannot be called from its own event handler";
+// What WriteInfo fixed: the header and every chunk before the image data.
+constexpr const char* kHeaderFixed = "The header cannot change once the image information is written";
+constexpr const char* kHeaderPropertiesFixed =
+    "Width, Height, Type and BitDepth cannot change once the image information is written";
+constexpr const char* kPaletteFixed = "The palette cannot change once the image information is written";
+constexpr const char* kTransparencyFixed =
+    "The transparency cannot change once the image information is written";
+constexpr const char* kGammaFixed = "The gamma cannot change once the image information is written";
+constexpr const char* kSRGBFixed = "The sRGB intent cannot change once the image information is written";
+constexpr const char* kICCProfileFixed = "The ICC profile cannot change once the image information is written";
+constexpr const char* kResolutionFixed = "The resolution cannot change once the image information is written";
+constexpr const char* kExifFixed = "The EXIF data cannot change once the image information is written";
+constexpr const char* kBackgroundFixed = "The background cannot change once the image information is written";
+constexpr const char* kTimeWritten = "The time has already been written";
 // libpng's own text for a failed allocation.
 constexpr const char* kOutOfMemoryMessage = "Out of memory";

@@ -26,7 +26,7 @@ void InstallNoDestination(png_structp png) {
 }
 
 bool OpenWriteDestination(PNGWriter& w, REALfolderItem file) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   // The signature and the header went to the destination open now; the
   // rest of the image must follow them there.
   if (w.Core.Now >= Stage::kInfoStarted) {

@@ -17,14 +17,10 @@ namespace {
 void DiscardWrite(png_structp, png_bytep, size_t) {}
 void DiscardFlush(png_structp) {}
 
-// The image data paths running on this thread, innermost first (an event
-// handler may write another image while one is being written).
-thread_local FastImageData* tRunning = nullptr;
-
 void StopThreadsOf(png_structp png) {
-  for (FastImageData* f = tRunning; f; f = f->outer) {
-    if (f->png == png) f->encoder.StopWorkers();
-  }
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core) return;
+  if (FastImageData* fast = WriterOf(*core).RunningFast) fast->encoder.StopWorkers();
 }
 
 void StoppingError(png_structp png, png_const_charp message) {
@@ -37,26 +33,19 @@ void StoppingWarning(png_structp png, png_const_charp message) {
   CoreWarningCallback(png, message);
 }
 
-void InstallStoppingCallbacks(FastImageData& fast, png_structp png) {
-  fast.png = png;
-  fast.errorPointer = png_get_error_ptr(png);
-  fast.outer = tRunning;
-  tRunning = &fast;
-  png_set_error_fn(png, fast.errorPointer, StoppingError, StoppingWarning);
+void InstallStoppingCallbacks(FastImageData& fast, PNGWriter& w) {
+  fast.writer = &w;
+  w.RunningFast = &fast;
+  png_set_error_fn(Png(w), &w.Core, StoppingError, StoppingWarning);
 }
 
 // The threads are stopped first, then libpng gets the record's callbacks.
 void RemoveStoppingCallbacks(FastImageData& fast) {
-  if (!fast.png) return;
+  if (!fast.writer) return;
   fast.encoder.StopWorkers();
-  png_set_error_fn(fast.png, fast.errorPointer, CoreErrorCallback, CoreWarningCallback);
-  for (FastImageData** link = &tRunning; *link; link = &(*link)->outer) {
-    if (*link == &fast) {
-      *link = fast.outer;
-      break;
-    }
-  }
-  fast.png = nullptr;
+  png_set_error_fn(Png(*fast.writer), &fast.writer->Core, CoreErrorCallback, CoreWarningCallback);
+  fast.writer->RunningFast = nullptr;
+  fast.writer = nullptr;
 }
 
 bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
@@ -96,7 +85,7 @@ bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info)
   } catch (const std::bad_alloc&) {
     return false;
   }
-  InstallStoppingCallbacks(fast, png);
+  InstallStoppingCallbacks(fast, w);
   if (fast.encoder.Start(image, settings, threads, chunkSize, stripRows)) return true;
   RemoveStoppingCallbacks(fast);
   return false;

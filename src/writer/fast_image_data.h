@@ -32,10 +32,8 @@ struct FastImageData {
   std::vector<uint8_t> chunk;  // one IDAT being filled
   std::vector<uint8_t> zeroRow;
 
-  // Set while the stopping callbacks are installed on png.
-  png_structp png = nullptr;
-  void* errorPointer = nullptr;
-  FastImageData* outer = nullptr;  // another writer's, on this thread
+  // Set while the stopping callbacks are installed on its libpng state.
+  PNGWriter* writer = nullptr;
 };
 
 // Writes all image data of the held rows (r.Rows, every row at least the

@@ -4,6 +4,7 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "writer/borrowed_rows.h"
+#include "writer/recovery_point.h"
 #include "host/checked_size.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
     RaiseException("NilObjectException", "Rows are nil");
     return false;
   }
-  if (w.Core.Busy) return false;
+  if (!RefuseBusy(w)) return false;
   ReleaseRows(w);
   w.RowSource = rows;
   REALLockObject(rows);

@@ -12,6 +12,9 @@ namespace {
 constexpr int32_t kPaletteSize = 256;
 constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr const char* kResolutionOutOfRange = "pHYs resolution out of range";
+constexpr const char* kUnknownResolutionUnit = "Unknown resolution unit";
+// PNG's four-byte unsigned integers stop at 2^31 - 1.
+constexpr uint32_t kPNGUInt31Max = 0x7FFFFFFF;
 
 int32_t EntriesInUse(RBInteger upperBound) {
   RBInteger n = upperBound + 1;
@@ -28,14 +31,14 @@ int ClampToInt(RBInteger value) {
 }
 
 bool ToResolution(RBInteger value, png_uint_32* out) {
-  if (value < 0 || static_cast<uint64_t>(value) > UINT32_MAX) return false;
+  if (value < 0 || static_cast<uint64_t>(value) > kPNGUInt31Max) return false;
   *out = static_cast<png_uint_32>(value);
   return true;
 }
 
 bool DotsPerInchToMetre(RBInteger dpi, png_uint_32* out) {
   double perMetre = std::trunc(static_cast<double>(dpi) * kInchesPerMetre + 0.5);
-  if (!(perMetre >= 0.0 && perMetre <= static_cast<double>(UINT32_MAX))) return false;
+  if (!(perMetre >= 0.0 && perMetre <= static_cast<double>(kPNGUInt31Max))) return false;
   *out = static_cast<png_uint_32>(perMetre);
   return true;
 }
@@ -57,6 +60,9 @@ bool SetPaletteData(PNGWriter& w, REALarrayColor colors) {
     RaiseException("NilObjectException", "Colors array is nil");
     return false;
   }
+  // The tables are the PLTE already written and what pictures are matched
+  // against: indexes of another palette would be wrong in the file.
+  if (InfoFixed(w)) return RefuseWithError(w, kPaletteFixed);
   FillPalette(w, colors);
   return true;
 }
@@ -70,6 +76,7 @@ bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) 
     RaiseException("NilObjectException", "Alphas array is nil");
     return false;
   }
+  if (InfoFixed(w)) return RefuseWithError(w, kPaletteFixed);
   FillPalette(w, colors);
   w.AlphaCount = EntriesInUse(RuntimeUBound(alphas));
   for (int32_t i = 0; i < w.AlphaCount; i++) {
@@ -103,6 +110,7 @@ bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) 
 
 bool SetPalette(PNGWriter& w) {
   return Protected(w, [](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kPaletteFixed);
     png_color entries[kPaletteSize];
     int32_t count = r.PaletteCount < 0 ? 0 : r.PaletteCount > kPaletteSize ? kPaletteSize : r.PaletteCount;
     for (int32_t i = 0; i < count; i++) {
@@ -117,6 +125,7 @@ bool SetPalette(PNGWriter& w) {
 
 bool SetAlphas(PNGWriter& w) {
   return Protected(w, [](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kTransparencyFixed);
     if (r.AlphaCount <= 0) return true;
     // Only entries that have a colour were ordered by SetAlphaData, and a
     // tRNS chunk longer than the palette is refused when it is written: the
@@ -134,6 +143,7 @@ bool SetAlphas(PNGWriter& w) {
 
 bool SetGamma(PNGWriter& w, double gamma) {
   return Protected(w, [gamma](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kGammaFixed);
     // The argument is the display exponent; the file gamma is its
     // reciprocal. 0 stands for a display of 1.8; negative or NaN: no gAMA.
     if (gamma > 0) {
@@ -147,6 +157,7 @@ bool SetGamma(PNGWriter& w, double gamma) {
 
 bool SetsRGB(PNGWriter& w, RBInteger intent) {
   return Protected(w, [intent](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kSRGBFixed);
     png_set_sRGB(Png(r), Info(r), ClampToInt(intent));
     return true;
   });
@@ -158,6 +169,7 @@ namespace {
 bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionType,
                         const unsigned char* profile, int32_t count) {
   return Protected(w, [name, compressionType, profile, count](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kICCProfileFixed);
     if (profile && count > 0) {
       png_set_iCCP(Png(r), Info(r), name, ClampToInt(compressionType), profile,
                    static_cast<png_uint_32>(count));
@@ -169,7 +181,7 @@ bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionTyp
 }  // namespace
 
 bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REALstring profile) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   rbText text(name);
   REALGetStringContents contents;
   if (profile) contents.Take(profile);
@@ -180,18 +192,22 @@ bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REA
 
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
   return Protected(w, [horizontal, vertical, unit](PNGWriter& r) {
+    if (InfoFixed(r)) png_error(Png(r), kResolutionFixed);
     png_uint_32 x = 0, y = 0;
     int pngUnit;
     bool valid;
     if (unit == 2) {  // ResolutionDPI: PNG knows only dots per metre
       valid = DotsPerInchToMetre(horizontal, &x) && DotsPerInchToMetre(vertical, &y);
       pngUnit = PNG_RESOLUTION_METER;
-    } else {
+    } else if (unit == PNG_RESOLUTION_UNKNOWN || unit == PNG_RESOLUTION_METER) {
       valid = ToResolution(horizontal, &x) && ToResolution(vertical, &y);
-      pngUnit = ClampToInt(unit);
+      pngUnit = static_cast<int>(unit);
+    } else {
+      // libpng would write any unit byte it is given, 255 for -1.
+      png_error(Png(r), kUnknownResolutionUnit);
     }
-    // A negative or oversized value cannot be stored as PNG's unsigned
-    // 32-bit field; it is refused instead of wrapped.
+    // A negative value or one past PNG's 2^31 - 1 cannot be stored; it is
+    // refused instead of wrapped.
     if (!valid) png_error(Png(r), kResolutionOutOfRange);
     png_set_pHYs(Png(r), Info(r), x, y, pngUnit);
     return true;

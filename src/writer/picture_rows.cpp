@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "picture/editor.h"
 #include "writer/encoder_threads.h"
+#include "writer/recovery_point.h"
 #include "writer/row_bands.h"
 #include "writer/writer.h"
 
@@ -187,7 +188,7 @@ bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader
     RaiseException("NilObjectException", "Picture is nil");
     return false;
   }
-  if (w.Core.Busy) return false;
+  if (!RefuseBusy(w)) return false;
   ReleaseRows(w);
   PictureReader pict;
   PictureReader maskEditor;

@@ -11,7 +11,7 @@ namespace {
 void WriteRowDone(png_structp png, png_uint_32, int) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core || !core->Owner) return;
-  PNGWriter* w = reinterpret_cast<PNGWriter*>(reinterpret_cast<char*>(core) - offsetof(PNGWriter, Core));
+  PNGWriter* w = &WriterOf(*core);
   if (!w->ProgressHandler) return;
   ProgressCounter& progress = w->Progress;
   if (progress.total == 0) progress.total = RowsWithPixels(w->FrozenWidth, w->FrozenHeight, w->FrozenInterlaced);

@@ -19,6 +19,7 @@ constexpr const char* kKeywordSpaces = "Keyword begins or ends with a space";
 constexpr const char* kKeywordDoubleSpace = "Keyword has consecutive spaces";
 constexpr const char* kKeywordCharacter = "Keyword has a character that is not printable Latin-1";
 constexpr const char* kTextWithNul = "Text holds a NUL character";
+constexpr const char* kTextNotUTF8 = "Text is not valid UTF-8";
 
 // The PNG standard's rule for keywords: 1 to 79 printable Latin-1
 // characters (32 to 126, 161 to 255), no leading, trailing or consecutive
@@ -67,7 +68,7 @@ bool SetText(PNGWriter& w, const TextChunk* chunk) {
 }  // namespace
 
 bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   rbText keyText(key);
   rbText valueText(value);
   const char* keyUTF8 = keyText.GetUTF8();
@@ -83,6 +84,8 @@ bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
     }
     // libpng writes text up to its first NUL: the rest would be lost.
     if (!chunk.problem && memchr(valueUTF8, 0, valueLength)) chunk.problem = kTextWithNul;
+    // iTXt holds UTF-8 only; a reader could not tell what such bytes mean.
+    if (!chunk.problem && !IsValidUTF8(valueUTF8, valueLength)) chunk.problem = kTextNotUTF8;
     chunk.key = keyword.c_str();
     if (UTF8ToLatin1(valueUTF8, valueLength, &latin1)) {
       chunk.text = latin1.c_str();

@@ -20,6 +20,8 @@ struct PNGMemoryData {
   size_t capacity;
 };
 
+struct FastImageData;
+
 struct PNGWriter {
   // Standard properties: the host reads and writes these five in place.
   RBInteger Height;
@@ -50,6 +52,19 @@ struct PNGWriter {
   uint32_t FrozenWidth;
   uint32_t FrozenHeight;
   uint32_t FrozenChannels;
+  // Width, Height, Type and BitDepth as WriteInfo found them. The host
+  // writes these properties in place, so they cannot refuse a change; the
+  // row operations refuse one instead.
+  RBInteger InfoWidth;
+  RBInteger InfoHeight;
+  RBInteger InfoType;
+  RBInteger InfoBitDepth;
+  // png_write_info wrote a tIME chunk: a later one would be dropped.
+  bool TimeWritten;
+  // The colour SetBackground was given: WriteInfo turns it into bKGD for
+  // the header and palette written, whatever changed since.
+  bool BackgroundSet;
+  RBColor BackgroundColor;
   // WriteRows switched on libpng's interlace handling: rows are full width.
   bool InterlaceHandling;
   // Bytes the shortest held row has (a block the host cannot measure has
@@ -76,8 +91,16 @@ struct PNGWriter {
   uint32_t FrozenBitDepth;
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
+  // The writer's own image data path while its threads may run: libpng's
+  // error callbacks stop them first (fast_image_data.cpp).
+  FastImageData* RunningFast;
   PNGCore Core;
 };
+
+// The record whose core libpng's callbacks were given as error pointer.
+inline PNGWriter& WriterOf(PNGCore& core) {
+  return *reinterpret_cast<PNGWriter*>(reinterpret_cast<char*>(&core) - offsetof(PNGWriter, Core));
+}
 
 // ---- Core (writer_core.cpp, destination.cpp)
 
@@ -147,6 +170,10 @@ bool SetTimeNow(PNGWriter& w);
 // After SetHeader: the colour in the header's colour type and bit depth
 // (palette images: its index in the palette).
 bool SetBackground(PNGWriter& w, RBColor color);
+// Inside WriteInfo's recovery point, before png_write_info: the bKGD chunk
+// of SetBackground's colour for the header and palette being written; none,
+// with a Warning, when the palette no longer holds the colour.
+void SettleBackground(PNGWriter& w);
 
 // ---- Progress (progress_write.cpp)
 void InstallWriteProgress(PNGWriter& w, REALprogressHandler handler);

@@ -73,6 +73,16 @@ bool ImageComplete(const PNGWriter& w) {
 bool InfoWritten(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoDone; }
 bool ImageDataFailed(const PNGWriter& w) { return w.Core.Now == Stage::kImageData; }
 
+// BitDepth 0 stands for 8.
+RBInteger DepthProperty(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : w.BitDepth; }
+
+// The program changed a property the written header came from: its rows
+// would be of another image than the one the file announces.
+bool HeaderPropertiesChanged(const PNGWriter& w) {
+  return w.Width != w.InfoWidth || w.Height != w.InfoHeight || w.Type != w.InfoType ||
+         DepthProperty(w) != w.InfoBitDepth;
+}
+
 bool RowsStarted(const PNGWriter& w) {
   png_const_structrp png = Png(w);
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
@@ -157,6 +167,9 @@ void Close(PNGWriter& w) {
 bool SetHeader(PNGWriter& w, signed char interlace, RBInteger filter, RBInteger compression) {
   return Protected(w, [interlace, filter, compression](PNGWriter& r) {
     png_structp png = Png(r);
+    // libpng would take a new header after png_write_info and give the rows
+    // its sizes, while the file keeps the old one.
+    if (InfoFixed(r)) png_error(png, kHeaderFixed);
     // A property libpng's parameter cannot hold is refused, not cut down to
     // some other, valid header.
     if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type) || !FitsInt(r.BitDepth)) {
@@ -198,6 +211,12 @@ bool WriteInfo(PNGWriter& w) {
     // Checks the header with libpng's own texts, as png_write_info would.
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     Advance(r.Core, Stage::kInfoStarted);
+    r.InfoWidth = r.Width;
+    r.InfoHeight = r.Height;
+    r.InfoType = r.Type;
+    r.InfoBitDepth = DepthProperty(r);
+    SettleBackground(r);
+    r.TimeWritten = png_get_valid(png, info, PNG_INFO_tIME) != 0;
     r.FrozenWidth = width;
     r.FrozenHeight = height;
     r.FrozenChannels = png_get_channels(png, info);
@@ -210,7 +229,7 @@ bool WriteInfo(PNGWriter& w) {
 }
 
 bool WriteRows(PNGWriter& w) {
-  if (!CanCallLibpng(w)) return false;
+  if (!Callable(w)) return false;
   int32_t usable = w.RowSource ? RefreshBorrowedRows(w) : w.RowCount;
   // Threads and buffers of the writer's own image data path live here, so
   // they are stopped and freed however the body below leaves.
@@ -222,6 +241,7 @@ bool WriteRows(PNGWriter& w) {
     // at all before WriteInfo: the rows are checked against that header.
     if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (HeaderPropertiesChanged(r)) png_error(png, kHeaderPropertiesFixed);
     // png_write_image starts at the first row whatever libpng has had.
     if (Ended(r) || RowsStarted(r)) png_error(png, kRowsStarted);
     if (!r.Rows || usable <= 0) png_error(png, kNoRows);
@@ -239,6 +259,7 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
     if (!row) png_error(png, kRowWithoutBytes);
     if (!InfoWritten(r)) png_error(png, kInfoNotWritten);
     if (!HasDestination(r)) png_error(png, kNoDestinationMessage);
+    if (HeaderPropertiesChanged(r)) png_error(png, kHeaderPropertiesFixed);
     if (Ended(r) || ImageComplete(r)) png_error(png, kImageComplete);
     // libpng reads a whole row: a block the host cannot measure might be
     // shorter.
@@ -260,6 +281,10 @@ bool WriteEnd(PNGWriter& w) {
     // Before any row libpng refuses with its own text.
     if (ImageDataFailed(r)) png_error(png, kImageDataFailed);
     if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, kImageIncomplete);
+    // libpng 1.6 writes eXIf in png_write_end as well as in png_write_info,
+    // and PNG allows one, before the image data: it went out with the
+    // information.
+    png_set_invalid(png, Info(r), PNG_INFO_eXIf);
     png_write_end(png, Info(r));
     r.Core.Now = Stage::kEnded;
     // The PNG is complete: the file replaces the old one now. A full disk
