@@ -112,10 +112,9 @@ bool ImageDataEncoder::PlanStrips(unsigned threads) {
   probes_.resize(probes);
   for (uint64_t i = 0; i < probes; ++i) {
     const uint64_t first = rows_.RowAt(total / probes * i + total / probes / 2);
-    uint64_t last = rows_.RowAt(rows_.Offset(first) + kProbeBytes);
-    if (last <= first) last = first + 1;
+    const uint64_t last = rows_.RowAt(rows_.Offset(first) + kProbeBytes - 1) + 1;
     probes_[i].first = first;
-    probes_[i].last = last;
+    probes_[i].last = last < rows_.RowCount() ? last : rows_.RowCount();
   }
   StartWorkers(threads - 1 < most - 1 ? threads - 1 : unsigned(most - 1));
   while (ClaimProbe(callerSpace_, false)) {
@@ -128,7 +127,8 @@ bool ImageDataEncoder::PlanStrips(unsigned threads) {
     failed = probeFailed_;
   }
   for (const Strip& p : probes_) {
-    in += rows_.BytesOf(p.first, p.last);
+    const uint64_t bytes = rows_.BytesOf(p.first, p.last);
+    in += bytes < kProbeBytes ? bytes : kProbeBytes;
     out += p.size;
   }
   // deflate's best is 1032 to 1.
@@ -306,7 +306,7 @@ bool ImageDataEncoder::ClaimProbe(Workspace& ws, bool worker) {
   Strip& probe = probes_[index];
   Strip result = probe;
   result.bytes = nullptr;
-  bool ok = CompressRows(ws, probe.first, probe.last, result, false);
+  bool ok = CompressRows(ws, probe.first, probe.last, result, false, kProbeBytes);
   free(result.bytes);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -366,8 +366,9 @@ void ImageDataEncoder::WorkerLoop() {
   }
 }
 
-bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker) {
-  const bool final = last == rows_.RowCount();
+bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
+                                    uint64_t inputLimit) {
+  const bool final = last == rows_.RowCount() && inputLimit == UINT64_MAX;
   try {
     ws.cursor.Reserve(rows_);
     ws.filtered.resize(rows_.LongestRow() + 1);
@@ -397,24 +398,29 @@ bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last
                              static_cast<uInt>(dictionaryBytes)) != Z_OK) {
       return false;
     }
-    const uint64_t input = rows_.BytesOf(first, last);
+    uint64_t input = rows_.BytesOf(first, last);
+    if (input > inputLimit) input = inputLimit;
     size_t capacity = deflateBound(&ws.zs, static_cast<uLong>(input)) + kFlushSlack;
     out.bytes = static_cast<uint8_t*>(malloc(capacity));
     if (!out.bytes) return false;
     out.adler = adler32(0L, nullptr, 0);
     ws.zs.next_out = out.bytes;
     ws.zs.avail_out = static_cast<uInt>(capacity);
+    uint64_t fed = 0;
     for (uint64_t row = first; row <= last; ++row) {
       if (worker && stop_.load()) return false;
       int flush = Z_NO_FLUSH;
-      if (row < last) {
-        const size_t length = rows_.FilteredLength(row);
+      if (row < last && fed < inputLimit) {
+        size_t length = rows_.FilteredLength(row);
         ws.cursor.Filter(rows_, row, ws.filtered.data());
+        if (length > inputLimit - fed) length = static_cast<size_t>(inputLimit - fed);
+        fed += length;
         out.adler = adler32(out.adler, ws.filtered.data(), static_cast<uInt>(length));
         ws.zs.next_in = ws.filtered.data();
         ws.zs.avail_in = static_cast<uInt>(length);
       } else {
         flush = final ? Z_FINISH : Z_SYNC_FLUSH;
+        row = last;
       }
       for (;;) {
         if (ws.zs.avail_out == 0) {

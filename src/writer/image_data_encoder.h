@@ -91,8 +91,10 @@ class ImageDataEncoder {
   bool ClaimProbe(Workspace& ws, bool worker);
   void Compress(Workspace& ws, uint64_t index, bool worker);
   // Rows first to last - 1 as raw deflate primed with the data before them,
-  // ended by a sync flush (or finish, for the image's last row).
-  bool CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker);
+  // ended by a sync flush (or finish, for the image's last row); a probe
+  // takes only the first inputLimit bytes of them.
+  bool CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
+                    uint64_t inputLimit = UINT64_MAX);
   void WorkerLoop();
 
   ImageDataRows rows_;

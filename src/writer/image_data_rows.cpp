@@ -9,16 +9,6 @@
 
 namespace {
 
-// Adam7: where each pass starts and how far it steps, across and down.
-constexpr uint32_t kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
-constexpr uint32_t kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
-constexpr uint32_t kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
-constexpr uint32_t kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
-
-uint32_t Steps(uint32_t size, uint32_t start, uint32_t step) {
-  return size > start ? (size - start + step - 1) / step : 0;
-}
-
 bool RowBytesOf(uint32_t width, int channels, int bitDepth, size_t* rowBytes) {
   size_t bits;
   if (!CheckedMultiply(width, static_cast<size_t>(channels) * static_cast<size_t>(bitDepth), &bits) ||
@@ -43,21 +33,22 @@ bool ImageDataRows::Init(const uint8_t* const* rows, uint32_t width, uint32_t he
   pixelBytes_ = static_cast<unsigned>(channels * bitDepth / 8);
   for (int p = 0; p < (interlaced ? 7 : 1); ++p) {
     Pass pass;
+    uint32_t columns = width;
+    pass.rows = height;
     if (interlaced) {
-      pass.firstX = kStartX[p], pass.stepX = kStepX[p], pass.firstY = kStartY[p], pass.stepY = kStepY[p];
+      pass.firstX = PNG_PASS_START_COL(p), pass.stepX = PNG_PASS_COL_OFFSET(p);
+      pass.firstY = PNG_PASS_START_ROW(p), pass.stepY = PNG_PASS_ROW_OFFSET(p);
+      columns = PNG_PASS_COLS(width, p);
+      pass.rows = PNG_PASS_ROWS(height, p);
     }
-    const uint32_t columns = Steps(width, pass.firstX, pass.stepX);
-    pass.rows = Steps(height, pass.firstY, pass.stepY);
     if (columns == 0 || pass.rows == 0) continue;
-    if (!RowBytesOf(columns, channels, bitDepth, &pass.rowBytes) || pass.rowBytes > SIZE_MAX / 2) return false;
+    if (!RowBytesOf(columns, channels, bitDepth, &pass.rowBytes) || pass.rowBytes == SIZE_MAX) return false;
     pass.filter = MakeRowFilter(pass.rowBytes, channels, bitDepth, selection);
     pass.firstRow = rowCount_;
     pass.offset = bytes_;
-    const uint64_t passBytes = (static_cast<uint64_t>(pass.rowBytes) + 1) * pass.rows;
-    if (passBytes / pass.rows != static_cast<uint64_t>(pass.rowBytes) + 1 || bytes_ + passBytes < bytes_) {
-      return false;
-    }
-    bytes_ += passBytes;
+    const uint64_t total = SaturatingAdd(bytes_, SaturatingMultiply(uint64_t{pass.rowBytes} + 1, pass.rows));
+    if (total == UINT64_MAX) return false;
+    bytes_ = total;
     rowCount_ += pass.rows;
     if (pass.rowBytes > longest_) longest_ = pass.rowBytes;
     passes_[passCount_++] = pass;

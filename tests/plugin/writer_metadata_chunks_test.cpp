@@ -245,20 +245,44 @@ TEST_F(WriterChunksTest, TimeTextAndValues) {
   EXPECT_EQ(decoded.CountOf("tIME"), 1u);
 }
 
+// The colour in the header's type and bit depth. WriteInfo makes the chunk
+// for the header and palette it writes: a 16-bit header set after the
+// background (it read back black), another type, a palette reordered by
+// SetAlphaData, a palette without the colour (left out, with a Warning).
 TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
   struct Case {
     const char* name;
-    int type, depth;
+    int type, depth;  // the header SetBackground sees
     RBColor color;
-    std::vector<uint8_t> bkgd;
+    std::vector<uint8_t> bkgd;  // empty: none
+    std::function<void(REALobject)> change;  // then SetHeader again
+    std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"grey 8", 0, 8, RGB(77, 77, 77), {0, 77}},
-      {"grey 16", 0, 16, RGB(1, 1, 1), {1, 1}},
-      {"grey 1", 0, 1, RGB(255, 255, 255), {0, 1}},
-      {"grey luminance", 4, 8, RGB(255, 0, 0), {0, 76}},
-      {"rgb 16", 6, 16, RGB(0x12, 0x34, 0x56), {0x12, 0x12, 0x34, 0x34, 0x56, 0x56}},
-      {"palette", 3, 8, RGB(0, 255, 0), {1}},
+      {"grey 8", 0, 8, RGB(77, 77, 77), {0, 77}, nullptr, {}},
+      {"grey 16", 0, 16, RGB(1, 1, 1), {1, 1}, nullptr, {}},
+      {"grey 1", 0, 1, RGB(255, 255, 255), {0, 1}, nullptr, {}},
+      {"grey luminance", 4, 8, RGB(255, 0, 0), {0, 76}, nullptr, {}},
+      {"rgb 16", 6, 16, RGB(0x12, 0x34, 0x56), {0x12, 0x12, 0x34, 0x34, 0x56, 0x56}, nullptr, {}},
+      {"palette", 3, 8, RGB(0, 255, 0), {1}, nullptr, {}},
+      {"RGB 8 to 16", 2, 8, RGB(255, 0, 0), {0xFF, 0xFF, 0, 0, 0, 0},
+       [&](REALobject w) { host().Set(w, kBitDepth, 16); }, {}},
+      {"grey 16 to 8", 0, 16, RGB(255, 0, 0), {0, 76}, [&](REALobject w) { host().Set(w, kBitDepth, 8); }, {}},
+      {"grey to RGB", 0, 8, RGB(255, 0, 0), {0, 255, 0, 0, 0, 0}, [&](REALobject w) { host().Set(w, kType, 2); },
+       {}},
+      {"palette reordered", 3, 8, RGB(255, 0, 0), {1},
+       [&](REALobject w) {
+         ASSERT_TRUE(SetAlphaData(w, Integers({255, 0}), Colors({RGB(255, 0, 0), RGB(0, 255, 0)})));
+         ASSERT_TRUE(SetPalette(w));
+       },
+       {}},
+      {"palette without the colour", 2, 8, RGB(255, 0, 0), {},
+       [&](REALobject w) {
+         host().Set(w, kType, 3);
+         ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 255)})));
+         ASSERT_TRUE(SetPalette(w));
+       },
+       {"Warning: The background colour is not in the palette written: no bKGD chunk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,76 +298,10 @@ TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
     }
     ASSERT_TRUE(SetHeader(w));
     EXPECT_TRUE(host().Call(w, kSetBackground, c.color));
-    ASSERT_TRUE(WriteInfo(w));
-    std::vector<uint8_t> row(8, 0);
-    WriteRow(w, Block(row));
-    ASSERT_TRUE(WriteEnd(w));
-    pngtest::DecodedPng decoded = pngtest::DecodePng(Finish(w));
-    ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_NE(decoded.Find("bKGD"), nullptr);
-    EXPECT_EQ(decoded.Find("bKGD")->data, c.bkgd);
-    EXPECT_TRUE(EventTexts(w).empty());
-  }
-  REALobject w = NewWriter();
-  EXPECT_FALSE(host().Call(w, kSetBackground, RGB(1, 2, 3)));
-  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: The header must be set before the background"});
-  host().ClearEvents(w);
-  host().Set(w, kWidth, 1);
-  host().Set(w, kHeight, 1);
-  host().Set(w, kType, 3);
-  ASSERT_TRUE(SetPaletteData(w, Colors({RGB(255, 0, 0)})));
-  ASSERT_TRUE(SetHeader(w));
-  EXPECT_FALSE(host().Call(w, kSetBackground, RGB(1, 2, 3)));
-  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: The background colour is not in the palette"});
-}
-
-// The bKGD chunk is made for the header and palette WriteInfo writes: a
-// 16-bit header set after the background (it read back black), a palette
-// reordered by SetAlphaData, a palette without the colour (left out, with a
-// Warning).
-TEST_F(WriterChunksTest, BackgroundFollowsTheHeaderWritten) {
-  struct Case {
-    const char* name;
-    int type, depth;  // the header SetBackground sees
-    std::function<void(REALobject)> change;  // before the header WriteInfo writes
-    std::vector<uint8_t> bkgd;  // empty: none
-    std::vector<std::string> events;
-  };
-  const Case cases[] = {
-      {"RGB 8 to 16", 2, 8, [&](REALobject w) { host().Set(w, kBitDepth, 16); },
-       {0xFF, 0xFF, 0, 0, 0, 0}, {}},
-      {"grey 16 to 8", 0, 16, [&](REALobject w) { host().Set(w, kBitDepth, 8); }, {0, 76}, {}},
-      {"grey to RGB", 0, 8, [&](REALobject w) { host().Set(w, kType, 2); }, {0, 255, 0, 0, 0, 0}, {}},
-      {"palette reordered", 3, 8,
-       [&](REALobject w) {
-         ASSERT_TRUE(SetAlphaData(w, Integers({255, 0}), Colors({RGB(0, 0, 255), RGB(255, 0, 0)})));
-         ASSERT_TRUE(SetPalette(w));
-       },
-       {0}, {}},
-      {"palette without the colour", 2, 8,
-       [&](REALobject w) {
-         host().Set(w, kType, 3);
-         ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 255)})));
-         ASSERT_TRUE(SetPalette(w));
-       },
-       {}, {"Warning: The background colour is not in the palette written: no bKGD chunk"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    REALobject w = NewWriter();
-    ASSERT_TRUE(OpenMemory(w));
-    host().Set(w, kWidth, 1);
-    host().Set(w, kHeight, 1);
-    host().Set(w, kType, c.type);
-    host().Set(w, kBitDepth, c.depth);
-    if (c.type == 3) {
-      ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 255), RGB(255, 0, 0)})));
-      ASSERT_TRUE(SetPalette(w));
+    if (c.change) {
+      c.change(w);
+      ASSERT_TRUE(SetHeader(w));
     }
-    ASSERT_TRUE(SetHeader(w));
-    EXPECT_TRUE(host().Call(w, kSetBackground, RGB(255, 0, 0)));
-    c.change(w);
-    ASSERT_TRUE(SetHeader(w));
     ASSERT_TRUE(WriteInfo(w));
     WriteRow(w, Block(std::vector<uint8_t>(8, 0)));
     ASSERT_TRUE(WriteEnd(w));
@@ -357,6 +315,17 @@ TEST_F(WriterChunksTest, BackgroundFollowsTheHeaderWritten) {
     }
     EXPECT_EQ(EventTexts(w), c.events);
   }
+  REALobject w = NewWriter();
+  EXPECT_FALSE(host().Call(w, kSetBackground, RGB(1, 2, 3)));
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: The header must be set before the background"});
+  host().ClearEvents(w);
+  host().Set(w, kWidth, 1);
+  host().Set(w, kHeight, 1);
+  host().Set(w, kType, 3);
+  ASSERT_TRUE(SetPaletteData(w, Colors({RGB(255, 0, 0)})));
+  ASSERT_TRUE(SetHeader(w));
+  EXPECT_FALSE(host().Call(w, kSetBackground, RGB(1, 2, 3)));
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: The background colour is not in the palette"});
 }
 
 // BitDepth 16 for every colour type that has it, from SetRows (plain and
