@@ -8,11 +8,12 @@
 // table per thread count, the worst cases, and the cases the bound was
 // first broken with.
 //
-//   pngzux_strip_overhead [--quick]
+//   pngzux_strip_overhead [--quick] [--levels=-1,1,9]
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -124,22 +125,38 @@ struct Result {
   bool broken;
 };
 
+// What the bound allows this file to grow by.
+double Allowance(size_t single) { return single < 65536 ? 256.0 : 0.005 * double(single); }
+
 bool Breaks(size_t single, size_t threaded) {
-  if (threaded <= single) return false;
-  const size_t extra = threaded - single;
-  return single < 65536 ? extra > 256 : double(extra) > 0.005 * double(single);
+  return threaded > single && double(threaded - single) > Allowance(single);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  bool quick = false;
+  std::vector<int> levels = {-1, 1, 9};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      quick = true;
+    } else if (arg.rfind("--levels=", 0) == 0) {
+      levels.clear();
+      for (const char* p = arg.c_str() + 9; *p;) {
+        levels.push_back(int(strtol(p, const_cast<char**>(&p), 10)));
+        if (*p == ',') ++p;
+      }
+    } else {
+      fprintf(stderr, "unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
   const std::vector<Size> sizes =
       quick ? std::vector<Size>{{1, 64}, {1500, 1500}, {2049, 700}}
             : std::vector<Size>{{1, 64},    {64, 1},     {16, 16},    {100, 100},  {257, 257},   {512, 300},
                                 {1000, 1000}, {1500, 1500}, {2049, 700}, {700, 2049}, {3000, 200}, {2048, 2048}};
   const int kTypes[] = {0, 2, 3, 4, 6};
-  const int kLevels[] = {-1, 1, 9};
   const int kThreads[] = {0, 2, 4, 8, 16, 33, 64};
   constexpr int kThreadCounts = sizeof kThreads / sizeof kThreads[0];
   std::vector<RBColor> palette(256);
@@ -167,8 +184,8 @@ int main(int argc, char** argv) {
         }
         bench::RowsWriter writer(host, size.w, size.h, type, pixels, palette);
         for (bool interlace : {false, true}) {
-          for (int level : kLevels) {
-            if (quick && level != -1) continue;
+          for (int level : levels) {
+            if (quick && level != levels.front()) continue;
             const size_t single = writer.Encode(1, level, interlace).size();
             if (single == 0) throw std::runtime_error("the plugin failed on one thread");
             for (int t = 0; t < kThreadCounts; ++t) {
@@ -211,8 +228,25 @@ int main(int argc, char** argv) {
     printf("| %s | %zu | %zu | %+.3f%% |\n", all[i].name.c_str(), all[i].single, all[i].threaded,
            all[i].overhead);
   }
+  // The closest to the bound, or past it, by the share of the allowance used.
+  std::sort(all.begin(), all.end(), [](const Result& a, const Result& b) {
+    return (double(a.threaded) - double(a.single)) / Allowance(a.single) >
+           (double(b.threaded) - double(b.single)) / Allowance(b.single);
+  });
+  printf("\nThe ten closest to the bound (share of the allowance used):\n\n"
+         "| case | one thread | threads | overhead | of the allowance |\n|---|---|---|---|---|\n");
+  for (size_t i = 0; i < all.size() && i < 10; ++i) {
+    printf("| %s | %zu | %zu | %+.3f%% | %.0f%% |\n", all[i].name.c_str(), all[i].single, all[i].threaded,
+           all[i].overhead, 100.0 * (double(all[i].threaded) - double(all[i].single)) / Allowance(all[i].single));
+  }
   size_t broken = 0;
-  for (const Result& r : all) broken += r.broken;
+  std::string last;
+  for (const Result& r : all) {
+    broken += r.broken;
+    const std::string image = r.name.substr(0, r.name.rfind(", Threads"));
+    if (r.broken && image != last) printf("%s over the bound: %zu against %zu\n", image.c_str(), r.threaded, r.single);
+    last = image;
+  }
   printf("\n%zu of %zu encodes over the bound\n", broken, all.size());
   for (const std::string& problem : host.Finish()) fprintf(stderr, "host: %s\n", problem.c_str());
   return broken == 0 ? 0 : 1;

@@ -17,14 +17,18 @@ uint64_t MaxStrips(uint64_t filteredBytes) {
   return strips < 1 ? 1 : strips;
 }
 
-uint64_t StripBytesFor(uint64_t filteredBytes, uint64_t compressedEstimate) {
-  if (filteredBytes < kThreadedMinBytes) return filteredBytes;
-  // A ratio, in doubles: the product would overflow for images of terabytes.
-  double bytes = compressedEstimate == 0
-                     ? static_cast<double>(filteredBytes)
-                     : static_cast<double>(filteredBytes) * kStripTargetCompressed / compressedEstimate;
-  if (bytes < kMinStripBytes) return kMinStripBytes;
-  return bytes >= static_cast<double>(filteredBytes) ? filteredBytes : static_cast<uint64_t>(bytes);
+uint64_t StripCountFor(uint64_t filteredBytes, uint64_t compressedEstimate, int64_t boundaryCost, int level) {
+  if (filteredBytes < kThreadedMinBytes) return 1;
+  const uint64_t least = level >= 1 && level <= 5 ? kLeastFastBoundaryCost : kLeastBoundaryCost;
+  uint64_t cost = boundaryCost == kBoundaryCostNotKnown ? kUnknownBoundaryCost
+                  : boundaryCost < 0                    ? 0
+                                                        : static_cast<uint64_t>(boundaryCost);
+  if (cost < least) cost = least;
+  const uint64_t allowed =
+      compressedEstimate < kSmallFileBytes ? kSmallFileAllowance : compressedEstimate / kAllowanceDivisor;
+  const uint64_t count = 1 + allowed / (cost * kBoundarySafety);
+  const uint64_t most = MaxStrips(filteredBytes);
+  return count < most ? count : most;
 }
 
 unsigned MachineCores() { return std::thread::hardware_concurrency(); }

@@ -1,11 +1,11 @@
-// How many threads compress an image's data and how large its strips are.
-// Each strip boundary costs a block header and a flush (about 20 to 100
-// bytes), so a strip must come to enough compressed bytes that the
-// boundaries stay below 0.5% of the file, or 256 bytes for a file under
-// 64 KiB: strips of about kStripTargetCompressed compressed bytes, which an
-// estimate off by a factor of three still keeps within that. A strip is
-// never below kMinStripBytes of filtered rows, whatever the count asked
-// for, so small images stay one stream.
+// How many threads compress an image's data, and into how many strips it is
+// cut. Each strip boundary costs bytes (a flush and a block header, and
+// whatever a dictionary makes zlib's match search miss), and the file may
+// grow by at most kAllowanceDivisor-th part (0.5%), or kSmallFileAllowance
+// bytes for a file under kSmallFileBytes: the strips are as many as keep
+// the boundaries at most a kBoundarySafety-th of that, by the probes'
+// estimate of the compressed size and of a boundary's cost, and never below
+// kMinStripBytes of filtered rows, whatever the count asked for.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,23 @@
 constexpr uint64_t kMinStripBytes = 256u << 10;
 // Below two strips' worth an image is one stream.
 constexpr uint64_t kThreadedMinBytes = 2 * kMinStripBytes;
-// Compressed bytes a strip should come to.
-constexpr uint64_t kStripTargetCompressed = 32u << 10;
-// Probes of filtered rows compressed to estimate the compressed size.
+// What the boundaries may add to the file.
+constexpr uint64_t kAllowanceDivisor = 200;
+constexpr uint64_t kSmallFileBytes = 64u << 10;
+constexpr uint64_t kSmallFileAllowance = 256;
+// The estimates may be off by this factor and the bound still holds.
+constexpr uint64_t kBoundarySafety = 3;
+// A boundary costs its flush and a block header at least, whatever the
+// probes found. zlib's levels 1 to 5 stop searching at the first match of 8
+// to 32 bytes, so how the hash chains stand decides much; in gradients, flat
+// and blocky images a strip's start costs them up to about 500 bytes, which
+// the probes' 32 KiB do not show: at least kLeastFastBoundaryCost there.
+constexpr uint64_t kLeastBoundaryCost = 16;
+constexpr uint64_t kLeastFastBoundaryCost = 256;
+// When the probes could not tell.
+constexpr uint64_t kUnknownBoundaryCost = 128;
+constexpr int64_t kBoundaryCostNotKnown = INT64_MIN;
+// Probes of filtered rows compressed to estimate both.
 constexpr unsigned kProbeCount = 8;
 constexpr uint64_t kProbeBytes = 32u << 10;
 // More threads than this are never started, whatever a program asks.
@@ -31,10 +45,10 @@ unsigned EncoderThreads(int64_t requested, uint64_t filteredBytes, unsigned core
 // The most strips image data of these filtered bytes is cut into.
 uint64_t MaxStrips(uint64_t filteredBytes);
 
-// Filtered bytes of each strip for image data estimated to compress to
-// compressedEstimate bytes: about kStripTargetCompressed compressed, at
-// least kMinStripBytes; all of it (one strip) when the image is too small.
-uint64_t StripBytesFor(uint64_t filteredBytes, uint64_t compressedEstimate);
+// Strips for image data estimated to compress to compressedEstimate bytes
+// at the zlib level given, a boundary costing boundaryCost bytes (less than
+// nothing when the probes' strips compressed better; kBoundaryCostNotKnown).
+uint64_t StripCountFor(uint64_t filteredBytes, uint64_t compressedEstimate, int64_t boundaryCost, int level);
 
 // The cores of this machine (0 when it cannot tell).
 unsigned MachineCores();

@@ -100,41 +100,47 @@ void ImageDataEncoder::StartWorkers(unsigned count) {
   }
 }
 
-// Probes at the middle of kProbeCount equal parts of the data, each about
-// kProbeBytes of whole rows, compressed as strips would be; the threads
-// that will take the strips compress them. What they come to, scaled to
-// the whole, is the estimate the strips are cut by. A probe that fails
-// leaves the least strips (the image's estimate at deflate's best ratio).
+// Probes at the middle of kProbeCount equal parts of the data, on the
+// threads that will take the strips. What they come to in one stream,
+// scaled to the whole, and what a strip's start costs over that, are what
+// the strips are counted by. Without an answer (memory ran out) the image
+// is one strip.
 bool ImageDataEncoder::PlanStrips(unsigned threads) {
   const uint64_t total = rows_.Bytes();
   const uint64_t most = MaxStrips(total);
   const uint64_t probes = most < kProbeCount ? most : kProbeCount;
   probes_.resize(probes);
   for (uint64_t i = 0; i < probes; ++i) {
-    const uint64_t first = rows_.RowAt(total / probes * i + total / probes / 2);
-    const uint64_t last = rows_.RowAt(rows_.Offset(first) + kProbeBytes - 1) + 1;
-    probes_[i].first = first;
-    probes_[i].last = last < rows_.RowCount() ? last : rows_.RowCount();
+    Probe& probe = probes_[i];
+    probe.first = rows_.RowAt(total / probes * i + total / probes / 2);
+    const uint64_t last = rows_.RowAt(rows_.Offset(probe.first) + kProbeBytes - 1) + 1;
+    probe.last = last < rows_.RowCount() ? last : rows_.RowCount();
+    const uint64_t bytes = rows_.BytesOf(probe.first, probe.last);
+    probe.bytes = bytes < kProbeBytes ? bytes : kProbeBytes;
   }
   StartWorkers(threads - 1 < most - 1 ? threads - 1 : unsigned(most - 1));
   while (ClaimProbe(callerSpace_, false)) {
   }
-  uint64_t in = 0, out = 0;
-  bool failed;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     planChanged_.wait(lock, [&] { return probesDone_ == probes_.size(); });
-    failed = probeFailed_;
   }
-  for (const Strip& p : probes_) {
-    const uint64_t bytes = rows_.BytesOf(p.first, p.last);
-    in += bytes < kProbeBytes ? bytes : kProbeBytes;
-    out += p.size;
+  uint64_t in = 0, stream = 0;
+  int64_t starts = 0;
+  bool answered = true;
+  for (const Probe& p : probes_) {
+    answered = answered && p.ok;
+    in += p.bytes;
+    stream += p.stream;
+    starts += static_cast<int64_t>(p.strip) - static_cast<int64_t>(p.stream);
   }
-  // deflate's best is 1032 to 1.
-  const uint64_t estimate = failed || in == 0 ? total / 1032 : static_cast<uint64_t>(double(total) * out / in);
+  uint64_t count = 1;
+  if (answered && in > 0) {
+    const uint64_t estimate = static_cast<uint64_t>(double(total) * double(stream) / double(in));
+    count = StripCountFor(total, estimate, starts / static_cast<int64_t>(probes_.size()), settings_.level);
+  }
   try {
-    CutStrips(StripBytesFor(total, estimate));
+    CutStrips(count);
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(mutex_);
     planned_ = true;
@@ -145,11 +151,10 @@ bool ImageDataEncoder::PlanStrips(unsigned threads) {
   return true;
 }
 
-// Strips of equal filtered bytes, at least stripBytes each; the threads
-// take them from here.
-void ImageDataEncoder::CutStrips(uint64_t stripBytes) {
+// count strips of equal filtered bytes, whole rows each; the threads take
+// them from here.
+void ImageDataEncoder::CutStrips(uint64_t count) {
   const uint64_t total = rows_.Bytes();
-  uint64_t count = stripBytes == 0 ? 1 : total / stripBytes;
   if (count < 1) count = 1;
   std::vector<Strip> strips;
   uint64_t first = 0;
@@ -303,15 +308,21 @@ bool ImageDataEncoder::ClaimProbe(Workspace& ws, bool worker) {
   if (worker && stop_.load()) return false;
   size_t index = nextProbe_.fetch_add(1);
   if (index >= probes_.size()) return false;
-  Strip& probe = probes_[index];
-  Strip result = probe;
-  result.bytes = nullptr;
-  bool ok = CompressRows(ws, probe.first, probe.last, result, false, kProbeBytes);
-  free(result.bytes);
+  Probe probe;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    probe.size = result.size;
-    if (!ok) probeFailed_ = true;
+    probe = probes_[index];
+  }
+  Strip strip, stream;
+  probe.ok = CompressRows(ws, probe.first, probe.last, strip, false, probe.bytes) &&
+             CompressRows(ws, probe.first, probe.last, stream, false, probe.bytes, true);
+  probe.strip = strip.size;
+  probe.stream = stream.size;
+  free(strip.bytes);
+  free(stream.bytes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probes_[index] = probe;
     probesDone_++;
   }
   planChanged_.notify_all();
@@ -367,7 +378,7 @@ void ImageDataEncoder::WorkerLoop() {
 }
 
 bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
-                                    uint64_t inputLimit) {
+                                    uint64_t inputLimit, bool asInOneStream) {
   const bool final = last == rows_.RowCount() && inputLimit == UINT64_MAX;
   try {
     ws.cursor.Reserve(rows_);
@@ -393,9 +404,20 @@ bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last
     } else if (deflateReset(&ws.zs) != Z_OK) {
       return false;
     }
-    if (dictionaryBytes > 0 &&
-        deflateSetDictionary(&ws.zs, ws.dictionary.data() + dictionaryRowBytes - dictionaryBytes,
-                             static_cast<uInt>(dictionaryBytes)) != Z_OK) {
+    const uint8_t* dictionary = ws.dictionary.data() + dictionaryRowBytes - dictionaryBytes;
+    if (asInOneStream && dictionaryBytes > 0) {
+      // The window compressed, its output dropped: zlib's match search is
+      // then as it would be in one stream, which a dictionary does not give.
+      ws.primed.resize(deflateBound(&ws.zs, static_cast<uLong>(dictionaryBytes)) + kFlushSlack);
+      ws.zs.next_in = const_cast<Bytef*>(dictionary);  // zlib reads it only
+      ws.zs.avail_in = static_cast<uInt>(dictionaryBytes);
+      do {
+        ws.zs.next_out = ws.primed.data();
+        ws.zs.avail_out = static_cast<uInt>(ws.primed.size());
+        if (deflate(&ws.zs, Z_SYNC_FLUSH) != Z_OK) return false;
+      } while (ws.zs.avail_out == 0);
+    } else if (dictionaryBytes > 0 &&
+               deflateSetDictionary(&ws.zs, dictionary, static_cast<uInt>(dictionaryBytes)) != Z_OK) {
       return false;
     }
     uint64_t input = rows_.BytesOf(first, last);

@@ -7,13 +7,15 @@
 // into strips compressed side by side, each primed with the window of data
 // before it as its dictionary and ended on a byte boundary (sync flush, the
 // last one finish); the Adler-32 values are joined. Every strip boundary
-// costs some bytes, so strips are sized from the image's compressibility:
-// before the strips, a few probes across the image are compressed (on the
-// threads) and thrown away, and the strips come to about
-// kStripTargetCompressed compressed bytes each, never below kMinStripBytes
-// of filtered rows (encoder_threads.h). The calling thread helps with the
-// strips while it waits for the next one. The encoder calls neither the
-// host nor libpng: the caller writes the pieces.
+// costs bytes, some images and levels many (a dictionary primes zlib's
+// match search otherwise than the data before it would have), so before the
+// strips a few probes across the image are compressed on the threads and
+// thrown away: each whole, and cut in two as a strip boundary would cut it.
+// What they come to tells the image's compressed size and what a boundary
+// costs, and the strips are as many as keep the boundaries within the bound
+// of encoder_threads.h, none below kMinStripBytes of filtered rows. The
+// calling thread helps with the strips while it waits for the next one. The
+// encoder calls neither the host nor libpng: the caller writes the pieces.
 #pragma once
 
 #include <zlib.h>
@@ -67,6 +69,7 @@ class ImageDataEncoder {
     RowFilterCursor cursor;
     std::vector<uint8_t> dictionary;
     std::vector<uint8_t> filtered;
+    std::vector<uint8_t> primed;  // output of a window compressed and dropped
     ~Workspace();
   };
   enum StripState : int { kPending, kClaimed, kDone, kFailed };
@@ -77,11 +80,19 @@ class ImageDataEncoder {
     size_t size = 0;
     uLong adler = 1;
   };
+  // kProbeBytes of rows from first, compressed as a strip starts and as
+  // the same bytes come out in one stream.
+  struct Probe {
+    uint64_t first = 0, last = 0;
+    uint64_t bytes = 0;  // filtered bytes taken
+    size_t strip = 0, stream = 0;
+    bool ok = false;
+  };
 
   bool StartSingle();
   // The probes, then the strips they call for; false when memory ran out.
   bool PlanStrips(unsigned threads);
-  void CutStrips(uint64_t stripBytes);
+  void CutStrips(uint64_t count);
   void StartWorkers(unsigned count);
   bool NextSinglePiece(const uint8_t** data, size_t* size);
   bool NextStripPiece(const uint8_t** data, size_t* size);
@@ -92,9 +103,10 @@ class ImageDataEncoder {
   void Compress(Workspace& ws, uint64_t index, bool worker);
   // Rows first to last - 1 as raw deflate primed with the data before them,
   // ended by a sync flush (or finish, for the image's last row); a probe
-  // takes only the first inputLimit bytes of them.
+  // takes only the first inputLimit bytes of them. asInOneStream: primed by
+  // compressing that data instead (a probe's measure of one stream).
   bool CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
-                    uint64_t inputLimit = UINT64_MAX);
+                    uint64_t inputLimit = UINT64_MAX, bool asInOneStream = false);
   void WorkerLoop();
 
   ImageDataRows rows_;
@@ -114,10 +126,9 @@ class ImageDataEncoder {
   RowFilterCursor singleCursor_;
 
   // Probes: rows compressed only to measure how well the image compresses.
-  std::vector<Strip> probes_;
+  std::vector<Probe> probes_;
   std::atomic<size_t> nextProbe_{0};
   size_t probesDone_ = 0;    // under mutex_
-  bool probeFailed_ = false;  // under mutex_
   bool planned_ = false;      // under mutex_: strips_ are cut, or there are none
   std::condition_variable planChanged_;
 

@@ -212,40 +212,52 @@ TEST(ImageDataEncoder, StripsOfAdam7InflateToLibpngsPasses) {
   }
 }
 
-// Strips sized from the probes: never below the minimum, whatever the
-// threads; none for an image that compresses to little; for every kind
-// the boundaries stay within 0.5% (256 bytes under 64 KiB) of one stream.
-TEST(ImageDataEncoder, StripsFollowHowWellTheImageCompresses) {
-  const Format rgba = {6, 8, 4};
-  const uint32_t width = 512, height = 700;  // 1.4 MB filtered: five strips at most
+// Strips counted from the probes: never below the minimum, whatever the
+// threads; one when boundaries cost much (at level 1 a dictionary makes
+// zlib miss the row above in these gradients: 500 bytes a boundary); for
+// every kind the boundaries stay within 0.5% (256 bytes under 64 KiB) of
+// one stream.
+TEST(ImageDataEncoder, StripsFollowWhatTheProbesFind) {
   struct Case {
     const char* name;
-    std::function<uint8_t(uint32_t x, uint32_t y, uint32_t& state)> pixel;
+    Format format;
+    uint32_t width, height;
+    int level;
+    std::function<uint8_t(uint32_t i, uint32_t y, uint32_t& state)> sample;
     uint64_t fewest, most;  // strips
   };
   const Case cases[] = {
-      {"noise", [](uint32_t, uint32_t, uint32_t& s) { return uint8_t((s = s * 1664525u + 1013904223u) >> 24); }, 5, 5},
-      {"flat", [](uint32_t, uint32_t, uint32_t&) { return uint8_t(7); }, 1, 1},
-      {"gradient", [](uint32_t x, uint32_t y, uint32_t&) { return uint8_t((x + y) / 5); }, 1, 2},
+      // 1.4 MB filtered: five strips at most.
+      {"noise", {6, 8, 4}, 512, 700, -1,
+       [](uint32_t, uint32_t, uint32_t& s) { return uint8_t((s = s * 1664525u + 1013904223u) >> 24); }, 5, 5},
+      {"flat", {6, 8, 4}, 512, 700, -1, [](uint32_t, uint32_t, uint32_t&) { return uint8_t(7); }, 1, 5},
+      {"gradient", {6, 8, 4}, 512, 700, -1, [](uint32_t i, uint32_t y, uint32_t&) { return uint8_t((i + y) / 5); },
+       1, 5},
+      {"diagonal gradient, palette, level 1", {3, 8, 1}, 2048, 2048, 1,
+       [](uint32_t x, uint32_t y, uint32_t&) { return uint8_t((x + y) % 4096 * 255 / 4095); }, 1, 1},
+      // Every row the same: one stream matches the row above throughout.
+      {"rows alike, palette, level 1", {3, 8, 1}, 1500, 1500, 1,
+       [](uint32_t x, uint32_t, uint32_t&) { return uint8_t(x * 255 / 1499); }, 1, 5},
   };
   for (const Case& c : cases) {
-    Rows rows(height, std::vector<uint8_t>(width * 4));
+    const size_t rowBytes = RowBytes(c.format, c.width);
+    Rows rows(c.height, std::vector<uint8_t>(rowBytes));
     uint32_t state = 1;
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t i = 0; i < width * 4; ++i) rows[y][i] = c.pixel(i, y, state);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t i = 0; i < rowBytes; ++i) rows[y][i] = c.sample(i, y, state);
     }
-    Encoded single = Ours(rgba, width, rows, -1, -1, 1, 0);
+    Encoded single = Ours(c.format, c.width, rows, -1, c.level, 1, 0);
     for (unsigned threads : {2u, 8u, 64u}) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
       uint64_t strips = 0;
-      Encoded ours = Ours(rgba, width, rows, -1, -1, threads, 0, &strips);
+      Encoded ours = Ours(c.format, c.width, rows, -1, c.level, threads, 0, &strips);
       ASSERT_TRUE(ours.ok && single.ok);
       EXPECT_GE(strips, c.fewest);
       EXPECT_LE(strips, c.most);
       const size_t bound = single.stream.size() < 65536 ? 256 : single.stream.size() / 200;
       EXPECT_LE(ours.stream.size(), single.stream.size() + bound);
       Rows decoded;
-      ASSERT_TRUE(pngtest::Unfilter(ours.stream, width * 4, 4, height, &decoded));
+      ASSERT_TRUE(pngtest::Unfilter(ours.stream, rowBytes, c.format.channels, c.height, &decoded));
       EXPECT_EQ(decoded, rows);
     }
   }
@@ -365,16 +377,22 @@ TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
   EXPECT_EQ(EncoderThreads(0, 4 * kMinStripBytes, 8), 4u);
 }
 
-// Strips come to about kStripTargetCompressed compressed bytes, never
-// below kMinStripBytes of rows, and an image under two of those is one.
-TEST(EncoderThreads, StripBytesFollowTheEstimate) {
+// As many strips as keep the boundaries at a third of 0.5% of the file (256
+// bytes under 64 KiB), none below kMinStripBytes of rows; an image under
+// two of those is one.
+TEST(EncoderThreads, StripCountFollowsTheEstimates) {
   const uint64_t mib = 1u << 20;
-  EXPECT_EQ(StripBytesFor(kThreadedMinBytes - 1, 1000), kThreadedMinBytes - 1);
-  EXPECT_EQ(StripBytesFor(100 * mib, 100 * mib), kMinStripBytes);    // incompressible
-  EXPECT_EQ(StripBytesFor(100 * mib, 10 * mib), 10 * kStripTargetCompressed);
-  EXPECT_EQ(StripBytesFor(100 * mib, 100 * 1024), 100 * mib / 100 * 32);
-  EXPECT_EQ(StripBytesFor(100 * mib, 1000), 100 * mib);            // one strip
-  EXPECT_EQ(StripBytesFor(100 * mib, 0), 100 * mib);
+  EXPECT_EQ(StripCountFor(kThreadedMinBytes - 1, 1000, 16, 6), 1u);
+  EXPECT_EQ(StripCountFor(100 * mib, 100 * mib, 100, 6), 100 * mib / kMinStripBytes);  // incompressible
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 100, 6), 1 + 2 * mib / 200 / 300);
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 6), 1 + 256 / 60);  // a file under 64 KiB
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 500, 6), 1u);           // a costly boundary
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, -40, 9), 1 + 2 * mib / 200 / 48);  // gains count as 16
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, kBoundaryCostNotKnown, 6), 1 + 2 * mib / 200 / 384);  // 128
+  // zlib's levels 1 to 5: at least 256 a boundary.
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 1), 1 + 2 * mib / 200 / 768);
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, -5, 5), 1u);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 0), 1 + 2 * mib / 200 / 60);
   EXPECT_EQ(MaxStrips(kMinStripBytes - 1), 1u);
   EXPECT_EQ(MaxStrips(10 * kMinStripBytes + 5), 10u);
 }
