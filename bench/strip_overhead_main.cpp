@@ -8,7 +8,11 @@
 // table per thread count, the worst cases, and the cases the bound was
 // first broken with.
 //
-//   pngzux_strip_overhead [--quick] [--levels=-1,1,9]
+// --plugin=PATH measures another build of the plugin (an earlier one).
+//
+// --list prints every file's figures.
+//
+//   pngzux_strip_overhead [--quick] [--levels=-1,1,9] [--plugin=PATH] [--list]
 #include <png.h>
 
 #include <algorithm>
@@ -135,12 +139,17 @@ bool Breaks(size_t single, size_t threaded) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
+  bool quick = false, list = false;
   std::vector<int> levels = {-1, 1, 9};
+  std::string pluginPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--list") {
+      list = true;
+    } else if (arg.rfind("--plugin=", 0) == 0) {
+      pluginPath = arg.substr(9);
     } else if (arg.rfind("--levels=", 0) == 0) {
       levels.clear();
       for (const char* p = arg.c_str() + 9; *p;) {
@@ -163,7 +172,7 @@ int main(int argc, char** argv) {
   for (uint32_t i = 0; i < 256; ++i) palette[i] = (i << 16) | ((255 - i) << 8) | (i * 7 & 255);
 
   standin::Host host;
-  if (!host.Load()) {
+  if (!(pluginPath.empty() ? host.Load() : host.Load(pluginPath))) {
     fprintf(stderr, "the stand-in host could not load the plugin\n");
     return 1;
   }
@@ -199,6 +208,10 @@ int main(int argc, char** argv) {
               results[t].push_back({name, single, png.size(),
                                     100.0 * (double(png.size()) / double(single) - 1.0),
                                     Breaks(single, png.size())});
+              if (list) {
+                printf("%s, Threads %d: %zu against %zu (%+.3f%%)\n", name, kThreads[t], png.size(), single,
+                       results[t].back().overhead);
+              }
             }
           }
         }

@@ -21,16 +21,21 @@ constexpr uint64_t kSmallFileBytes = 64u << 10;
 constexpr uint64_t kSmallFileAllowance = 256;
 // The estimates may be off by this factor and the bound still holds.
 constexpr uint64_t kBoundarySafety = 3;
-// A boundary costs its flush and a block header at least, whatever the
-// probes found. zlib's levels 1 to 5 stop searching at the first match of 8
-// to 32 bytes, so how the hash chains stand decides much; in gradients, flat
-// and blocky images a strip's start costs them up to about 500 bytes, which
-// the probes' 32 KiB do not show: at least kLeastFastBoundaryCost there.
-constexpr uint64_t kLeastBoundaryCost = 16;
+// A boundary costs at least its flush and a block header: for image data
+// a dynamic block's header is up to some 200 bytes (a strip of a blocky
+// image cost 178), which the probes do not see, as their one-stream measure
+// starts a block too. zlib's levels 1 to 5 stop searching at the first
+// match of 8 to 32 bytes, so how the hash chains stand decides much more: in
+// gradients and flat images a strip's start costs them up to about 530
+// bytes, mostly past the probes' 32 KiB. Whatever the probes find, a
+// boundary counts at least kLeastBoundaryCost, or kLeastFastBoundaryCost at
+// those levels.
+constexpr uint64_t kLeastBoundaryCost = 128;
 constexpr uint64_t kLeastFastBoundaryCost = 256;
 // When the probes could not tell.
-constexpr uint64_t kUnknownBoundaryCost = 128;
+constexpr uint64_t kUnknownBoundaryCost = 256;
 constexpr int64_t kBoundaryCostNotKnown = INT64_MIN;
+
 // Probes of filtered rows compressed to estimate both.
 constexpr unsigned kProbeCount = 8;
 constexpr uint64_t kProbeBytes = 32u << 10;

@@ -383,16 +383,16 @@ TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
 TEST(EncoderThreads, StripCountFollowsTheEstimates) {
   const uint64_t mib = 1u << 20;
   EXPECT_EQ(StripCountFor(kThreadedMinBytes - 1, 1000, 16, 6), 1u);
-  EXPECT_EQ(StripCountFor(100 * mib, 100 * mib, 100, 6), 100 * mib / kMinStripBytes);  // incompressible
-  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 100, 6), 1 + 2 * mib / 200 / 300);
-  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 6), 1 + 256 / 60);  // a file under 64 KiB
-  EXPECT_EQ(StripCountFor(100 * mib, 60000, 500, 6), 1u);           // a costly boundary
-  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, -40, 9), 1 + 2 * mib / 200 / 48);  // gains count as 16
-  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, kBoundaryCostNotKnown, 6), 1 + 2 * mib / 200 / 384);  // 128
+  EXPECT_EQ(StripCountFor(100 * mib, 100 * mib, 200, 6), 100 * mib / kMinStripBytes);  // incompressible
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 200, 6), 1 + 2 * mib / 200 / 600);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 6), 1 + 2 * mib / 200 / 384);  // at least 128
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, -40, 9), 1 + 2 * mib / 200 / 384);  // gains too
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 6), 1u);  // a file under 64 KiB: 256 bytes
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 0), 1u);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, kBoundaryCostNotKnown, 6), 1 + 2 * mib / 200 / 768);  // 256
   // zlib's levels 1 to 5: at least 256 a boundary.
   EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 1), 1 + 2 * mib / 200 / 768);
-  EXPECT_EQ(StripCountFor(100 * mib, 60000, -5, 5), 1u);
-  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 0), 1 + 2 * mib / 200 / 60);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 300, 5), 1 + 2 * mib / 200 / 900);
   EXPECT_EQ(MaxStrips(kMinStripBytes - 1), 1u);
   EXPECT_EQ(MaxStrips(10 * kMinStripBytes + 5), 10u);
 }
