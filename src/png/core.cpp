@@ -28,11 +28,14 @@ void RaiseEvent(PNGCore& core, CoreEvent event, png_const_charp message) {
   if (core.PendingException) return;
   auto handler = reinterpret_cast<REALeventHandler>(HandlerNow(core, event));
   if (!handler) return;
+  const bool outer = core.InErrorEvent;
+  if (event == CoreEvent::kError) core.InErrorEvent = true;
   MessageCall call{handler, core.Owner, nullptr};
   if (message)
     call.text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
   CallHandler(core, CallMessageHandler, &call);
   REALUnlockString(call.text);
+  core.InErrorEvent = outer;
 }
 
 }  // namespace
@@ -82,6 +85,10 @@ void RaisePendingException(PNGCore& core) {
   core.PendingException = nullptr;
   RuntimeRaiseException(exception);
   REALUnlockObject(exception);
+}
+
+void RaiseErrorEvent(PNGCore& core, const char* message) {
+  if (!core.InErrorEvent) RaiseEvent(core, CoreEvent::kError, message);
 }
 
 OwnerHold::OwnerHold(PNGCore& core) : core_(core), owner_(core.Owner && core.Handlers ? core.Owner : nullptr) {

@@ -59,6 +59,9 @@ struct PNGCore {
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
   bool Cancelled;
+  // The Error handler is running: a call it makes that is refused raises
+  // no Error of its own, or a handler that calls again would never end.
+  bool InErrorEvent;
   // What a handler raised, held (one reference) until the entry that ran
   // the operation raises it again, once libpng's frames are gone. Until
   // then no event is raised and libpng is not called.
@@ -70,6 +73,10 @@ struct PNGCore {
 bool InitCore(PNGCore& core, REALobject owner, HandlerLookup handlers);
 // Destroys whatever the core holds, read or write states alike, and zeroes it.
 void ReleaseCore(PNGCore& core, bool reader);
+
+// The owner's Error event with this text, outside libpng's error path;
+// nothing while the Error handler itself runs.
+void RaiseErrorEvent(PNGCore& core, const char* message);
 
 // Both states and the jump buffer exist, no operation is running, and no
 // handler's exception waits to be raised.
