@@ -154,6 +154,7 @@ struct State : Ledger {
   std::set<std::string> disabled;
   std::vector<std::string> queries;
   RBInteger pluginVersion = -1;
+  bool recordsRegistered = false;  // the first class, module or method came
 
   std::vector<ClassInfo> classes;
   std::vector<ModuleInfo> modules;
