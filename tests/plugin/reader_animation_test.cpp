@@ -22,9 +22,9 @@ std::vector<uint8_t> DefaultImageRows(const pngtest::ApngImage& image) {
   return rgba;
 }
 
-using ReaderTestBothWays = BothAttachments<ReaderTest>;
+using ReaderAnimationEvents = BothAttachments<ReaderTest>;
 
-TEST_P(ReaderTestBothWays, AnAnimationReadsAsItsDefaultImage) {
+TEST_P(ReaderAnimationEvents, AnAnimationReadsAsItsDefaultImage) {
   for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {
     SCOPED_TRACE(fixture.name);
     const pngtest::ApngImage& image = fixture.image;
@@ -49,6 +49,6 @@ TEST_P(ReaderTestBothWays, AnAnimationReadsAsItsDefaultImage) {
   }
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderAnimationEvents);
 
 }  // namespace

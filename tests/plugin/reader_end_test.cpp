@@ -73,9 +73,9 @@ TEST_F(ReaderTest, OneCallLoadKeepsAnImageWithoutIEND) {
 // checks' Warning comes from libpng's error path, with a longjmp after it).
 // The call runs to its end on a living object, which dies once it returns;
 // ASan shows any use of the freed record.
-using ReaderTestBothWays = BothAttachments<ReaderTest>;
+using ReaderEndEvents = BothAttachments<ReaderTest>;
 
-TEST_P(ReaderTestBothWays, HandlerReleasingTheReaderIsSafe) {
+TEST_P(ReaderEndEvents, HandlerReleasingTheReaderIsSafe) {
   const std::string png = PatternPNG(3, 2, true);
   std::string badGamma;
   {
@@ -135,7 +135,7 @@ TEST_P(ReaderTestBothWays, HandlerReleasingTheReaderIsSafe) {
   }
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderEndEvents);
 
 }  // namespace
 }  // namespace readertest

@@ -72,9 +72,9 @@ TEST_F(ReaderMetadataTest, Latin1TextArrivesAsUTF8AndITXtStaysUTF8) {
 
 // Chunks after the image data are read once every row is out, by pictures
 // and by rows alike.
-using ReaderMetadataTestBothWays = BothAttachments<ReaderMetadataTest>;
+using ReaderMetadataEvents = BothAttachments<ReaderMetadataTest>;
 
-TEST_P(ReaderMetadataTestBothWays, TextAfterTheImageJoinsOnceTheRowsAreRead) {
+TEST_P(ReaderMetadataEvents, TextAfterTheImageJoinsOnceTheRowsAreRead) {
   std::string png = Insert(Insert(PatternPNG(5, 3, true), "IDAT", Text("Before", "1")), "IEND",
                            Text("After", "2"));
   png = Insert(png, "IEND", Chunk("tIME", std::string("\x07\xE6\x0C\x18\x0A\x0B\x0C", 7)));
@@ -98,7 +98,7 @@ TEST_P(ReaderMetadataTestBothWays, TextAfterTheImageJoinsOnceTheRowsAreRead) {
   }
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderMetadataTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderMetadataEvents);
 
 TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
   const std::string phys = Chunk("pHYs", BigEndian32(11811) + BigEndian32(2835) + std::string(1, '\1'));

@@ -81,9 +81,9 @@ TEST_F(ReaderTest, UnusableGammaIsLibpngsError) {
   EXPECT_TRUE(ReadRowInto(reader, kReadRow, 12).empty());
 }
 
-using ReaderTestBothWays = BothAttachments<ReaderTest>;
+using ReaderOptionsEvents = BothAttachments<ReaderTest>;
 
-TEST_P(ReaderTestBothWays, ApplyOptionsNeedsAnOpenSource) {
+TEST_P(ReaderOptionsEvents, ApplyOptionsNeedsAnOpenSource) {
   REALobject reader = NewReader();
   EXPECT_FALSE(Apply(reader));
   EXPECT_FALSE(OpenData(reader, "12345678"));
@@ -95,7 +95,7 @@ TEST_P(ReaderTestBothWays, ApplyOptionsNeedsAnOpenSource) {
   EXPECT_EQ(host().GetInteger(reader, "Height"), 3);
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderOptionsEvents);
 
 TEST_F(ReaderTest, ApplyOptionsRunsOnce) {
   REALobject reader = Applied(PatternPNG(4, 2, false));

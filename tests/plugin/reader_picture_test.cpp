@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReaderSizeTest,
                                            SizeCase{32768, 2, true, false},
                                            SizeCase{2, 32768, true, false}));
 
-using ReaderTestBothWays = BothAttachments<ReaderTest>;
+using ReaderPictureEvents = BothAttachments<ReaderTest>;
 
-TEST_P(ReaderTestBothWays, ReadPictureNeedsApplyOptionsAndRunsOnce) {
+TEST_P(ReaderPictureEvents, ReadPictureNeedsApplyOptionsAndRunsOnce) {
   std::string png = PatternPNG(3, 3, true);
   REALobject reader = NewReader();
   ASSERT_TRUE(OpenData(reader, png));
@@ -132,7 +132,7 @@ TEST_P(ReaderTestBothWays, ReadPictureNeedsApplyOptionsAndRunsOnce) {
   EXPECT_EQ(host().GetObject(rows, "Pict"), nullptr);
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderPictureEvents);
 
 TEST_F(ReaderTest, ReadPictureWithoutSourceOrInitFails) {
   REALobject reader = NewReader();

@@ -28,9 +28,9 @@ class ReaderSourceTest : public ReaderTest {
   }
 };
 
-using ReaderSourceTestBothWays = BothAttachments<ReaderSourceTest>;
+using ReaderSourcesEvents = BothAttachments<ReaderSourceTest>;
 
-TEST_P(ReaderSourceTestBothWays, OpenDataNeedsMoreThanTheSignature) {
+TEST_P(ReaderSourcesEvents, OpenDataNeedsMoreThanTheSignature) {
   REALobject eight = NewReader();
   EXPECT_FALSE(OpenData(eight, narrow.substr(0, 8)));
   EXPECT_FALSE(Apply(eight));
@@ -146,7 +146,7 @@ TEST_F(ReaderSourceTest, FileSourceDecodesPictures) {
   EXPECT_EQ(PictureImage(reader), PatternImage(6, 5, true));
 }
 
-TEST_P(ReaderSourceTestBothWays, FilesThatCannotBeRead) {
+TEST_P(ReaderSourcesEvents, FilesThatCannotBeRead) {
   REALobject reader = NewReader();
   REALfolderItem missing = host().NewFolderItem(::testing::TempDir() + "pngzux_no_such_file.png");
   EXPECT_FALSE(host().Call<bool>(reader, kOpenFile, missing));
@@ -163,7 +163,7 @@ TEST_P(ReaderSourceTestBothWays, FilesThatCannotBeRead) {
   }
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(ReaderSourceTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderSourcesEvents);
 
 struct RefusedCase {
   const char* name;

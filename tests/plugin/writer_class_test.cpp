@@ -125,9 +125,9 @@ TEST_F(WriterTest, PNGLibVersionIsTheLinkedLibpngBanner) {
 }
 
 // Objects whose host gives no event handlers still write.
-using WriterTestBothWays = BothAttachments<WriterTest>;
+using WriterClassEvents = BothAttachments<WriterTest>;
 
-TEST_P(WriterTestBothWays, WriterWithoutHandlersWrites) {
+TEST_P(WriterClassEvents, WriterWithoutHandlersWrites) {
   REALobject w = NewWriter(false);
   Image image = Pattern(2, 3, 2);
   pngtest::DecodedPng png = pngtest::DecodePng(WriteImage(w, image));
@@ -139,7 +139,7 @@ TEST_P(WriterTestBothWays, WriterWithoutHandlersWrites) {
   EXPECT_TRUE(host().Events(quiet).empty());
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(WriterTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(WriterClassEvents);
 
 }  // namespace
 }  // namespace writertest

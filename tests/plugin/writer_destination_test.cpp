@@ -164,9 +164,9 @@ TEST_F(DestinationTest, FinishAfterAFailedImageGivesNil) {
 
 // The signature and the header went to the first destination: a second one
 // after WriteInfo is refused with Error, and the image ends where it began.
-using DestinationTestBothWays = BothAttachments<DestinationTest>;
+using WriterDestinationEvents = BothAttachments<DestinationTest>;
 
-TEST_P(DestinationTestBothWays, NoNewDestinationAfterWriteInfo) {
+TEST_P(WriterDestinationEvents, NoNewDestinationAfterWriteInfo) {
   TempDir dir;
   const std::string path = dir.File("late.png");
   REALobject w = NewWriter();
@@ -190,7 +190,7 @@ TEST_P(DestinationTestBothWays, NoNewDestinationAfterWriteInfo) {
 // Without a destination nothing is written through libpng's default
 // stream: every write fails with Error and the writer can go on once one
 // is opened.
-TEST_P(DestinationTestBothWays, WritingWithoutDestinationFails) {
+TEST_P(WriterDestinationEvents, WritingWithoutDestinationFails) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 3, 2);
   SetSize(w, image);
@@ -212,7 +212,7 @@ TEST_P(DestinationTestBothWays, WritingWithoutDestinationFails) {
 // A closed file is no destination any more: libpng keeps no pointer to it.
 // Closed before WriteEnd it holds no PNG, so it never takes the file's
 // place, and nothing of it is left in the folder.
-TEST_P(DestinationTestBothWays, WritingAfterCloseDestinationFails) {
+TEST_P(WriterDestinationEvents, WritingAfterCloseDestinationFails) {
   TempDir dir;
   std::string path = dir.File("closed.png");
   REALobject w = NewWriter();
@@ -232,7 +232,7 @@ TEST_P(DestinationTestBothWays, WritingAfterCloseDestinationFails) {
   EXPECT_EQ(SizeOf(path), -1);
 }
 
-TEST_P(DestinationTestBothWays, FilesThatCannotBeWrittenGiveFalse) {
+TEST_P(WriterDestinationEvents, FilesThatCannotBeWrittenGiveFalse) {
   TempDir dir;
   for (const std::string& path : {dir.Path() + "/missing/folder/x.png", dir.Path()}) {
     REALobject w = NewWriter();
@@ -244,7 +244,7 @@ TEST_P(DestinationTestBothWays, FilesThatCannotBeWrittenGiveFalse) {
 
 // A second OpenWriteDestination closes the first stream or drops the first
 // buffer; the output goes to the destination opened last.
-TEST_P(DestinationTestBothWays, SecondOpenReplacesTheFirst) {
+TEST_P(WriterDestinationEvents, SecondOpenReplacesTheFirst) {
   TempDir dir;
   std::string first = dir.File("first.png"), second = dir.File("second.png");
   Image image = Pattern(4, 3, 3);
@@ -290,7 +290,7 @@ TEST_P(DestinationTestBothWays, SecondOpenReplacesTheFirst) {
 
 // A file whose bytes cannot be stored: WriteEnd reports it instead of
 // leaving a truncated file behind a true result.
-TEST_P(DestinationTestBothWays, FullDiskFailsWriteEnd) {
+TEST_P(WriterDestinationEvents, FullDiskFailsWriteEnd) {
   struct stat info;
   if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
   REALobject w = NewWriter();
@@ -305,7 +305,7 @@ TEST_P(DestinationTestBothWays, FullDiskFailsWriteEnd) {
   EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
 }
 
-INSTANTIATE_BOTH_ATTACHMENTS(DestinationTestBothWays);
+INSTANTIATE_BOTH_ATTACHMENTS(WriterDestinationEvents);
 
 // The destructor closes an open file and keeps what was written.
 TEST_F(DestinationTest, DestructionClosesTheFile) {
