@@ -61,6 +61,16 @@ constexpr bool kHasCairoPictures = true;
 // after it, as a program's AddHandler after New does.
 enum class Attach { BeforeNew, AfterNew };
 
+// Whether a raising handler's C++ exception can cross the plugin's frames
+// to the host's exception handler: not on 32-bit Windows, where each DLL
+// keeps its own static libgcc and its DWARF unwind tables with it, so the
+// stand-in's unwinder cannot see the plugin's frames (and ends the process).
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr bool kHandlersCanRaise = false;
+#else
+constexpr bool kHandlersCanRaise = true;
+#endif
+
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing

@@ -148,6 +148,7 @@ class RaisingHandlerTest : public BothAttachments<HandlersTest> {};
 // handler's, the program gets the exception, and the object stays usable:
 // its next failing call raises Error as usual.
 TEST_P(RaisingHandlerTest, AnExceptionEndsTheOperationAndReachesTheCaller) {
+  if (!standin::kHandlersCanRaise) GTEST_SKIP() << "the stand-in's exceptions cannot cross the plugin here";
   const std::string png = readertest::PatternPNG(4, 300, true);
   auto applied = [](const std::string& data) {
     return [data](HandlersTest& t, REALobject reader) {
