@@ -19,7 +19,7 @@ elseif(WIN32)
   target_link_options(PNGZUX PRIVATE -static -static-libgcc -static-libstdc++
                       -Wl,--exclude-all-symbols -Wl,--no-undefined)
 else()
-  target_link_options(PNGZUX PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/host/exports.map
+  target_link_options(PNGZUX PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/plugin/exports.map
                       -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   if(NOT PNGZUX_SANITIZE AND NOT PNGZUX_TSAN)
     set(PNGZUX_RUNTIME_COMPONENTS libstdc++ libgcc)

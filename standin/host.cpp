@@ -1,4 +1,6 @@
-// The host's lifecycle, loading, the handle registry and the final checks.
+// The host's front: its lifecycle, loading, what the plugin registered,
+// objects, calls, exceptions and events, and the final checks, which ask the
+// ledger (ledger.cpp). The per-kind parts of a handle's life are here too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,154 +9,23 @@
 #include "library.h"
 #include "state.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STANDIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STANDIN_ASAN 1
-#endif
-#endif
-#ifdef STANDIN_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace standin {
 namespace detail {
 
 State* gState = nullptr;
 
-void Poison(const void* address, size_t size) {
-#ifdef STANDIN_ASAN
-  if (address && size) ASAN_POISON_MEMORY_REGION(address, size);
-#else
-  (void)address;
-  (void)size;
-#endif
+void State::Dying(Handle* handle) {
+  if (handle->kind != Kind::PluginObject) return;
+  auto* object = static_cast<PluginObject*>(handle);
+  ClassInfo& cls = classes[object->classIndex];
+  if (!cls.destructor) return;
+  if (Callable())
+    cls.destructor(reinterpret_cast<REALobject>(handle->address));
+  else
+    Problem(Describe(handle) + " released after the plugin was unloaded; destructor not run");
 }
 
-void Unpoison(const void* address, size_t size) {
-#ifdef STANDIN_ASAN
-  if (address && size) ASAN_UNPOISON_MEMORY_REGION(address, size);
-#else
-  (void)address;
-  (void)size;
-#endif
-}
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::PluginObject: return "plugin object";
-    case Kind::Exception: return "exception";
-    case Kind::FolderItem: return "FolderItem";
-    case Kind::Picture: return "picture";
-    case Kind::Graphics: return "Graphics";
-    case Kind::MemoryBlock: return "memory block";
-    case Kind::Array: return "array";
-    case Kind::String: return "string";
-  }
-  return "handle";
-}
-
-void State::Problem(const std::string& text) {
-  // Bulk row access may report from several threads at once.
-  std::lock_guard<std::mutex> hold(problemsLock);
-  problems.push_back(text);
-}
-
-Handle* State::Find(const void* address) const {
-  auto it = byAddress.find(address);
-  return it == byAddress.end() ? nullptr : it->second;
-}
-
-Handle* State::Live(const void* address, Kind kind, const char* who) {
-  if (!address) {
-    Problem(std::string(who) + ": null " + KindName(kind));
-    return nullptr;
-  }
-  Handle* handle = Find(address);
-  if (!handle) {
-    Problem(std::string(who) + ": not a " + KindName(kind) + " the host issued");
-    return nullptr;
-  }
-  if (handle->kind != kind) {
-    Problem(std::string(who) + ": a " + KindName(kind) + " expected, got " + Describe(handle));
-    return nullptr;
-  }
-  if (!handle->alive) {
-    Problem(std::string(who) + ": released " + Describe(handle) + " used");
-    return nullptr;
-  }
-  return handle;
-}
-
-Handle* State::LiveObject(const void* address, const char* who) {
-  if (!address) {
-    Problem(std::string(who) + ": null object");
-    return nullptr;
-  }
-  Handle* handle = Find(address);
-  if (!handle || handle->kind == Kind::String) {
-    Problem(std::string(who) + ": not an object the host issued");
-    return nullptr;
-  }
-  if (!handle->alive) {
-    Problem(std::string(who) + ": released " + Describe(handle) + " used");
-    return nullptr;
-  }
-  return handle;
-}
-
-void State::Retain(Handle* handle) {
-  ++handle->refs;
-  if (handle->kind == Kind::String) static_cast<StringObject*>(handle)->record()->refCount++;
-}
-
-void State::Release(Handle* handle) {
-  if (handle->refs <= 0) {
-    // Only while its destructor runs: the plugin dropped the dying object.
-    Problem("reference dropped on " + Describe(handle) + " while it was being destroyed");
-    return;
-  }
-  --handle->refs;
-  if (handle->kind == Kind::String) static_cast<StringObject*>(handle)->record()->refCount--;
-  if (handle->refs == 0 && !handle->dying) Die(handle);
-}
-
-void State::ReleaseAny(const void* address, const char* who) {
-  Handle* handle = address ? Find(address) : nullptr;
-  if (!handle) {
-    Problem(std::string(who) + ": not a handle the host issued");
-    return;
-  }
-  if (!handle->alive) {
-    Problem(std::string(who) + ": released twice: " + Describe(handle));
-    return;
-  }
-  Release(handle);
-}
-
-void State::Die(Handle* handle) {
-  handle->dying = true;
-  if (handle->kind == Kind::PluginObject) {
-    auto* object = static_cast<PluginObject*>(handle);
-    ClassInfo& cls = classes[object->classIndex];
-    if (cls.destructor) {
-      if (Callable())
-        cls.destructor(reinterpret_cast<REALobject>(handle->address));
-      else
-        Problem(Describe(handle) + " released after the plugin was unloaded; destructor not run");
-    }
-  }
-  handle->alive = false;
-  std::vector<void*> held;
-  held.swap(handle->holds);
-  for (void* address : held) {
-    Handle* target = Find(address);
-    if (target && target->alive)
-      Release(target);
-    else
-      Problem("reference held by " + Describe(handle) + " was already released");
-  }
+void State::Dead(Handle* handle) {
   switch (handle->kind) {
     case Kind::String: {
       auto* string = static_cast<StringObject*>(handle);
@@ -187,7 +58,35 @@ void State::Die(Handle* handle) {
     default:
       break;
   }
-  Poison(handle->address, handle->addressSize);
+}
+
+void State::CheckLive(Handle* handle) {
+  if (handle->kind == Kind::Picture && static_cast<PictureObject*>(handle)->locks > 0)
+    Problem(Describe(handle) + " left locked");
+  if (handle->kind == Kind::Picture || handle->kind == Kind::MemoryBlock) CheckCanaries(handle, "at Finish");
+}
+
+bool State::CanaryIntact(const uint8_t* end) const {
+  for (size_t i = 0; i < kCanarySize; ++i)
+    if (end[i] != kCanaryByte) return false;
+  return true;
+}
+
+void State::CheckCanaries(Handle* handle, const char* when) {
+  bool intact = true;
+  if (handle->kind == Kind::MemoryBlock) {
+    auto* block = static_cast<MemoryBlockObject*>(handle);
+    if (block->bytes) intact = CanaryIntact(block->bytes + block->size);
+  } else if (handle->kind == Kind::Picture) {
+    auto* picture = static_cast<PictureObject*>(handle);
+    if (picture->data) {
+      intact = CanaryIntact(picture->data + picture->bytesPerRow * picture->height);
+    } else if (picture->rowTable) {
+      for (int y = 0; y < picture->height; ++y)
+        if (!CanaryIntact(picture->rowTable[y] + size_t(picture->width) * 4)) intact = false;
+    }
+  }
+  if (!intact) Problem("written past the end of " + Describe(handle) + " (found " + when + ")");
 }
 
 std::string State::Describe(const Handle* handle) const {
@@ -233,33 +132,7 @@ std::string State::Describe(const Handle* handle) const {
   return "handle";
 }
 
-bool State::Allocate() {
-  ++allocations;
-  return !(failAt > 0 && allocations == failAt);
-}
 
-bool State::CanaryIntact(const uint8_t* end) const {
-  for (size_t i = 0; i < kCanarySize; ++i)
-    if (end[i] != kCanaryByte) return false;
-  return true;
-}
-
-void State::CheckCanaries(Handle* handle, const char* when) {
-  bool intact = true;
-  if (handle->kind == Kind::MemoryBlock) {
-    auto* block = static_cast<MemoryBlockObject*>(handle);
-    if (block->bytes) intact = CanaryIntact(block->bytes + block->size);
-  } else if (handle->kind == Kind::Picture) {
-    auto* picture = static_cast<PictureObject*>(handle);
-    if (picture->data) {
-      intact = CanaryIntact(picture->data + picture->bytesPerRow * picture->height);
-    } else if (picture->rowTable) {
-      for (int y = 0; y < picture->height; ++y)
-        if (!CanaryIntact(picture->rowTable[y] + size_t(picture->width) * 4)) intact = false;
-    }
-  }
-  if (!intact) Problem("written past the end of " + Describe(handle) + " (found " + when + ")");
-}
 
 int State::ClassIndex(const std::string& name, bool extension) const {
   for (size_t i = 0; i < classes.size(); ++i)
@@ -339,8 +212,6 @@ void* Resolve(const char* name) {
 }
 
 typedef void (*REALPluginMainProc)(REALResolver);
-
-bool SameType(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
@@ -584,160 +455,6 @@ void* Host::Require(void* function, const std::string& declaration) {
   return function;
 }
 
-// ---- Properties
-
-const PropertyInfo* Host::Property(REALobject object, const std::string& name, const char* who,
-                                   const char* type) {
-  State& s = *state_;
-  auto* handle = s.LiveAs<PluginObject>(object, Kind::PluginObject, who);
-  if (!handle) return nullptr;
-  const ClassInfo& cls = s.classes[handle->classIndex];
-  const PropertyInfo* found = nullptr;
-  for (const PropertyInfo& property : cls.properties)
-    if (strcasecmp(property.name.c_str(), name.c_str()) == 0) found = &property;
-  if (!found) {
-    Problem(std::string(who) + ": " + cls.name + " has no property " + name);
-    return nullptr;
-  }
-  bool scalar = false;
-  for (const char* value : {"Integer", "Boolean", "String", "Single", "Double", "Color"})
-    if (SameType(found->type, value)) scalar = true;
-  bool matches = type ? SameType(found->type, type) : !scalar;
-  if (!matches) {
-    Problem(std::string(who) + ": " + cls.name + "." + name + " is of type " + found->type);
-    return nullptr;
-  }
-  return found;
-}
-
-void* Host::Field(REALobject object, const PropertyInfo& property, size_t size, const char* who) {
-  auto* handle = static_cast<PluginObject*>(state_->Find(object));
-  const ClassInfo& cls = state_->classes[handle->classIndex];
-  if (property.param < 0 || static_cast<size_t>(property.param) + size >
-                                static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0)) {
-    Problem(std::string(who) + ": field of " + cls.name + "." + property.name +
-            " lies outside the instance data");
-    return nullptr;
-  }
-  return static_cast<char*>(handle->address) + kInstanceOffset + property.param;
-}
-
-RBInteger Host::GetInteger(REALobject object, const std::string& name) {
-  const PropertyInfo* p = Property(object, name, "GetInteger", "Integer");
-  if (!p) return 0;
-  if (p->getter == kStandardAccess) {
-    void* field = Field(object, *p, sizeof(RBInteger), "GetInteger");
-    RBInteger value = 0;
-    if (field) memcpy(&value, field, sizeof value);
-    return value;
-  }
-  if (!p->getter) {
-    Problem("GetInteger: " + name + " has no getter");
-    return 0;
-  }
-  return reinterpret_cast<RBInteger (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
-}
-
-void Host::SetInteger(REALobject object, const std::string& name, RBInteger value) {
-  const PropertyInfo* p = Property(object, name, "SetInteger", "Integer");
-  if (!p) return;
-  if (p->setter == kStandardAccess) {
-    if (void* field = Field(object, *p, sizeof(RBInteger), "SetInteger"))
-      memcpy(field, &value, sizeof value);
-  } else if (!p->setter) {
-    Problem("SetInteger: " + name + " is read-only");
-  } else {
-    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(p->setter)(object, p->param,
-                                                                           value);
-  }
-}
-
-bool Host::GetBoolean(REALobject object, const std::string& name) {
-  const PropertyInfo* p = Property(object, name, "GetBoolean", "Boolean");
-  if (!p) return false;
-  if (p->getter == kStandardAccess) {
-    void* field = Field(object, *p, sizeof(bool), "GetBoolean");
-    return field && *static_cast<uint8_t*>(field) != 0;
-  }
-  if (!p->getter) {
-    Problem("GetBoolean: " + name + " has no getter");
-    return false;
-  }
-  return reinterpret_cast<bool (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
-}
-
-void Host::SetBoolean(REALobject object, const std::string& name, bool value) {
-  const PropertyInfo* p = Property(object, name, "SetBoolean", "Boolean");
-  if (!p) return;
-  if (p->setter == kStandardAccess) {
-    if (void* field = Field(object, *p, sizeof(bool), "SetBoolean"))
-      *static_cast<uint8_t*>(field) = value ? 1 : 0;
-  } else if (!p->setter) {
-    Problem("SetBoolean: " + name + " is read-only");
-  } else {
-    reinterpret_cast<void (*)(REALobject, RBInteger, bool)>(p->setter)(object, p->param, value);
-  }
-}
-
-void* Host::GetReference(REALobject object, const std::string& name, const char* who,
-                         const char* type) {
-  const PropertyInfo* p = Property(object, name, who, type);
-  if (!p) return nullptr;
-  if (p->getter == kStandardAccess) {
-    void* field = Field(object, *p, sizeof(void*), who);
-    void* value = nullptr;
-    if (field) memcpy(&value, field, sizeof value);
-    return value;
-  }
-  if (!p->getter) {
-    Problem(std::string(who) + ": " + name + " has no getter");
-    return nullptr;
-  }
-  // A getter hands its result to the host, which keeps it until Finish.
-  void* value = reinterpret_cast<void* (*)(REALobject, RBInteger)>(p->getter)(object, p->param);
-  if (value) adopted_.push_back(value);
-  return value;
-}
-
-void Host::SetReference(REALobject object, const std::string& name, void* value, bool string,
-                        const char* who, const char* type) {
-  State& s = *state_;
-  const PropertyInfo* p = Property(object, name, who, type);
-  if (!p) return;
-  Handle* incoming = nullptr;
-  if (value) {
-    incoming = string ? s.Live(value, Kind::String, who) : s.LiveObject(value, who);
-    if (!incoming) return;
-  }
-  if (p->setter == kStandardAccess) {
-    void* field = Field(object, *p, sizeof(void*), who);
-    if (!field) return;
-    void* old = nullptr;
-    memcpy(&old, field, sizeof old);
-    // Like a host assigning the property: keep the new value, drop the old.
-    if (incoming) s.Retain(incoming);
-    memcpy(field, &value, sizeof value);
-    if (old) s.ReleaseAny(old, who);
-  } else if (!p->setter) {
-    Problem(std::string(who) + ": " + name + " is read-only");
-  } else {
-    reinterpret_cast<void (*)(REALobject, RBInteger, void*)>(p->setter)(object, p->param, value);
-  }
-}
-
-REALobject Host::GetObject(REALobject object, const std::string& name) {
-  return static_cast<REALobject>(GetReference(object, name, "GetObject", nullptr));
-}
-REALstring Host::GetString(REALobject object, const std::string& name) {
-  return static_cast<REALstring>(GetReference(object, name, "GetString", "String"));
-}
-void Host::SetObject(REALobject object, const std::string& name, REALobject value) {
-  SetReference(object, name, value, false, "SetObject", nullptr);
-}
-void Host::SetString(REALobject object, const std::string& name, REALstring value) {
-  SetReference(object, name, value, true, "SetString", "String");
-}
-
 // ---- Exceptions and events
 
 std::vector<RaisedException> Host::TakeExceptions() {
@@ -823,28 +540,7 @@ std::vector<std::string> Host::Finish() {
   }
   s.stringData.clear();
 
-  // References held by live host objects (a picture's mask, an array's
-  // elements) are the host's own; the rest belong to the test or the plugin.
-  std::unordered_map<const void*, RBInteger> internal;
-  for (auto& handle : s.handles)
-    if (handle->alive)
-      for (void* held : handle->holds) ++internal[held];
-  for (auto& handle : s.handles) {
-    // Each one is reported by the first Finish that finds it wrong.
-    if (!handle->alive || handle->reported) continue;
-    size_t before = s.problems.size();
-    if (handle->kind == Kind::Picture) {
-      if (static_cast<PictureObject*>(handle.get())->locks > 0)
-        Problem(s.Describe(handle.get()) + " left locked");
-    }
-    if (handle->kind == Kind::Picture || handle->kind == Kind::MemoryBlock)
-      s.CheckCanaries(handle.get(), "at Finish");
-    RBInteger outside = handle->refs - internal[handle->address];
-    if (outside > 0)
-      Problem("leaked: " + s.Describe(handle.get()) + " (" + std::to_string(outside) +
-              (outside == 1 ? " reference)" : " references)"));
-    handle->reported = s.problems.size() > before;
-  }
+  s.Audit();
   return s.problems;
 }
 

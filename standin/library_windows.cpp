@@ -3,32 +3,19 @@
 // plugin DLL.
 #include <windows.h>
 
-#include <vector>
-
 #include "library.h"
+#include "wide_text.h"
 
 namespace standin {
 
-namespace {
-
-std::wstring Widened(const std::string& utf8) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (units <= 0) return std::wstring();
-  std::vector<wchar_t> wide(static_cast<size_t>(units));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), units);
-  return std::wstring(wide.data());
-}
-
-}  // namespace
-
 void* OpenLibrary(const std::string& path, std::string& error) {
-  HMODULE library = LoadLibraryW(Widened(path).c_str());
+  HMODULE library = LoadLibraryW(WideText(path).c_str());
   if (!library) error = path + ": LoadLibraryW failed with error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(library);
 }
 
 bool LibraryIsLoaded(const std::string& path) {
-  return GetModuleHandleW(Widened(path).c_str()) != nullptr;
+  return GetModuleHandleW(WideText(path).c_str()) != nullptr;
 }
 
 void* LibrarySymbol(void* library, const char* name) {

@@ -17,17 +17,19 @@ namespace {
 // Larger pictures answer null, like a host out of memory.
 constexpr uint64_t kLargestPicture = uint64_t(1) << 28;
 
-constexpr bool kBigEndian =
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    true;
-#else
-    false;
-#endif
+// This machine stores a word's most significant byte first: seen in the
+// bytes of a word, as the host's native words are laid out.
+bool BigEndian() {
+  const uint32_t word = 1;
+  uint8_t first = 0;
+  memcpy(&first, &word, 1);
+  return first == 0;
+}
 
 // Byte positions of a native-endian 32-bit word 0xAARRGGBB.
 Channels NativeWord(bool premultiplied, bool hasAlphaByte, bool gd) {
-  Channels c = kBigEndian ? Channels{1, 2, 3, 0, premultiplied, gd}
-                          : Channels{2, 1, 0, 3, premultiplied, gd};
+  Channels c = BigEndian() ? Channels{1, 2, 3, 0, premultiplied, gd}
+                           : Channels{2, 1, 0, 3, premultiplied, gd};
   if (!hasAlphaByte) c.alpha = -1;
   return c;
 }
@@ -479,7 +481,7 @@ inline uint8_t AlphaFrom(const Channels& c, uint8_t stored) {
 
 // Whole pixels as native 32-bit words, so that the loops below vectorise:
 // byte i of a pixel in memory is bits Shift(i) of its word.
-constexpr unsigned Shift(int byte) { return kBigEndian ? 8u * unsigned(3 - byte) : 8u * unsigned(byte); }
+inline unsigned Shift(int byte) { return BigEndian() ? 8u * unsigned(3 - byte) : 8u * unsigned(byte); }
 inline uint32_t LoadWord(const uint8_t* p) {
   uint32_t w;
   memcpy(&w, p, 4);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "call_fits.h"
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "pngzux/handles.h"
 
 namespace standin {

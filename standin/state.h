@@ -1,7 +1,5 @@
-// Inside the stand-in host: the registry of every handle it ever issued and
-// the entry points it answers. Dead handles stay in the registry (their
-// memory poisoned under ASan) until the host goes, so a handle used after its
-// release is recognised instead of being mistaken for a newer one.
+// Inside the stand-in host: its state over the reference ledger (ledger.h),
+// the objects of each kind, and the entry points it answers.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ledger.h"
 #include "records.h"
 #include "standin.h"
 
@@ -23,26 +22,6 @@ namespace detail {
 
 // Byte offset of a plugin object's instance data; what word 4 receives.
 constexpr RBWord kInstanceOffset = 48;
-// Bytes written after every pixel buffer and memory block, checked later.
-constexpr size_t kCanarySize = 16;
-constexpr uint8_t kCanaryByte = 0xC5;
-
-enum class Kind { PluginObject, Exception, FolderItem, Picture, Graphics, MemoryBlock, Array, String };
-const char* KindName(Kind kind);
-
-struct Handle {
-  virtual ~Handle() = default;
-  Kind kind;
-  void* address = nullptr;  // what the handle points at; owned
-  size_t addressSize = 0;
-  RBInteger refs = 1;
-  bool alive = true;
-  bool dying = false;    // its destructor is running
-  bool reported = false;  // a Finish reported it
-  uint64_t serial = 0;
-  // References this handle owns; dropped when it dies.
-  std::vector<void*> holds;
-};
 
 struct PluginObject : Handle {
   size_t classIndex = 0;
@@ -130,6 +109,8 @@ struct ArrayObject : Handle {
 
 struct StringObject : Handle {
   REALstringRecord* record() const { return static_cast<REALstringRecord*>(address); }
+  // The record's own count follows the ledger's, as an older host reads it.
+  void Counted(int delta) override { record()->refCount += delta; }
   char* bytes = nullptr;  // malloc'd, NUL after the last byte; freed at death
   RBInteger length = 0;
   RBEncoding encoding = kEncodingNone;
@@ -146,7 +127,7 @@ struct RegisteredEvent {
   size_t eventIndex;
 };
 
-struct State {
+struct State : Ledger {
   Host* host = nullptr;
   void* library = nullptr;
   bool loadedOnce = false;  // function pointers die with the library
@@ -163,10 +144,6 @@ struct State {
   std::vector<RegisteredEvent> events;  // by global event index
   std::set<std::string> typeTokens;     // what pluginObjectType answers
 
-  std::vector<std::unique_ptr<Handle>> handles;  // in issue order, dead ones too
-  std::unordered_map<const void*, Handle*> byAddress;
-  uint64_t nextSerial = 1;
-
   std::vector<RaisedException> raised;
   std::vector<REALobject> pendingExceptions;  // held until taken
   std::set<std::string> refusedClasses;
@@ -174,42 +151,7 @@ struct State {
   std::map<RBWord, StringDataBuffer> stringData;  // live records by tag
   RBWord nextStringDataTag = 0x5D000001;
 
-  int failAt = 0;
-  int allocations = 0;
-
-  std::vector<std::string> problems;
-  std::mutex problemsLock;
-
-  // ---- Registry
-  void Problem(const std::string& text);
-  Handle* Find(const void* address) const;
-  // The live handle of that kind, or null after reporting why not.
-  Handle* Live(const void* address, Kind kind, const char* who);
-  template <typename T>
-  T* LiveAs(const void* address, Kind kind, const char* who) {
-    return static_cast<T*>(Live(address, kind, who));
-  }
-  // Any live object handle (every kind but strings).
-  Handle* LiveObject(const void* address, const char* who);
-  template <typename T>
-  T* Issue(std::unique_ptr<T> handle, Kind kind, void* address, size_t size) {
-    handle->kind = kind;
-    handle->address = address;
-    handle->addressSize = size;
-    handle->serial = nextSerial++;
-    T* raw = handle.get();
-    byAddress[address] = raw;
-    handles.push_back(std::move(handle));
-    return raw;
-  }
-  void Retain(Handle* handle);
-  void Release(Handle* handle);
-  void Die(Handle* handle);
-  // Drops one reference of a plugin-facing handle of any kind.
-  void ReleaseAny(const void* address, const char* who);
-  std::string Describe(const Handle* handle) const;
-  // A counted allocation: false when fault injection says this one fails.
-  bool Allocate();
+  std::string Describe(const Handle* handle) const override;
 
   // ---- Makers (one reference for the caller)
   PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
@@ -234,6 +176,11 @@ struct State {
   int ClassIndex(const std::string& name, bool extension) const;
   bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out,
                     const char* who);
+
+ protected:
+  void Dying(Handle* handle) override;
+  void Dead(Handle* handle) override;
+  void CheckLive(Handle* handle) override;
 };
 
 // The state of the current host, or null when there is none.
@@ -267,10 +214,6 @@ void DrawPicture(REALgraphics graphics, REALpicture source, RBInteger x, RBInteg
 
 // AddClassParameter of a module-packaged extension method.
 std::string WithClassParameter(const std::string& declaration, const std::string& className);
-
-// ASan poisoning of quarantined memory; no-ops without ASan.
-void Poison(const void* address, size_t size);
-void Unpoison(const void* address, size_t size);
 
 }  // namespace detail
 }  // namespace standin

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "png_bytes.h"
+#include "pngzux/host_types.h"
 
 bool DemoImage::Opaque() const {
   for (const Rgba& pixel : pixels)
@@ -47,8 +48,7 @@ DemoImage TileImage(int width, int height, std::vector<uint32_t>& colours, std::
     for (int x = 0; x < width; ++x) {
       const size_t i = static_cast<size_t>(x / 8 + y / 8) % colours.size();
       const uint32_t c = colours[i];
-      image.pixels.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                              static_cast<uint8_t>(c), static_cast<uint8_t>(alphas[i])});
+      image.pixels.push_back({RedOf(c), GreenOf(c), BlueOf(c), static_cast<uint8_t>(alphas[i])});
     }
   }
   return image;

@@ -121,7 +121,7 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
   if (parsed.Has("--threads"))
-    host.Set(writer, pngzux::writer::kThreads, static_cast<RBInteger>(parsed.Integer("--threads", 0, 64, 0)));
+    host.Set(writer, pngzux::writer::kThreads, static_cast<RBInteger>(parsed.Integer("--threads", 0, pngzux::writer::kMaxThreads, 0)));
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
@@ -183,8 +183,7 @@ void CollectPalette(const PamImage& image, std::vector<RBColor>& colours, std::v
   std::map<RBColor, size_t> index;
   const uint8_t* p = image.pixels.data();
   for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i, p += image.depth) {
-    RBColor colour = image.IsGray() ? (RBColor(p[0]) << 16 | RBColor(p[0]) << 8 | p[0])
-                                    : (RBColor(p[0]) << 16 | RBColor(p[1]) << 8 | p[2]);
+    RBColor colour = image.IsGray() ? HostColor(p[0], p[0], p[0]) : HostColor(p[0], p[1], p[2]);
     RBInteger alpha = image.HasAlpha() ? p[image.depth - 1] : 255;
     auto found = index.find(colour);
     if (found == index.end()) {
@@ -254,7 +253,7 @@ void RunEncode(CommandContext& context, const Args& args) {
   // Check every value before any work is done.
   parsed.Integer("--filter", -1, 255, -1);
   parsed.Integer("--level", -1, 9, -1);
-  parsed.Integer("--threads", 0, 64, 0);
+  parsed.Integer("--threads", 0, pngzux::writer::kMaxThreads, 0);
   parsed.Number("--gamma", 0.0);
   parsed.Integer("--dpi", 1, 1000000, 0);
   if (parsed.Has("--srgb")) SrgbIntent(parsed.Value("--srgb"));

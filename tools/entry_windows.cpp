@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "entry.h"
-#include "host/utf16.h"
+#include "platform/utf16.h"
 
 // Windows hands a narrow main its arguments in the ANSI code page, where
 // most names outside it become '?': the tool takes them as UTF-16 and

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "utf8_files.h"
-#include "writer/atomic_file.h"
+#include "platform/atomic_file.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -251,7 +251,7 @@ bool ParsePam(std::vector<uint8_t> bytes, PamImage& image, std::string& error) {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  FILE* file = OpenUtf8File(path, "rb");
+  FILE* file = OpenUTF8File(path.c_str(), "rb");
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -287,7 +287,7 @@ PamReader::~PamReader() {
 
 bool PamReader::Open(const std::string& path, std::string& error) {
   path_ = path;
-  file_ = OpenUtf8File(path, "rb");
+  file_ = OpenUTF8File(path.c_str(), "rb");
   if (!file_) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -327,7 +327,7 @@ bool PamReader::Open(const std::string& path, std::string& error) {
 }
 
 FILE* PamReader::OpenAgain(std::string& error) const {
-  FILE* file = OpenUtf8File(path_, "rb");
+  FILE* file = OpenUTF8File(path_.c_str(), "rb");
   if (!file) error = "cannot open " + path_ + ": " + std::strerror(errno);
   return file;
 }

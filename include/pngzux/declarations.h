@@ -69,6 +69,8 @@ constexpr Property<RBInteger> kRowbytes{"Rowbytes", "Integer"};
 // Threads that compress the image data in WriteRows and convert pictures in
 // the picture loaders (0 automatic, 1 none).
 constexpr Property<RBInteger> kThreads{"Threads", "Integer"};
+// More threads than this are never started, whatever Threads asks.
+constexpr RBInteger kMaxThreads = 64;
 constexpr Property<RBInteger> kBitDepth{"BitDepth", "Integer"};
 
 namespace constant {

@@ -25,3 +25,13 @@ typedef REALarray REALarrayColor;
 typedef REALarray REALarrayMemoryBlock;
 
 }  // extern "C"
+
+// A host colour from 8-bit red, green and blue, and its parts.
+constexpr RBColor HostColor(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<RBColor>(red) << 16 | static_cast<RBColor>(green) << 8 | blue;
+}
+constexpr uint8_t RedOf(RBColor color) { return static_cast<uint8_t>(color >> 16); }
+constexpr uint8_t GreenOf(RBColor color) { return static_cast<uint8_t>(color >> 8); }
+constexpr uint8_t BlueOf(RBColor color) { return static_cast<uint8_t>(color); }
+// Red, green and blue alone, whatever the host keeps in bits 24-31.
+constexpr RBColor ColorBits(RBColor color) { return color & 0xFFFFFF; }

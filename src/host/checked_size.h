@@ -37,3 +37,11 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 inline bool BufferSize(size_t count, size_t size, size_t* out) {
   return count != 0 && size != 0 && CheckedBufferSize(count, size, out);
 }
+
+// Out-of-range integers keep their side of the range: libpng then refuses
+// them as it refuses any other value it does not know.
+inline int ClampToInt(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(value);
+}

@@ -4,7 +4,7 @@
 // then gives a neutral result (null, 0, false, output unchanged).
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 extern REALResolver gResolver;
 

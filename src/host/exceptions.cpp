@@ -8,6 +8,7 @@
 
 #include "host/entry_points.h"
 #include "host/exception_guard.h"
+#include "host/messages.h"
 #include "host/services.h"
 
 void RaiseException(const char* className, const char* message) {
@@ -15,7 +16,7 @@ void RaiseException(const char* className, const char* message) {
                                                      kEncodingASCII)
                             : nullptr;
   REALobject exception = className ? PluginNewInstance(className) : nullptr;
-  if (!exception) exception = PluginNewInstance("RuntimeException");
+  if (!exception) exception = PluginNewInstance(msg::kRuntimeException);
   if (exception) {
     REALSetPropValueString(exception, "Message", text);
     REALSetPropValueInteger(exception, "ErrorNumber", 0);
@@ -29,18 +30,20 @@ void RaiseOutOfBoundsException(int64_t value, int64_t count) {
   constexpr size_t kSize = 205;
   char* text = static_cast<char*>(calloc(kSize, 1));
   if (!text) {
-    RaiseException("OutOfBoundsException", "Out of Bounds");
+    RaiseException(msg::kOutOfBoundsException, msg::kOutOfBounds);
     return;
   }
-  const char* format =
-      value < 0 ? "Parameter %s %s%s is too small. Range is %lld to %lld, but value is %lld."
-                : "Parameter %s %s%s is too big. Range is %lld to %lld, but value is %lld.";
+  const char* format = value < 0 ? msg::kIndexTooSmall : msg::kIndexTooBig;
   const int64_t last = count > std::numeric_limits<int64_t>::min() ? count - 1 : count;
   snprintf(text, kSize, format, "index", "", "", 0LL, static_cast<long long>(last),
            static_cast<long long>(value));
-  RaiseException("OutOfBoundsException", text);
+  RaiseException(msg::kOutOfBoundsException, text);
   free(text);
 }
+
+void RaiseOutOfMemory(const char* message) { RaiseException(msg::kOutOfMemoryException, message); }
+
+void RaiseNilObject(const char* message) { RaiseException(msg::kNilObjectException, message); }
 
 void RaiseCurrentException() {
   // Raising builds a host string, which may throw again: that one is dropped.
@@ -53,20 +56,20 @@ void RaiseCurrentException() {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    RaiseException("OutOfMemoryException", "Failed to allocate memory.");
+    RaiseOutOfMemory(msg::kNoMemory);
   } catch (const std::range_error& e) {
-    RaiseException("OutOfBoundsException", e.what());
+    RaiseException(msg::kOutOfBoundsException, e.what());
   } catch (const std::out_of_range& e) {
-    RaiseException("OutOfBoundsException", e.what());
+    RaiseException(msg::kOutOfBoundsException, e.what());
   } catch (const std::overflow_error& e) {
-    RaiseException("OutOfBoundsException", e.what());
+    RaiseException(msg::kOutOfBoundsException, e.what());
   } catch (const std::underflow_error& e) {
-    RaiseException("OutOfBoundsException", e.what());
+    RaiseException(msg::kOutOfBoundsException, e.what());
   } catch (const std::bad_cast& e) {
-    RaiseException("IllegalCastException", e.what());
+    RaiseException(msg::kIllegalCastException, e.what());
   } catch (const std::exception& e) {
-    RaiseException("RuntimeException", e.what());
+    RaiseException(msg::kRuntimeException, e.what());
   } catch (...) {
-    RaiseException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
+    RaiseException(msg::kRuntimeException, msg::kUnnamedException);
   }
 }

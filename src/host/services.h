@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // ---- Globals set by REALPluginMain
 
-extern double rbversion_rbversion;        // host version, 0.0 until known
-extern int32_t CurrentREALControlVersion;  // class-definition version, 9 to 13
-extern const char* gpartname;              // "PNG"
+extern double rbversion_rbversion;  // host version, 0.0 until known
 
 // ---- Exceptions
 
@@ -20,6 +18,18 @@ extern const char* gpartname;              // "PNG"
 void RaiseException(const char* className, const char* message);
 // "OutOfBoundsException" worded by the sign of value, for count elements.
 void RaiseOutOfBoundsException(int64_t value, int64_t count);
+// "OutOfMemoryException" with the text (host/messages.h).
+void RaiseOutOfMemory(const char* message);
+// "NilObjectException" with the text.
+void RaiseNilObject(const char* message);
+// A nil argument raises "NilObjectException" with the text and gives true:
+// the caller then returns its neutral result.
+template <typename Handle>
+bool RefuseNil(Handle argument, const char* message) {
+  if (argument) return false;
+  RaiseNilObject(message);
+  return true;
+}
 
 // ---- Strings
 
@@ -85,22 +95,21 @@ RBInteger REALGetArrayValueInteger(REALarrayInteger array, RBInteger index);
 // One reference for the caller, or null.
 REALobject REALGetArrayValueObject(REALarray array, RBInteger index);
 
-// ---- Files
+// ---- Files (folderitem_path.cpp): the host's "NativePath", taken when it
+// is this system's absolute path (platform/path.h).
 
 // Opens a host file (which need not exist yet when writing) with a C
 // library mode ("rb", "wb"). Null when the host gives no usable path or the
 // file cannot be opened.
 FILE* OpenFolderItem(REALfolderItem file, const char* mode);
-// Absolute path of a host file in the platform's own form (POSIX; on Windows
-// a drive or UNC path), as UTF-8, allocated with malloc; the caller frees it.
-// Null when there is none.
+// Absolute path of a host file in the system's own form (POSIX, in form D on
+// macOS; on Windows a drive or UNC path), as UTF-8, allocated with malloc;
+// the caller frees it. Null when there is none.
 char* FolderItemPath(REALfolderItem file);
 #if defined(_WIN32)
-// Absolute Windows path of a host file (drive or UNC) as UTF-16, allocated
-// with malloc; the caller frees it. Null when there is none.
+// The same as UTF-16.
 wchar_t* WindowsFilePath(REALfolderItem file);
 #else
-// Absolute POSIX path of a host file (which need not exist yet), as UTF-8,
-// allocated with malloc; the caller frees it. Null when there is none.
+// The same, by its POSIX name.
 char* UnixFilePath(REALfolderItem file);
 #endif

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // Latin-1 bytes as a new host string in UTF-8; null for no bytes.
 REALstring BuildLatin1String(const char* bytes, size_t length);

@@ -1,9 +1,11 @@
-// PNGPictureData, the instance data of PNGPictureZUX, and the loader that
-// fills it. The host reads and writes the four fields itself at their
-// offsets, so their order is part of the host interface.
+// PNGPictureData, the instance data of PNGPictureZUX. The host reads and
+// writes the four fields itself at their offsets, so their order is part of
+// the host interface.
 #pragma once
 
-#include "host/abi.h"
+#include <cstddef>
+
+#include "pngzux/abi.h"
 
 struct PNGPictureData {
   REALpicture Mask;  // counted; nil for images without alpha
@@ -12,9 +14,8 @@ struct PNGPictureData {
   RBInteger Height;
 };
 
-// Loads the data when it is given and opens, otherwise the file, into
-// result (which takes the references; Width and Height are the pictures'
-// size); true when result.Pict is set. allowDamaged keeps the decoded upper
-// part of a damaged image. The pictures carry the file's resolution.
-bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma,
-             bool allowDamaged);
+// The host addresses the fields by word: 0, 4, 8 and 12 on a 32-bit host.
+static_assert(offsetof(PNGPictureData, Mask) == 0 * sizeof(RBWord), "Mask offset");
+static_assert(offsetof(PNGPictureData, Pict) == 1 * sizeof(RBWord), "Pict offset");
+static_assert(offsetof(PNGPictureData, Width) == 2 * sizeof(RBWord), "Width offset");
+static_assert(offsetof(PNGPictureData, Height) == 3 * sizeof(RBWord), "Height offset");

@@ -1,9 +1,8 @@
 #include "picture/compose.h"
 
-#include <initializer_list>
-
 #include "host/entry_points.h"
 #include "picture/editor.h"
+#include "picture/resolution.h"
 
 void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger w, RBInteger h,
                          RBInteger sw, RBInteger sh) {
@@ -29,14 +28,6 @@ RBInteger Within(REALpicture picture, const char* side, RBInteger wanted) {
   return REALGetPropValueInteger(picture, side, &own) && own > 0 && own < wanted ? own : wanted;
 }
 
-// The resolution travels with the pixels.
-void CopyResolution(REALpicture from, REALpicture to) {
-  for (const char* name : {"HorizontalResolution", "VerticalResolution"}) {
-    RBInteger dpi = 0;
-    if (REALGetPropValueInteger(from, name, &dpi)) REALSetPropValueInteger(to, name, dpi);
-  }
-}
-
 }  // namespace
 
 REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width,
@@ -58,6 +49,6 @@ REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteg
   GraphicsDrawPicture(result, picture, width, height, width, height);
   GraphicsDrawPicture(resultMask, mask, width, height, width, height);
   REALUnlockObject(resultMask);
-  CopyResolution(picture, result);
+  CopyPictureResolution(picture, result);  // the resolution travels with the pixels
   return result;
 }

@@ -1,7 +1,7 @@
 // One picture that carries its mask, drawn through the host's Graphics.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // Draws source's (0, 0, sw, sh) into destination's (0, 0, w, h); falls back
 // on the raw raster copy when the host has no DrawPicture.

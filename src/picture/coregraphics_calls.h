@@ -1,7 +1,7 @@
 // The CoreGraphics getters a kind-8 picture is read through. On macOS they
 // are the host process's own CoreGraphics, found by name at run time (the
 // plugin links no framework); elsewhere there are none and kind 8 is
-// refused. Tests put the stand-in's in their place.
+// refused. Tests put the stand-in's in their place (picture_host.h).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,3 @@ enum : uint32_t {
 // The platform's calls, or null where it has no CoreGraphics (or while the
 // process has not loaded it).
 const CoreGraphicsCalls* PlatformCoreGraphics();
-// What kind-8 pictures are read through: gCoreGraphicsForTesting when a test
-// set it, else the platform's.
-const CoreGraphicsCalls* CoreGraphics();
-extern const CoreGraphicsCalls* gCoreGraphicsForTesting;

@@ -1,10 +1,9 @@
 // cairo is the host's: its functions are looked up in the host process when
 // a picture first needs them, so the plugin links no cairo of its own.
-#include "picture/desktop_pixels.h"
-#include "picture/pixel_format.h"
+#include "picture/picture_kinds.h"
 
 #ifndef _WIN32
-#include "host/process_functions.h"
+#include "platform/process_functions.h"
 
 namespace {
 
@@ -45,7 +44,8 @@ const CairoCalls* Cairo() {
 
 }  // namespace
 
-bool CairoPixels(void* cairo, bool hasAlpha, DesktopPixels* out) {
+bool CairoPixels(const REALpictureDescription& description, bool hasAlpha, LockedPixels* out) {
+  void* cairo = description.data;
   const CairoCalls* c = Cairo();
   if (!c || !cairo) return false;
   void* surface = c->getTarget(cairo);
@@ -60,7 +60,12 @@ bool CairoPixels(void* cairo, bool hasAlpha, DesktopPixels* out) {
   out->width = static_cast<size_t>(width);
   out->height = static_cast<size_t>(height);
   out->bytesPerRow = static_cast<size_t>(stride);
-  out->format = format == kCairoFormatARGB32 ? kPixelNativeARGB : kPixelNativeXRGB;
+  // The native-endian word 0xAARRGGBB (alpha premultiplied), or 0x00RRGGBB.
+  if (format == kCairoFormatARGB32) {
+    out->format = kBigEndian ? PixelFormat::ArgbPremultiplied : PixelFormat::BgraPremultiplied;
+  } else {
+    out->format = kBigEndian ? PixelFormat::Xrgb : PixelFormat::Bgrx;
+  }
   out->alpha = hasAlpha && format == kCairoFormatARGB32;
   return true;
 }
@@ -72,6 +77,6 @@ void CairoWritten(void* cairo) {
 }
 
 #else
-bool CairoPixels(void*, bool, DesktopPixels*) { return false; }
+bool CairoPixels(const REALpictureDescription&, bool, LockedPixels*) { return false; }
 void CairoWritten(void*) {}
 #endif

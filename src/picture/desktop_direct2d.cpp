@@ -1,13 +1,12 @@
-#include "picture/desktop_pixels.h"
-#include "picture/pixel_format.h"
+#include "picture/picture_kinds.h"
 
-bool Direct2DPixels(void* data, int32_t width, int32_t height, bool hasAlpha, DesktopPixels* out) {
-  if (!data || width < 0 || height < 0) return false;
-  out->data = static_cast<uint8_t*>(data);
-  out->width = static_cast<size_t>(width);
-  out->height = static_cast<size_t>(height);
-  out->bytesPerRow = static_cast<size_t>(width) * 4;
-  out->format = kPixelPremultipliedBGRA;
+bool Direct2DPixels(const REALpictureDescription& description, bool hasAlpha, LockedPixels* out) {
+  if (!description.data || description.width < 0 || description.height < 0) return false;
+  out->data = static_cast<uint8_t*>(description.data);
+  out->width = static_cast<size_t>(description.width);
+  out->height = static_cast<size_t>(description.height);
+  out->bytesPerRow = static_cast<size_t>(description.width) * 4;
+  out->format = PixelFormat::BgraPremultiplied;
   out->alpha = hasAlpha;
   return true;
 }

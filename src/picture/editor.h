@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
-#include "picture/pixel_format.h"
+#include "picture/pixel_formats.h"
+#include "pngzux/abi.h"
 
-// Process-wide: what kind of host is running. Only ever set to true.
-extern signed char IsDesktop;
-extern signed char IsConsole;
+struct PictureKindRow;
 
 class PictureEditor {
  public:
@@ -63,7 +61,7 @@ class PictureEditor {
 
   uint8_t* RowAddress(int32_t y) const {
     if (y < 0 || y >= height) return static_cast<uint8_t*>(base);
-    if (pixelFormat == kPixelHostRaster) return rowTable[y];
+    if (rowTable) return rowTable[y];
     return static_cast<uint8_t*>(base) + static_cast<intptr_t>(y) * rowBytes;
   }
 
@@ -75,13 +73,13 @@ class PictureEditor {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bytesPerPixel = 0;
-  int32_t pixelFormat = 0;
+  PixelFormat pixelFormat = PixelFormat::Rgbx;
   uint8_t* cursor = nullptr;
   REALpictureDescription description{};
   void* base = nullptr;
   int32_t row = 0;
   REALpicture picture = nullptr;
-  uint8_t** rowTable = nullptr;  // libgd's tpixels, as bytes
+  uint8_t** rowTable = nullptr;  // a pointer a row (libgd's tpixels), or null: rows rowBytes apart
   bool forWriting = false;
   bool descriptionLocked = false;
   // The picture's own alpha is in its pixels (HasAlphaChannel, and a
@@ -94,17 +92,16 @@ class PictureEditor {
   void Release();
 
  private:
-  // Each finishes a lock of the given kind: true with the editor filled,
-  // or false with the description unlocked again.
-  bool TakeDesktop(REALpicture source, uint32_t kind, bool hasAlpha);
-  bool TakeHostRaster(REALpicture source, bool hasAlpha);
+  // Finishes a lock of the given kind: true with the editor filled, or
+  // false with the description unlocked again.
+  bool Take(REALpicture source, const PictureKindRow& kind, bool hasAlpha);
   // False when no copy could be drawn; otherwise the editor's result on the
   // copy in *locked.
   bool ReadThroughCopy(REALpicture source, signed char forReading, bool* locked);
-  void SetFormat(int32_t format, bool alphaChannel);
+  void SetFormat(PixelFormat format, bool alphaChannel);
   bool copying_ = false;  // limits the drawn copy to one level
-  uint32_t desktopKind_ = 0;  // the kind of a locked desktop picture
-  PixelLayout layout_ = LayoutOfFormat(0);
+  const PictureKindRow* kind_ = nullptr;  // the kind of the locked picture
+  PixelLayout layout_ = LayoutOf(PixelFormat::Rgbx);
 };
 
 class PictureReader : public PictureEditor {

@@ -5,11 +5,12 @@
 #include "picture/description_lock.h"
 #include "picture/editor.h"
 #include "picture/gd_image.h"
+#include "picture/picture_kinds.h"
 
 namespace {
 
 const GdImage* Raster(const REALpictureDescription& description) {
-  if (description.kind != kPictureDescHostRaster) return nullptr;
+  if (description.kind != static_cast<uint32_t>(PictureKind::GdImage)) return nullptr;
   return static_cast<const GdImage*>(description.data);
 }
 
@@ -24,8 +25,8 @@ bool OwnCopy(REALpicture destination, REALpicture source, RBInteger w, RBInteger
              RBInteger sh) {
   if (!destination || !source || sw != w || sh != h) return false;
   REALpictureDescription from{}, to{};
-  if (!LockDescription(source, &from, kPictureDescHostRaster)) return false;
-  if (!LockDescription(destination, &to, kPictureDescHostRaster)) {
+  if (!LockDescription(source, &from, PictureKind::GdImage)) return false;
+  if (!LockDescription(destination, &to, PictureKind::GdImage)) {
     unlockPictureDescription(source);
     REALPictureClearCache(destination);
     return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "picture/editor.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -13,71 +14,81 @@ namespace {
 inline uint32_t LoadPixel(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
+  if constexpr (kBigEndian) v = __builtin_bswap32(v);
   return v;
 }
 inline void StorePixel(uint8_t* p, uint32_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
+  if constexpr (kBigEndian) v = __builtin_bswap32(v);
   std::memcpy(p, &v, 4);
 }
 constexpr uint32_t Byte(uint32_t v, int k) { return (v >> (8 * k)) & 0xFF; }
 
+// The byte positions of each shape: red, green, blue, the fourth byte.
+template <Shape S>
+struct Positions {
+  static constexpr int red = kShapePositions[int(S)][0], green = kShapePositions[int(S)][1],
+                       blue = kShapePositions[int(S)][2], fourth = kShapePositions[int(S)][3];
+};
+
 // Decoded R G B A bytes stored as SetPixel(red, green, blue) stores them;
 // FromRed and FromBlue pick the decoded bytes that become red and blue.
-template <int Red, int Green, int Blue, int Fourth, uint8_t Fill, int FromRed, int FromBlue>
+template <Shape S, uint8_t Fill, int FromRed, int FromBlue>
 void StoreColors(uint8_t* __restrict out, const uint8_t* __restrict in, int32_t count) {
+  using P = Positions<S>;
   for (int32_t x = 0; x < count; ++x, in += 4, out += 4) {
     uint32_t v = LoadPixel(in);
-    StorePixel(out, Byte(v, FromRed) << (8 * Red) | Byte(v, 1) << (8 * Green) |
-                        Byte(v, FromBlue) << (8 * Blue) | uint32_t(Fill) << (8 * Fourth));
+    StorePixel(out, Byte(v, FromRed) << (8 * P::red) | Byte(v, 1) << (8 * P::green) |
+                        Byte(v, FromBlue) << (8 * P::blue) | uint32_t(Fill) << (8 * P::fourth));
   }
 }
 
 // Mask pixels SetPixel(v, v, v) with v = 255 - alpha.
-template <int Fourth, uint8_t Fill>
+template <Shape S, uint8_t Fill>
 void StoreMask(uint8_t* __restrict out, const uint8_t* __restrict in, int32_t count) {
-  constexpr uint32_t kChannels = ~(uint32_t(0xFF) << (8 * Fourth));
+  constexpr int kFourth = Positions<S>::fourth;
+  constexpr uint32_t kChannels = ~(uint32_t(0xFF) << (8 * kFourth));
   for (int32_t x = 0; x < count; ++x, in += 4, out += 4) {
     uint32_t v = ~LoadPixel(in) >> 24;  // 255 - alpha
-    StorePixel(out, ((v | v << 8 | v << 16 | v << 24) & kChannels) | uint32_t(Fill) << (8 * Fourth));
+    StorePixel(out, ((v | v << 8 | v << 16 | v << 24) & kChannels) | uint32_t(Fill) << (8 * kFourth));
   }
 }
 
-// The four fixed layouts the stores are compiled for.
-enum class Shape { ColorLast, ColorFirst, BGRA, ABGR };
-
-Shape ShapeOf(const PixelLayout& l) {
-  if (l.red == 2 && l.green == 1 && l.blue == 0) return Shape::BGRA;
-  if (l.red == 3) return Shape::ABGR;
-  if (l.red == 1) return Shape::ColorFirst;
-  return Shape::ColorLast;
+// The store compiled for the layout's shape and opaque byte: every shape
+// has its case (-Wswitch).
+template <int FromRed, int FromBlue, Shape S>
+void StoreColorsOf(const PixelLayout& l, uint8_t* out, const uint8_t* in, int32_t count) {
+  if (l.opaque == 0) return StoreColors<S, 0, FromRed, FromBlue>(out, in, count);
+  return StoreColors<S, 255, FromRed, FromBlue>(out, in, count);
 }
 
 template <int FromRed, int FromBlue>
 void StoreColorPixels(const PixelLayout& l, uint8_t* out, const uint8_t* in, int32_t count) {
-  switch (ShapeOf(l)) {
-    case Shape::BGRA:
-      if (l.opaque == 0) return StoreColors<2, 1, 0, 3, 0, FromRed, FromBlue>(out, in, count);
-      return StoreColors<2, 1, 0, 3, 255, FromRed, FromBlue>(out, in, count);
-    case Shape::ColorFirst:
-      if (l.opaque == 0) return StoreColors<1, 2, 3, 0, 0, FromRed, FromBlue>(out, in, count);
-      return StoreColors<1, 2, 3, 0, 255, FromRed, FromBlue>(out, in, count);
-    case Shape::ColorLast: return StoreColors<0, 1, 2, 3, 255, FromRed, FromBlue>(out, in, count);
-    case Shape::ABGR: return StoreColors<3, 2, 1, 0, 255, FromRed, FromBlue>(out, in, count);
+  switch (l.shape) {
+    case Shape::RGBx: return StoreColorsOf<FromRed, FromBlue, Shape::RGBx>(l, out, in, count);
+    case Shape::xRGB: return StoreColorsOf<FromRed, FromBlue, Shape::xRGB>(l, out, in, count);
+    case Shape::BGRx: return StoreColorsOf<FromRed, FromBlue, Shape::BGRx>(l, out, in, count);
+    case Shape::xBGR: return StoreColorsOf<FromRed, FromBlue, Shape::xBGR>(l, out, in, count);
   }
+}
+
+template <Shape S>
+void StoreMaskOf(const PixelLayout& l, uint8_t* out, const uint8_t* in, int32_t count) {
+  if (l.opaque == 0) return StoreMask<S, 0>(out, in, count);
+  return StoreMask<S, 255>(out, in, count);
 }
 
 // Alpha of a pixel's fourth byte, 0 clear to 255 opaque.
 inline uint8_t AlphaOf(AlphaKind kind, uint8_t fourth) {
-  if (kind == AlphaKind::Gd) {
-    uint32_t a = fourth > kGdAlphaMaxByte ? kGdAlphaMaxByte : fourth;
-    return static_cast<uint8_t>(255 - ((a << 1) + (a >> 6)));  // 127 -> 0, 0 -> 255
+  switch (kind) {
+    case AlphaKind::Gd7: {
+      uint32_t a = fourth > kGdAlphaMaxByte ? kGdAlphaMaxByte : fourth;
+      return static_cast<uint8_t>(255 - ((a << 1) + (a >> 6)));  // 127 -> 0, 0 -> 255
+    }
+    case AlphaKind::Premultiplied:
+    case AlphaKind::Straight: return fourth;
+    case AlphaKind::None: return 255;
   }
-  return fourth;
+  return 255;
 }
 
 // c * 255 / a, rounded; 0 where a is 0; never above 255.
@@ -131,7 +142,7 @@ void PictureEditor::ReadRowRGBA(int32_t y, uint8_t* out, int32_t count, bool own
       out[0] = Unpremultiply(pixel[l.red], a);
       out[1] = Unpremultiply(pixel[l.green], a);
       out[2] = Unpremultiply(pixel[l.blue], a);
-    } else {
+    } else {  // straight alpha, libgd's included: the colours as stored
       out[0] = pixel[l.red];
       out[1] = pixel[l.green];
       out[2] = pixel[l.blue];
@@ -157,34 +168,39 @@ void PictureEditor::WriteRowRGB(int32_t y, const uint8_t* rgba, int32_t count, b
 
 void PictureEditor::WriteMaskRow(int32_t y, const uint8_t* rgba, int32_t count) {
   uint8_t* out = RowAddress(y);
-  switch (ShapeOf(layout_)) {
-    case Shape::BGRA:
-      if (layout_.opaque == 0) return StoreMask<3, 0>(out, rgba, count);
-      return StoreMask<3, 255>(out, rgba, count);
-    case Shape::ColorFirst:
-      if (layout_.opaque == 0) return StoreMask<0, 0>(out, rgba, count);
-      return StoreMask<0, 255>(out, rgba, count);
-    case Shape::ColorLast: return StoreMask<3, 255>(out, rgba, count);
-    case Shape::ABGR: return StoreMask<0, 255>(out, rgba, count);
+  switch (layout_.shape) {
+    case Shape::RGBx: return StoreMaskOf<Shape::RGBx>(layout_, out, rgba, count);
+    case Shape::xRGB: return StoreMaskOf<Shape::xRGB>(layout_, out, rgba, count);
+    case Shape::BGRx: return StoreMaskOf<Shape::BGRx>(layout_, out, rgba, count);
+    case Shape::xBGR: return StoreMaskOf<Shape::xBGR>(layout_, out, rgba, count);
   }
 }
+
+// The fourth byte of a pixel of alpha a (0 clear to 255 opaque).
+namespace {
+
+inline uint8_t FourthOf(AlphaKind kind, uint8_t a, uint8_t opaque) {
+  switch (kind) {
+    case AlphaKind::Premultiplied:
+    case AlphaKind::Straight: return a;
+    case AlphaKind::Gd7: return static_cast<uint8_t>((255 - a) >> 1);  // libgd's 7 bits
+    case AlphaKind::None: return opaque;
+  }
+  return opaque;
+}
+
+}  // namespace
 
 void PictureEditor::WriteRowRGBA(int32_t y, const uint8_t* rgba, int32_t count) {
   if (!hasAlphaChannel) return WriteRowRGB(y, rgba, count, false);
   uint8_t* pixel = RowAddress(y);
   const PixelLayout l = layout_;
+  const bool premultiplied = l.alpha == AlphaKind::Premultiplied;
   for (int32_t x = 0; x < count; x++, pixel += 4, rgba += 4) {
-    uint8_t a = rgba[3];
-    if (l.alpha == AlphaKind::Premultiplied) {
-      pixel[l.red] = Premultiply(rgba[0], a);
-      pixel[l.green] = Premultiply(rgba[1], a);
-      pixel[l.blue] = Premultiply(rgba[2], a);
-      pixel[l.fourth] = a;
-    } else {
-      pixel[l.red] = rgba[0];
-      pixel[l.green] = rgba[1];
-      pixel[l.blue] = rgba[2];
-      pixel[l.fourth] = static_cast<uint8_t>((255 - a) >> 1);  // libgd's 7 bits
-    }
+    const uint8_t a = rgba[3];
+    pixel[l.red] = premultiplied ? Premultiply(rgba[0], a) : rgba[0];
+    pixel[l.green] = premultiplied ? Premultiply(rgba[1], a) : rgba[1];
+    pixel[l.blue] = premultiplied ? Premultiply(rgba[2], a) : rgba[2];
+    pixel[l.fourth] = FourthOf(l.alpha, a, l.opaque);
   }
 }

@@ -1,11 +1,11 @@
 // The older class layout that hosts of class-definition version 9 read.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // A new 25-word record (calloc; the caller frees it after copying it over
 // words 0-24 of the given record) whose tables are older-layout copies in
-// permanent storage (host/permanent.h), for the rest of the process. The given record changes only in its
+// permanent storage (plugin/permanent.h), for the rest of the process. The given record changes only in its
 // event entries: each host-slot word then links to the entry's copy, whose
 // slot the host fills in. Null, with nothing changed, when an allocation
 // fails.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/permanent.h"
-#include "host/services.h"
+#include "plugin/permanent.h"
+#include "plugin/registry.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Modules that hosts from 2013.0 up to 3000.0 take in place of a class
 // extension and of single global methods. Everything built here is handed
 // to the host, which keeps it for the life of the process: it lives in
-// permanent storage (host/permanent.h) and is never freed.
+// permanent storage (plugin/permanent.h) and is never freed.
 #pragma once
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // Size of the buffer a rewritten declaration is built in; longer text is cut.
 constexpr size_t kDeclarationBufferSize = 1000;

@@ -7,11 +7,13 @@
 
 #include "host/entry_points.h"
 #include "host/host_version.h"
-#include "host/plugin_export.h"
 #include "host/services.h"
 #include "plugin/fix_class.h"
 #include "plugin/module_builder.h"
 #include "plugin/registry.h"
+
+int32_t CurrentREALControlVersion = 13;
+const char* gpartname = nullptr;
 
 static_assert(sizeof(REALclassDefinition9) == offsetof(REALclassDefinition, reserved25),
               "the older record is words 0-24 of the current one");

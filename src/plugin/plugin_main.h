@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // Class-definition version a host of the given version reads (13 down to 9).
 int32_t ChooseControlVersion(double hostVersion);

@@ -3,7 +3,14 @@
 // pngzux/declarations.h.
 #pragma once
 
-#include "host/abi.h"
+#include <cstdint>
+
+#include "pngzux/abi.h"
+
+// Set by REALPluginMain: the class-definition version this host reads (9
+// to 13), and the part of the module names ("PNG").
+extern int32_t CurrentREALControlVersion;
+extern const char* gpartname;
 
 extern REALclassDefinition gPNGReaderClass;
 extern REALclassDefinition gPNGWriterClass;

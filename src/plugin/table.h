@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "pngzux/declarations.h"
 
 namespace registry {

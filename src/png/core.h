@@ -6,10 +6,13 @@
 
 #include <cstdint>
 
-#include "host/abi.h"
+#include "png/progress.h"
+#include "pngzux/abi.h"
 
 struct png_struct_def;
 typedef struct png_struct_def png_struct;
+struct png_info_def;
+typedef struct png_info_def png_info;
 
 // How far an image has come. Stages only move forward; kFailed is last, so
 // "at least" comparisons keep a failed reader failed.
@@ -46,6 +49,14 @@ struct PNGCore {
   const char* (*ErrorText)(PNGCore& core, const char* message);
   // The record raises an event of its own (Progress) from libpng's calls.
   bool OtherEvents;
+  // Progress (png/progress.h): the owner's handler, the rows counted, and
+  // whether the handler stopped the running operation.
+  REALprogressHandler ProgressHandler;
+  ProgressCounter Progress;
+  bool Cancelled;
+  // The Error handler is running: a call it makes that is refused raises
+  // no Error of its own, or a handler that calls again would never end.
+  bool InErrorEvent;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when
@@ -53,6 +64,10 @@ struct PNGCore {
 bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning);
 // Destroys whatever the core holds, read or write states alike, and zeroes it.
 void ReleaseCore(PNGCore& core, bool reader);
+
+// The owner's Error event with this text, outside libpng's error path;
+// nothing while the Error handler itself runs.
+void RaiseErrorEvent(PNGCore& core, const char* message);
 
 // Both states and the jump buffer exist, and no operation is running.
 inline bool CanCallLibpng(const PNGCore& core) {
@@ -76,3 +91,37 @@ class OwnerHold {
  private:
   REALobject owner_;
 };
+
+// The same words for any record that holds a PNGCore named Core (the reader
+// and the writer): its libpng states, whether libpng can be called now,
+// and whether the image has ended.
+template <typename Record>
+png_struct* Png(const Record& r) {
+  return static_cast<png_struct*>(r.Core.Png);
+}
+template <typename Record>
+png_info* Info(const Record& r) {
+  return static_cast<png_info*>(r.Core.Info);
+}
+// Both states exist: libpng's info can be asked.
+template <typename Record>
+bool HasInfo(const Record& r) {
+  return r.Core.Png && r.Core.Info;
+}
+// Both states and a jump buffer exist, and no operation is running on the
+// record (an Error or Warning handler may call back into its record: a
+// second recovery point would overwrite the first).
+template <typename Record>
+bool Callable(const Record& r) {
+  return CanCallLibpng(r.Core);
+}
+// Callable, and libpng has not stopped with an error: libpng's state after
+// a longjmp is fit for destruction only.
+template <typename Record>
+bool Ready(const Record& r) {
+  return Callable(r) && r.Core.Now != Stage::kFailed;
+}
+template <typename Record>
+bool Ended(const Record& r) {
+  return r.Core.Now == Stage::kEnded;
+}

@@ -2,28 +2,30 @@
 
 #include <cmath>
 
+#include "host/messages.h"
+
 const char* CheckAnimationControl(const AnimationControl& animation) {
-  if (animation.frameCount == 0) return "acTL: the animation has no frames";
-  if (animation.frameCount > kPngUInt31Max) return "acTL: frame count above 2^31 - 1";
-  if (animation.playCount > kPngUInt31Max) return "acTL: play count above 2^31 - 1";
+  if (animation.frameCount == 0) return msg::kNoFrames;
+  if (animation.frameCount > kPngUInt31Max) return msg::kFrameCountTooLarge;
+  if (animation.playCount > kPngUInt31Max) return msg::kPlayCountTooLarge;
   return nullptr;
 }
 
 const char* CheckFrameControl(const FrameControl& frame, uint32_t canvasWidth, uint32_t canvasHeight,
                               bool defaultImage) {
-  if (frame.width == 0 || frame.height == 0) return "fcTL: frame width or height is 0";
+  if (frame.width == 0 || frame.height == 0) return msg::kFrameEmpty;
   if (frame.width > kPngUInt31Max || frame.height > kPngUInt31Max || frame.xOffset > kPngUInt31Max ||
       frame.yOffset > kPngUInt31Max)
-    return "fcTL: frame region above 2^31 - 1";
+    return msg::kFrameTooLarge;
   // 64-bit sums: two 31-bit values cannot wrap.
   if (uint64_t(frame.xOffset) + frame.width > canvasWidth ||
       uint64_t(frame.yOffset) + frame.height > canvasHeight)
-    return "fcTL: frame lies outside the image";
-  if (frame.disposeOp > uint8_t(DisposeOp::kPrevious)) return "fcTL: unknown dispose op";
-  if (frame.blendOp > uint8_t(BlendOp::kOver)) return "fcTL: unknown blend op";
+    return msg::kFrameOutside;
+  if (frame.disposeOp > uint8_t(DisposeOp::kPrevious)) return msg::kUnknownDisposeOp;
+  if (frame.blendOp > uint8_t(BlendOp::kOver)) return msg::kUnknownBlendOp;
   if (defaultImage && (frame.xOffset != 0 || frame.yOffset != 0 || frame.width != canvasWidth ||
                        frame.height != canvasHeight))
-    return "fcTL: the default image's frame is not the whole image";
+    return msg::kDefaultFrameNotWhole;
   return nullptr;
 }
 

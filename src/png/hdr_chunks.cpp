@@ -3,12 +3,13 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "host/messages.h"
+#include "png/chunks.h"
 #include "png/frame_control.h"
 
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 uint8_t* Put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v >> 8);
@@ -35,25 +36,25 @@ bool Units(double value, double unit, double max, double* units) {
 }  // namespace
 
 const char* CheckCICP(const CodingIndependentCodePoints& fields) {
-  if (fields.matrixCoefficients != 0) return "cICP: matrix coefficients must be 0 for RGB";
-  if (fields.videoFullRange > 1) return "cICP: the full-range flag must be 0 or 1";
+  if (fields.matrixCoefficients != 0) return msg::kCICPMatrixNotRGB;
+  if (fields.videoFullRange > 1) return msg::kCICPRangeFlag;
   return nullptr;
 }
 
 const char* CheckMDCV(const MasteringDisplayColourVolume& fields) {
   if (fields.maxLuminance > kPngUInt31Max || fields.minLuminance > kPngUInt31Max)
-    return "mDCV: luminance above 2^31 - 1";
+    return msg::kMDCVLuminanceTooLarge;
   return nullptr;
 }
 
 const char* CheckCLLI(const ContentLightLevel& fields) {
   if (fields.maxContentLightLevel > kPngUInt31Max || fields.maxFrameAverageLightLevel > kPngUInt31Max)
-    return "cLLI: light level above 2^31 - 1";
+    return msg::kCLLILevelTooLarge;
   return nullptr;
 }
 
 const char* ParseCICP(const uint8_t* data, size_t length, CodingIndependentCodePoints* out) {
-  if (length != kCICPBytes || !data) return "cICP: length is not 4";
+  if (length != kCICPBytes || !data) return msg::kCICPLength;
   CodingIndependentCodePoints fields{data[0], data[1], data[2], data[3]};
   if (const char* why = CheckCICP(fields)) return why;
   *out = fields;
@@ -61,18 +62,18 @@ const char* ParseCICP(const uint8_t* data, size_t length, CodingIndependentCodeP
 }
 
 const char* ParseMDCV(const uint8_t* data, size_t length, MasteringDisplayColourVolume* out) {
-  if (length != kMDCVBytes || !data) return "mDCV: length is not 24";
+  if (length != kMDCVBytes || !data) return msg::kMDCVLength;
   MasteringDisplayColourVolume fields{Get16(data),      Get16(data + 2),  Get16(data + 4),  Get16(data + 6),
                                       Get16(data + 8),  Get16(data + 10), Get16(data + 12), Get16(data + 14),
-                                      Get32(data + 16), Get32(data + 20)};
+                                      ReadBigEndian32(data + 16), ReadBigEndian32(data + 20)};
   if (const char* why = CheckMDCV(fields)) return why;
   *out = fields;
   return nullptr;
 }
 
 const char* ParseCLLI(const uint8_t* data, size_t length, ContentLightLevel* out) {
-  if (length != kCLLIBytes || !data) return "cLLI: length is not 8";
-  ContentLightLevel fields{Get32(data), Get32(data + 4)};
+  if (length != kCLLIBytes || !data) return msg::kCLLILength;
+  ContentLightLevel fields{ReadBigEndian32(data), ReadBigEndian32(data + 4)};
   if (const char* why = CheckCLLI(fields)) return why;
   *out = fields;
   return nullptr;
@@ -120,9 +121,9 @@ struct HdrChunkTexts {
   const char* late;
 };
 constexpr HdrChunkTexts kHdrChunkTexts[] = {
-    {"cICP", "cICP: more than one", "cICP: after PLTE or the image data"},
-    {"mDCV", "mDCV: more than one", "mDCV: after PLTE or the image data"},
-    {"cLLI", "cLLI: more than one", "cLLI: after PLTE or the image data"},
+    {"cICP", msg::kCICPTwice, msg::kCICPLate},
+    {"mDCV", msg::kMDCVTwice, msg::kMDCVLate},
+    {"cLLI", msg::kCLLITwice, msg::kCLLILate},
 };
 
 }  // namespace

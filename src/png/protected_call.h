@@ -37,6 +37,13 @@ bool Protected(PNGCore& core, Body&& body) {
       &body);
 }
 
+// The same on a record's core. A body captures what it uses, the record
+// too (the writer's name it r: [&r = w, ...]).
+template <typename Record, typename Body>
+bool Protected(Record& r, Body&& body) {
+  return Protected(r.Core, body);
+}
+
 // libpng's error and warning callbacks of both records; the error pointer
 // is the record's PNGCore. Error raises the owner's Error event (Warning
 // while png_read_end runs) and jumps back to the running operation.

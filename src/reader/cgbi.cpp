@@ -9,6 +9,7 @@
 
 #include "host/checked_size.h"
 #include "host/services.h"
+#include "png/chunks.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
 
@@ -19,13 +20,9 @@ constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;  // PNG's limit for a chunk len
 constexpr size_t kPiece = 256 * 1024;             // inflate output per step
 constexpr size_t kDeflateRoom = 64 * 1024;        // least room handed to deflate
 
-uint32_t ReadU32(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 // What the reader takes: its MaxWidth and MaxHeight.
 bool DecoderAccepts(const unsigned char* header, const CgbiLimits& limits) {
-  return ReadU32(header) <= limits.maxWidth && ReadU32(header + 4) <= limits.maxHeight;
+  return ReadBigEndian32(header) <= limits.maxWidth && ReadBigEndian32(header + 4) <= limits.maxHeight;
 }
 
 void PutU32(unsigned char* p, uint32_t value) {
@@ -57,7 +54,7 @@ class ChunkWalk {
     if (done_ || at_ == count_) return kEnd;
     size_t left = count_ - at_;
     if (left < 12) return kBroken;
-    uint32_t length = ReadU32(data_ + at_);
+    uint32_t length = ReadBigEndian32(data_ + at_);
     // Subtracting keeps this free of overflow on 32-bit size_t.
     if (length > kMaxChunkLength || length > left - 12) return kBroken;
     chunk->at = at_;

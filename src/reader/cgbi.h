@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 
 // The largest image a conversion takes: the reader's MaxWidth and MaxHeight,
 // libpng's own limits until the program sets them.

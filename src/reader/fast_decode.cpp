@@ -8,7 +8,8 @@
 #include <new>
 #include <thread>
 
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
+#include "png/chunks.h"
 #include "reader/image_data_inflate.h"
 #include "reader/image_data_size.h"
 #include "reader/png_source.h"
@@ -27,10 +28,6 @@ constexpr size_t kImageDataReadBytes = 64u << 10;
 // A zlib header for a 256-byte window: stored blocks need none, and zlib
 // copies each output into its window, so the smallest costs least.
 const unsigned char kStoredStreamHeader[2] = {0x08, 0x1D};
-
-uint32_t Big32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 void PutBig32(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v >> 24);
@@ -199,7 +196,7 @@ bool FastDecode::NextSegment() {
       StopProducer();
       const unsigned char* header = inflate_->NextHeader();
       SetLiteral(header, 8);
-      passLeft_ = uint64_t{Big32(header)} + 4;
+      passLeft_ = uint64_t{ReadBigEndian32(header)} + 4;
       stage_ = Stage::kPlainChunks;
       return true;
     }
@@ -207,7 +204,7 @@ bool FastDecode::NextSegment() {
       unsigned char header[8];
       if (!source_.Read(header, 8)) return false;
       SetLiteral(header, 8);
-      passLeft_ = uint64_t{Big32(header)} + 4;
+      passLeft_ = uint64_t{ReadBigEndian32(header)} + 4;
       return true;
     }
   }
@@ -218,15 +215,15 @@ bool FastDecode::NextChunk() {
   unsigned char header[8];
   if (!source_.Read(header, 8)) return false;
   if (IsType(header, "IDAT")) return StartImageData(header);
-  if (firstChunk_ && IsType(header, "IHDR") && Big32(header) == 13) ihdrWanted_ = 13;
+  if (firstChunk_ && IsType(header, "IHDR") && ReadBigEndian32(header) == 13) ihdrWanted_ = 13;
   firstChunk_ = false;
   SetLiteral(header, 8);
-  passLeft_ = uint64_t{Big32(header)} + 4;
+  passLeft_ = uint64_t{ReadBigEndian32(header)} + 4;
   return true;
 }
 
 bool FastDecode::StartImageData(const unsigned char* header) {
-  const uint32_t length = Big32(header);
+  const uint32_t length = ReadBigEndian32(header);
   PngHeader image{};
   const bool known = ihdrWanted_ == 13 && ihdrHave_ == 13 && ParseHeader(ihdr_, &image);
   const uint64_t expected = known ? FilteredImageBytes(image) : 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/checked_size.h"
+#include "host/messages.h"
 
 namespace {
 
@@ -105,12 +106,12 @@ void ReleaseFrameCanvas(FrameCanvas& canvas) {
 }
 
 const char* BeginFrame(FrameCanvas& canvas, const FrameControl& frame, bool first, bool defaultImage) {
-  if (!canvas.Pixels) return "no canvas for the frame";
+  if (!canvas.Pixels) return msg::kNoCanvas;
   if (const char* why = CheckFrameControl(frame, canvas.Width, canvas.Height, defaultImage)) return why;
   const DisposeOp dispose = EffectiveDisposeOp(frame, first);
   if (dispose == DisposeOp::kPrevious && !canvas.Saved) {
     canvas.Saved = static_cast<uint8_t*>(malloc(canvas.RowBytes * canvas.Height));  // fits: the canvas does
-    if (!canvas.Saved) return "out of memory for the frame's previous region";
+    if (!canvas.Saved) return msg::kNoMemoryForPrevious;
   }
   DisposeCurrent(canvas);
   canvas.Current = frame;

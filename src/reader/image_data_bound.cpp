@@ -1,12 +1,9 @@
 #include "reader/image_data_bound.h"
 
 #include "host/checked_size.h"
+#include "png/chunks.h"
 
 namespace {
-
-uint32_t ReadU32(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 }  // namespace
 
@@ -41,5 +38,5 @@ uint64_t FilteredImageBytes(uint64_t width, uint64_t height, int depth, int colo
 }
 
 uint64_t ImageDataLimit(const unsigned char* header) {
-  return FilteredImageBytes(ReadU32(header), ReadU32(header + 4), header[8], header[9], header[12] != 0);
+  return FilteredImageBytes(ReadBigEndian32(header), ReadBigEndian32(header + 4), header[8], header[9], header[12] != 0);
 }

@@ -5,17 +5,12 @@
 #include <cstdio>
 
 #include "host/checked_size.h"
+#include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
-
-constexpr uint32_t kIDAT = 0x49444154;
-
-uint32_t ReadU32(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // A string is read in place: the chunks are walked in its bytes.
 uint64_t InMemory(const PNGMemorySource& source, uint32_t length) {
@@ -28,8 +23,8 @@ uint64_t InMemory(const PNGMemorySource& source, uint32_t length) {
     total += length;
     // Its CRC, then the next header.
     const int64_t next = at + int64_t(length) + 4;
-    if (end - next < 8 || ReadU32(source.DataBytes + next + 4) != kIDAT) return total;
-    length = ReadU32(source.DataBytes + next);
+    if (end - next < 8 || ReadBigEndian32(source.DataBytes + next + 4) != kIDAT) return total;
+    length = ReadBigEndian32(source.DataBytes + next);
     at = next + 8;
   }
 }
@@ -64,8 +59,8 @@ uint64_t InFile(FILE* stream, uint32_t length) {
       break;
     }
     total += length;
-    if (got < sizeof next || ReadU32(next + 8) != kIDAT) break;
-    length = ReadU32(next + 4);
+    if (got < sizeof next || ReadBigEndian32(next + 8) != kIDAT) break;
+    length = ReadBigEndian32(next + 4);
   }
   fsetpos(stream, &start);
   clearerr(stream);
@@ -82,8 +77,8 @@ uint64_t ImageDataInSource(PNGReader& r) {
 }
 
 uint32_t RowsTheDataCanHold(PNGReader& r) {
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   const int depth = r.FileBitDepth, type = r.FileColorType;

@@ -1,4 +1,5 @@
 #include "reader/image_data_inflate.h"
+#include "png/chunks.h"
 
 #include <cstdlib>
 
@@ -6,11 +7,7 @@ namespace {
 
 // Input taken at a time: the CRC runs over each piece while it is in cache.
 constexpr size_t kPieceBytes = 64u << 10;
-const unsigned char kIDAT[4] = {'I', 'D', 'A', 'T'};
-
-uint32_t Big32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
+const unsigned char kIDATName[4] = {'I', 'D', 'A', 'T'};
 
 bool IsImageData(const unsigned char* header) {
   return header[4] == 'I' && header[5] == 'D' && header[6] == 'A' && header[7] == 'T';
@@ -22,7 +19,7 @@ ImageDataInflate::ImageDataInflate(PngSource* source, uint32_t firstLength, uint
                                    png_alloc_size_t chunkLimit)
     : source_(source),
       chunkLeft_(firstLength),
-      crc_(ImageDataCrc(0, kIDAT, 4)),
+      crc_(ImageDataCrc(0, kIDATName, 4)),
       expected_(expected),
       chunkLimit_(chunkLimit) {}
 
@@ -42,9 +39,9 @@ bool ImageDataInflate::Init() {
 // IDAT goes on with the run, anything else ends it.
 bool ImageDataInflate::FinishChunk() {
   unsigned char stored[4];
-  if (!source_->Read(stored, 4) || Big32(stored) != crc_) return false;
+  if (!source_->Read(stored, 4) || ReadBigEndian32(stored) != crc_) return false;
   if (!source_->Read(nextHeader_, 8)) return false;
-  uint32_t length = Big32(nextHeader_);
+  uint32_t length = ReadBigEndian32(nextHeader_);
   if (length > PNG_UINT_31_MAX) return false;
   if (!IsImageData(nextHeader_)) {
     runEnded_ = true;
@@ -52,7 +49,7 @@ bool ImageDataInflate::FinishChunk() {
   }
   if (length > chunkLimit_ || (streamEnded_ && length > 0)) return false;
   chunkLeft_ = length;
-  crc_ = ImageDataCrc(0, kIDAT, 4);
+  crc_ = ImageDataCrc(0, kIDATName, 4);
   return true;
 }
 

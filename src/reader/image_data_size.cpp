@@ -1,10 +1,7 @@
 #include "reader/image_data_size.h"
+#include "png/chunks.h"
 
 namespace {
-
-uint32_t Big32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 unsigned Channels(uint8_t colorType) {
   switch (colorType) {
@@ -33,8 +30,8 @@ uint64_t RowBytes(const PngHeader& h, uint64_t width) {
 
 bool ParseHeader(const unsigned char* data, PngHeader* header) {
   PngHeader h;
-  h.Width = Big32(data);
-  h.Height = Big32(data + 4);
+  h.Width = ReadBigEndian32(data);
+  h.Height = ReadBigEndian32(data + 4);
   h.BitDepth = data[8];
   h.ColorType = data[9];
   h.Interlace = data[12];

@@ -6,21 +6,20 @@
 #include <cstring>
 
 #include "host/checked_size.h"
+#include "host/messages.h"
+#include "png/chunks.h"
+#include "png/protected_call.h"
 #include "reader/image_data_bound.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
-constexpr uint32_t Type(const char (&name)[5]) {
-  return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
-         (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
-}
-constexpr uint32_t kText = Type("tEXt");
-constexpr uint32_t kCompressedText = Type("zTXt");
-constexpr uint32_t kInternationalText = Type("iTXt");
-constexpr uint32_t kProfile = Type("iCCP");
-constexpr uint32_t kExif = Type("eXIf");
+constexpr uint32_t kText = ktEXt;
+constexpr uint32_t kCompressedText = kzTXt;
+constexpr uint32_t kInternationalText = kiTXt;
+constexpr uint32_t kProfile = kiCCP;
+constexpr uint32_t kExif = keXIf;
+constexpr auto kTexts = ChunkNames<&ChunkRow::text>();
 
 // libpng's own slot for each text besides its bytes (its text array grows
 // by copying).
@@ -28,22 +27,13 @@ constexpr uint64_t kTextEntry = 64;
 // The smallest ICC profile libpng takes.
 constexpr uint64_t kSmallestProfile = 132;
 
-constexpr const char* kTextsDropped[] = {
-    "tEXt: past MaxMetadataBytes; dropped with every later text",
-    "zTXt: past MaxMetadataBytes; dropped with every later text",
-    "iTXt: past MaxMetadataBytes; dropped with every later text",
-};
-constexpr const char* kProfilePast = "iCCP: past MaxMetadataBytes";
-constexpr const char* kExifPast = "eXIf: past MaxMetadataBytes";
-// libpng's texts when an inflated text or profile passes its chunk limit.
-constexpr const char* kTextCut = ": truncated";
-constexpr const char* kProfileCut = "exceeds application limits";
-
 const char* TextsDropped(uint32_t type) {
-  return type == kText ? kTextsDropped[0] : type == kCompressedText ? kTextsDropped[1] : kTextsDropped[2];
+  return type == kText             ? msg::kTextPastBudget
+         : type == kCompressedText ? msg::kCompressedTextPastBudget
+                                   : msg::kInternationalTextPastBudget;
 }
 
-bool IsText(uint32_t type) { return type == kText || type == kCompressedText || type == kInternationalText; }
+constexpr bool IsText(uint32_t type) { return ChunkIs<&ChunkRow::text>(type); }
 
 bool EndsWith(const char* text, const char* end) {
   size_t n = strlen(text), m = strlen(end);
@@ -73,9 +63,8 @@ uint64_t TextBytes(const png_text& text) {
 
 // Every later text goes unread: a small cost once, and none for each text.
 void SkipLaterTexts(PNGReader& r, png_structp png) {
-  static const png_byte kTexts[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
   r.Budget.textsSkipped = true;
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTexts, 3);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTexts.data(), kTexts.size() / 5);
 }
 
 // This text too: it goes unread whatever its length field claims.
@@ -89,7 +78,7 @@ void SkipTexts(PNGReader& r, png_structp png, uint32_t type) {
 void Charge(PNGReader& r, png_structp png) {
   MetadataBudget& b = r.Budget;
   if (!b.chunk) return;
-  png_infop info = InfoState(r);
+  png_infop info = Info(r);
   uint64_t charge = 0;
   bool kept = false;
   if (IsText(b.chunk)) {
@@ -133,7 +122,7 @@ uint64_t Left(const MetadataBudget& b) {
 // The chunk as libpng will read it, its cost reserved.
 void Begin(PNGReader& r, png_structp png, uint32_t type, uint32_t length, uint64_t inflateLimit) {
   MetadataBudget& b = r.Budget;
-  png_infop info = InfoState(r);
+  png_infop info = Info(r);
   png_textp texts;
   b.chunk = type;
   b.length = length;
@@ -159,8 +148,9 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
   Charge(r, png);
   // Every chunk is held to MaxChunkBytes; a budget's limit is for one chunk.
   png_set_chunk_malloc_max(png, r.MaxChunk);
+  if (!ChunkIs<&ChunkRow::budgeted>(type)) return;
   const bool text = IsText(type);
-  if (text || type == kExif) {
+  if (ChunkIs<&ChunkRow::reported>(type)) {
     if (!r.ReportsMetadata) return;  // skipped unread
     if (text && r.Budget.textsSkipped) {
       // Unread, whatever its length field claims.
@@ -183,13 +173,13 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
     Begin(r, png, type, length, limit);
   } else if (type == kExif) {
     // Read into a buffer, then copied.
-    if (2 * uint64_t(length) > left) png_error(png, kExifPast);
+    if (2 * uint64_t(length) > left) png_error(png, msg::kExifPastBudget);
     Begin(r, png, type, length, 0);
   } else if (type == kProfile) {
     // The profile is inflated piece by piece: its compressed bytes cost
     // nothing to hold.
     uint64_t limit = Min(left / 2, r.MaxChunk);
-    if (limit < kSmallestProfile) png_error(png, kProfilePast);
+    if (limit < kSmallestProfile) png_error(png, msg::kProfilePastBudget);
     Begin(r, png, type, length, limit);
   }
 }
@@ -197,11 +187,11 @@ void BudgetChunkHeader(PNGReader& r, png_structp png, uint32_t type, uint32_t le
 const char* BudgetWarning(PNGReader& r, png_structp png, const char* message) {
   const MetadataBudget& b = r.Budget;
   if (!message || !b.budgetBound) return message;
-  if (IsText(b.chunk) && EndsWith(message, kTextCut) && !b.textsSkipped) {
+  if (IsText(b.chunk) && EndsWith(message, libpng_text::kTextTruncated) && !b.textsSkipped) {
     SkipLaterTexts(r, png);
     return TextsDropped(b.chunk);
   }
-  if (b.chunk == kProfile && EndsWith(message, kProfileCut)) png_error(png, kProfilePast);
+  if (b.chunk == kProfile && EndsWith(message, libpng_text::kProfileTooLarge)) png_error(png, msg::kProfilePastBudget);
   return message;
 }
 

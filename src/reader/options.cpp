@@ -4,21 +4,13 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "png/protected_call.h"
 #include "reader/reader.h"
-#include "reader/recovery.h"
 
 namespace {
 
 constexpr double kDefaultScreenGamma = 1.8;
 
-void ReplaceString(REALstring* variable, REALstring value) {
-  if (!variable) {
-    REALUnlockString(value);
-    return;
-  }
-  REALUnlockString(*variable);
-  *variable = value;
-}
 
 }  // namespace
 
@@ -29,8 +21,8 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
   Advance(r.Core, Stage::kInfoStarted);
   r.LimitWarning = nullptr;
   const bool keep16 = r.Keep16Bit;
-  png_structp png = ReadState(r);
-  png_infop info = InfoState(r);
+  png_structp png = Png(r);
+  png_infop info = Info(r);
   // Comparisons that are false for NaN: a NaN screen gamma is the default,
   // a NaN gamma asks for no correction.
   const double screen = screenGamma > 0 ? screenGamma : kDefaultScreenGamma;
@@ -86,42 +78,11 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
     record->Interlacing = passes;
     record->DecodedPasses = static_cast<uint8_t>(passes);
     png_read_update_info(png, info);
+    SetProgressTotal(record->Core, width, height, interlace != PNG_INTERLACE_NONE);
     record->DecodedColorType = png_get_color_type(png, info);
     record->ColorType = record->DecodedColorType;
   });
   if (!ok) return false;
   Advance(r.Core, Stage::kInfoDone);
-  return true;
-}
-
-// Pure queries of libpng's info state: they set no recovery point, so an
-// event handler may call them while an operation runs.
-// Only the file's own sRGB chunk: libpng reports a known sRGB ICC profile
-// as sRGB too, and a program copying metadata would then write both.
-bool ReadsRGBTag(PNGReader& r, RBInteger* intent) {
-  if (intent) *intent = 0;
-  if (!r.Core.Png || !r.Core.Info || !r.sRGBFromChunk) return false;
-  int found = 0;
-  if (!png_get_sRGB(ReadState(r), InfoState(r), &found)) return false;
-  if (intent) *intent = found;
-  return true;
-}
-
-bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile) {
-  ReplaceString(name, nullptr);
-  ReplaceString(profile, nullptr);
-  if (compression) *compression = 0;
-  if (!r.Core.Png || !r.Core.Info) return false;
-  png_charp profileName = nullptr;
-  int method = 0;
-  png_bytep bytes = nullptr;
-  png_uint_32 length = 0;
-  if (!png_get_iCCP(ReadState(r), InfoState(r), &profileName, &method, &bytes, &length)) return false;
-  ReplaceString(profile, REALBuildUnicodeString(bytes, length, kEncodingNone));
-  ReplaceString(name, profileName ? REALBuildUnicodeString(profileName,
-                                                           static_cast<int64_t>(strlen(profileName)),
-                                                           kEncodingASCII)
-                                  : nullptr);
-  if (compression) *compression = method;
   return true;
 }

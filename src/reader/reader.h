@@ -1,4 +1,5 @@
-// The PNGReader record and its core operations over libpng's read state.
+// The PNGReader record and every operation on it, grouped by the file that
+// holds them.
 #pragma once
 
 #include <cstddef>
@@ -6,9 +7,9 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "host/abi.h"
-#include "host/progress.h"
+#include "picture/resolution.h"
 #include "png/core.h"
+#include "pngzux/abi.h"
 #include "reader/metadata_budget.h"
 
 class REALGetStringContents;
@@ -48,16 +49,12 @@ struct PNGReader {
   uint64_t RowsRead;         // rows handed out of libpng, all passes
   uint64_t ImageDataAfterImage;  // image data bytes read after the last row
 
-  // Metadata, 16-bit rows, limits and progress (metadata_read.cpp,
-  // reader_limits.cpp, progress_read.cpp).
+  // Metadata, 16-bit rows and limits (metadata_read.cpp, limits_read.cpp).
   bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
   bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
-  bool Cancelled;        // a Progress handler stopped the running operation
   uint8_t FileColorType; // the header's, before any transformation
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
-  REALprogressHandler ProgressHandler;
-  ProgressCounter Progress;
 
   // The chunk libpng is reading, as its header gave it (chunk_headers.cpp).
   uint32_t ChunkType;
@@ -79,13 +76,14 @@ static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is f
 inline PNGReader* ReaderOfCore(PNGCore* core) {
   return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core)) : nullptr;
 }
+// The reader whose libpng state this is.
+PNGReader* ReaderOf(png_struct* png);
 
-// The instance data of PNGReaderZUX.
-struct PNGReaderInstance {
-  REALstring SourceData;     // counted
-  REALfolderItem SourceFile; // counted
-  PNGReader Reader;
-};
+// ApplyOptions succeeded: the transformations are fixed, the Decoded*
+// fields hold.
+inline bool HeaderRead(const PNGReader& r) { return r.DecodedColorType != 0; }
+// Rows libpng delivers in all: Height for each interlace pass.
+uint64_t TotalRows(const PNGReader& r);
 
 // Every operation below that reads through libpng fails (false, 0 or null)
 // on a record whose Init failed, that has no source or no header where it
@@ -94,23 +92,74 @@ struct PNGReaderInstance {
 // Sizes come from libpng's info, never from the header properties, which
 // the host program may overwrite. The record's address is libpng's error
 // pointer: a record must not move after Init.
+
+// ---- The record (reader.cpp)
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
-bool OpenReadFile(PNGReader& r, REALfolderItem file);
-bool OpenReadString(PNGReader& r, REALstring data);
 // The string first; the file when the string is missing or refused.
 bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data);
 // Hands the decoded picture and mask (nil when there is none) to the
 // caller, with their references.
 void TakePictures(PNGReader& r, REALpicture* picture, REALpicture* mask);
+// After the last row: png_read_end under a recovery point of its own, its
+// errors raised as warnings. The image already read stands either way.
+void ReadImageEnd(PNGReader& r);
 
+// ---- Sources (source_read.cpp): each replaces the source open before
+// once it opens itself; one that cannot be opened leaves that source alone.
+bool OpenReadFile(PNGReader& r, REALfolderItem file);
+bool OpenReadString(PNGReader& r, REALstring data);
+// Closes the file and lets go of the string.
+void ReleaseSources(PNGReader& r);
+
+// ---- The header and the transformations (options.cpp)
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
+
+// ---- Colour (colour_read.cpp), text (text_read.cpp) and the other
+// metadata (metadata_read.cpp): valid after ApplyOptions; the text chunks
+// after the image data join in once every row has been read.
 bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
 bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile);
+double FileGamma(PNGReader& r);  // 0 when the file declares none
+bool ReadBackground(PNGReader& r, RBColor* color);
+RBInteger TextCount(PNGReader& r);
+// Keyword, text and language tag of text chunk index, in file order; null
+// past the end. Latin-1 arrives as UTF-8.
+REALstring TextKey(PNGReader& r, RBInteger index);
+REALstring TextValue(PNGReader& r, RBInteger index);
+REALstring TextLanguage(PNGReader& r, RBInteger index);
+bool ReadResolution(PNGReader& r, RBInteger* horizontal, RBInteger* vertical, RBInteger* unit);
+REALstring ReadExif(PNGReader& r);  // the eXIf bytes, or null
+REALstring ReadTime(PNGReader& r);  // "YYYY-MM-DDThh:mm:ssZ", or null
+// The pHYs resolution in whole dots per inch (the host's Picture holds
+// Integers), when the unit is the metre.
+PictureResolution ResolutionInDPI(PNGReader& r);
 
-// Decoders; each is true exactly when Pict is set at its end.
+// ---- User limits (limits_read.cpp): libpng's own, read and set in its
+// read state; libpng's defaults until set. Negative values are ignored.
+RBInteger GetMaxWidth(PNGReader& r);
+RBInteger GetMaxHeight(PNGReader& r);
+RBInteger GetMaxChunkBytes(PNGReader& r);
+void SetMaxWidth(PNGReader& r, RBInteger value);
+void SetMaxHeight(PNGReader& r, RBInteger value);
+void SetMaxChunkBytes(PNGReader& r, RBInteger value);
+// The metadata budget of the whole file (metadata_budget.h); 64 MiB until set.
+RBInteger GetMaxMetadataBytes(PNGReader& r);
+void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
+// A PNGReaderZUX's libpng warnings and errors pass these first: a
+// reported chunk longer than MaxChunkBytes turns libpng's warning into the
+// error that ends the call (NoteLimitWarning does not return then); a text
+// or profile cut at the metadata budget's limit gets the budget's text;
+// libpng's "Invalid IHDR data" after a size warning becomes the warning's
+// text, so the Error event names the limit.
+void WatchLimits(PNGReader& r);
+void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
+const char* LimitErrorText(PNGReader& r, const char* message);
+
+// ---- Pictures (pictures_read.cpp). Decoders; each is true exactly when
+// Pict is set at its end.
 bool ReadRGBbyRow(PNGReader& r);
 bool ReadRGBbyBlock(PNGReader& r);
 bool ReadRGBAbyRow(PNGReader& r);
@@ -120,11 +169,15 @@ bool ReadRGBAbyBlock(PNGReader& r);
 // (with AllowDamaged, the pictures are as tall as the rows they can hold:
 // PictureRows).
 bool ReadPicture(PNGReader& r);
+// One picture showing Pict with Mask as its mask (or Pict itself, with a
+// reference for the caller); nil before ReadPicture.
+REALpicture CombinePictureWithMask(PNGReader& r);
 
-// Once the last row is out, png_read_end reads what follows the image so its
-// end checks run; anything wrong there is a Warning, and the image stands.
+// ---- Rows (rows_read.cpp). Once the last row is out, png_read_end reads
+// what follows the image so its end checks run; anything wrong there is a
+// Warning, and the image stands.
 RBInteger GetRowBytes(PNGReader& r);
-REALmemoryBlock ReadRow(PNGReader& r);
+REALmemoryBlock ReadNewRow(PNGReader& r);
 bool ReadRow(PNGReader& r, REALmemoryBlock block);
 bool ReadRowMaskOnly(PNGReader& r, REALmemoryBlock block);
 bool ReadRowAlphaOnly(PNGReader& r, REALmemoryBlock block);

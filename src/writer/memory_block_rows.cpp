@@ -1,10 +1,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/entry_points.h"
-#include "host/services.h"
-#include "writer/borrowed_rows.h"
 #include "host/checked_size.h"
+#include "host/entry_points.h"
+#include "host/messages.h"
+#include "host/services.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -18,11 +19,8 @@ size_t BlockLength(REALmemoryBlock block) {
 }  // namespace
 
 bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
-  if (!rows) {
-    RaiseException("NilObjectException", "Rows are nil");
-    return false;
-  }
-  if (w.Core.Busy) return false;
+  if (!rows) return false;
+  if (!RefuseBusy(w)) return false;
   ReleaseRows(w);
   w.RowSource = rows;
   REALLockObject(rows);
@@ -51,7 +49,7 @@ bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
     }
     if (!bytes) {
       free(table);
-      RaiseException("NilObjectException", "Row is nil");
+      RaiseNilObject(msg::kRowNil);
       return false;
     }
     table[i] = static_cast<uint8_t*>(bytes);

@@ -1,10 +1,13 @@
 #include "writer/memory_destination.h"
 
+#include <png.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "host/checked_size.h"
-#include "writer/callbacks.h"
+#include "host/messages.h"
+#include "writer/writer.h"
 
 PNGMemoryData* NewMemoryData(size_t reserve) {
   PNGMemoryData* data = static_cast<PNGMemoryData*>(calloc(1, sizeof(PNGMemoryData)));
@@ -50,7 +53,7 @@ void WriteFunction(png_structp png, png_bytep data, size_t length) {
   // the operation through libpng's error path, so no PNG with a hole in it
   // is ever handed back as complete.
   if (!w->MemoryData || !AppendMemoryData(*w->MemoryData, data, length)) {
-    png_error(png, kOutOfMemoryMessage);
+    png_error(png, libpng_text::kOutOfMemory);
   }
 }
 

@@ -16,3 +16,8 @@ void FreeMemoryData(PNGMemoryData* data);
 // False, with the buffer unchanged, when it cannot grow (no memory, or past
 // what a host string can hold).
 bool AppendMemoryData(PNGMemoryData& data, const void* bytes, size_t length);
+
+// libpng's write and flush functions for the in-memory destination; the I/O
+// pointer is the record.
+void WriteFunction(png_struct* png, unsigned char* data, size_t length);
+void FlushFunction(png_struct* png);

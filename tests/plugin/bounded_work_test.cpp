@@ -15,6 +15,7 @@
 #include "peak_memory.h"
 #include "plugin_test.h"
 #include "png_chunks.h"
+#include "temp_folder.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
 
@@ -184,9 +185,12 @@ TEST_F(BoundedWorkTest, CgbiBombsFailFast) {
 class TextBudgetTest : public BoundedWorkTest {
  protected:
   void ReadsWithinTheBudget(const std::string& what, const std::string& png, bool fromFile) {
-    std::string path;
+    // A folder of its own: another test run may read its own bomb meanwhile.
+    std::string folder, path;
     if (fromFile) {
-      path = ::testing::TempDir() + "pngzux-text-bomb.png";
+      folder = pngtest::MakeTempFolder("pngzux-text-bomb");
+      ASSERT_FALSE(folder.empty());
+      path = folder + "/bomb.png";
       ASSERT_TRUE(pngtest::WriteFile(path, png));
     }
     PeakWithin(what, kMaxGrowth, [&] {
@@ -211,7 +215,9 @@ class TextBudgetTest : public BoundedWorkTest {
       if (data) host().Release(data);
       host().Release(reader);
     });
-    if (fromFile) unlink(path.c_str());
+    if (fromFile) {
+      EXPECT_TRUE(pngtest::RemoveTree(folder));
+    }
   }
 
   void PeakWithin(const std::string& what, uint64_t bound, const std::function<void()>& work) {
@@ -272,8 +278,11 @@ TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
       for (bool fromFile : {false, true}) {
         const std::string what = std::string(c.what) + (allowDamaged ? ", AllowDamaged" : "") +
                                  (fromFile ? " from a file" : "");
-        std::string path = ::testing::TempDir() + "pngzux-short-image.png";
+        std::string folder, path;
         if (fromFile) {
+          folder = pngtest::MakeTempFolder("pngzux-short-image");
+          ASSERT_FALSE(folder.empty());
+          path = folder + "/short.png";
           ASSERT_TRUE(pngtest::WriteFile(path, png));
         }
         pngtest::PeakMemory memory;
@@ -309,7 +318,9 @@ TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
         if (measured) {
           EXPECT_LT(memory.Growth(), 64u << 20) << what << ": " << (memory.Growth() >> 20) << " MiB";
         }
-        if (fromFile) unlink(path.c_str());
+        if (fromFile) {
+          EXPECT_TRUE(pngtest::RemoveTree(folder));
+        }
       }
     }
   }

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "pngzux/declarations.h"
-#include "reader/reader.h"
+#include "plugin/reader_class.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -198,6 +198,44 @@ TEST_F(ReaderTest, PNGLibVersionIsTheWritersEntry) {
   ASSERT_NE(version, nullptr);
   EXPECT_NE(host().Bytes(version).find(PNG_LIBPNG_VER_STRING), std::string::npos);
   host().Release(version);
+}
+
+// A nil file, string or block is no error on the reader: the method gives
+// false or nil, raises no exception and no event, and the reader goes on.
+TEST_F(ReaderTest, NilArgumentsRaiseNothing) {
+  struct Case {
+    const char* name;
+    bool applied;  // on a reader with a PNG open and its options applied
+    std::function<bool(REALobject)> call;  // true: the neutral result
+  };
+  const REALfolderItem noFile = nullptr;
+  const REALstring noData = nullptr;
+  const REALmemoryBlock noBlock = nullptr;
+  const Case cases[] = {
+      {"OpenSpecialData", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenSpecialData, noData); }},
+      {"OpenFile", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenFile, noFile); }},
+      {"OpenData", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenData, noData); }},
+      {"Open", false, [&](REALobject r) { return !host().Call<bool>(r, kOpen, noFile, noData); }},
+      {"ReadRow", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRow, noBlock); }},
+      {"ReadRowMaskOnly", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRowMaskOnly, noBlock); }},
+      {"ReadRowAlphaOnly", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRowAlphaOnly, noBlock); }},
+  };
+  const std::string png = PatternPNG(3, 2, true);
+  for (const Case& c : cases) {
+    REALobject reader = c.applied ? Applied(png) : NewReader();
+    EXPECT_TRUE(c.call(reader)) << c.name;
+    EXPECT_TRUE(host().TakeExceptions().empty()) << c.name;
+    EXPECT_TRUE(host().Events(reader).empty()) << c.name;
+    // The reader is as it was: a row still reads, or a source still opens.
+    if (c.applied) {
+      EXPECT_EQ(ReadRowInto(reader, kReadRow, 12).size(), 12u) << c.name;
+    } else {
+      EXPECT_EQ(host().GetString(reader, "SourceData"), nullptr) << c.name;
+      EXPECT_EQ(host().GetObject(reader, "SourceFile"), nullptr) << c.name;
+      EXPECT_TRUE(OpenData(reader, png)) << c.name;
+      EXPECT_TRUE(Apply(reader)) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // after the image data, resolution on pictures, background of every colour
 // type, 16-bit rows of 8-bit images, the user limits just below and just
 // above, and damaged chunks that give libpng's warning while the rest loads.
-#include <zlib.h>
-
 #include "icc_profile.h"
 #include "png_chunks.h"
 #include "reader_fixture.h"
@@ -32,21 +30,12 @@ std::string Text(const std::string& key, const std::string& value) {
   return Chunk("tEXt", key + std::string(1, '\0') + value);
 }
 
-std::string Deflated(const std::string& bytes) {
-  uLongf size = compressBound(uLong(bytes.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-            uLong(bytes.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 std::string CompressedText(const std::string& key, const std::string& value) {
-  return Chunk("zTXt", key + std::string("\0\0", 2) + Deflated(value));
+  return Chunk("zTXt", key + std::string("\0\0", 2) + pngtest::Deflated(value));
 }
 
 std::string Profile(const std::string& profile) {
-  return Chunk("iCCP", std::string("icc\0\0", 5) + Deflated(profile));
+  return Chunk("iCCP", std::string("icc\0\0", 5) + pngtest::Deflated(profile));
 }
 
 }  // namespace

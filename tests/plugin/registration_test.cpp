@@ -7,7 +7,7 @@
 
 #include "plugin_test.h"
 #include "pngzux/declarations.h"
-#include "reader/reader.h"
+#include "plugin/reader_class.h"
 #include "writer/writer.h"
 
 struct HostCase {

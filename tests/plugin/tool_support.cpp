@@ -22,6 +22,9 @@
 #include "cpu_time.h"
 #include "png_decode.h"
 #include "temp_folder.h"
+#if defined(_WIN32)
+#include "wide_text.h"
+#endif
 
 #if !defined(_WIN32)
 extern char** environ;
@@ -54,29 +57,18 @@ void ToolTest::RunFiles(std::string& out, std::string& err) {
 #if defined(_WIN32)
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring wide(units > 0 ? units - 1 : 0, L'\0');
-  if (units > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], units);
-  return wide;
-}
+using standin::NarrowText;
+using standin::WideText;
 
 // A command line is one string: quote what has blanks.
 std::wstring Quoted(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return Wide(arg);
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return WideText(arg);
   std::wstring quoted = L"\"";
-  for (wchar_t c : Wide(arg)) {
+  for (wchar_t c : WideText(arg)) {
     if (c == L'"') quoted += L'\\';
     quoted += c;
   }
   return quoted + L"\"";
-}
-
-std::string Narrow(const std::wstring& wide) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
-  if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
-  return utf8;
 }
 
 // The failed call, its error and what it was given; GetLastError is kept.
@@ -91,7 +83,7 @@ std::string LastError(const std::string& call, const std::string& path) {
 // this child alone (see StartChild).
 HANDLE CreateOutput(const std::string& path, std::string& error) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+  HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) error = LastError("CreateFileW", path);
   return file;
@@ -117,7 +109,7 @@ bool StartChild(std::wstring command, const std::string& outPath, const std::str
   if (err != INVALID_HANDLE_VALUE) {
     started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     failure = GetLastError();
-    if (!started) error = LastError("CreateProcessW", Narrow(command));
+    if (!started) error = LastError("CreateProcessW", NarrowText(command));
   }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
@@ -148,8 +140,8 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
     // What a child that died while starting said (wine's loader writes there).
     std::vector<uint8_t> said = ReadBytes(errPath);
     if (!said.empty()) run.startError += "; it said: " + std::string(said.begin(), said.end());
-    DeleteFileW(Wide(outPath).c_str());
-    DeleteFileW(Wide(errPath).c_str());
+    DeleteFileW(WideText(outPath).c_str());
+    DeleteFileW(WideText(errPath).c_str());
     return false;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -162,8 +154,8 @@ bool ToolTest::RunProgram(const std::vector<std::string>& argv, ToolRun& run) {
   std::vector<uint8_t> outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
   run.out.assign(outBytes.begin(), outBytes.end());
   run.err.assign(errBytes.begin(), errBytes.end());
-  DeleteFileW(Wide(outPath).c_str());
-  DeleteFileW(Wide(errPath).c_str());
+  DeleteFileW(WideText(outPath).c_str());
+  DeleteFileW(WideText(errPath).c_str());
   return true;
 }
 #else

@@ -20,8 +20,7 @@ TEST_F(WriterTest, SetHeaderOnNewWriterWarnsThenFails) {
 }
 
 // libpng writes nothing for rows before the header is written; the writer
-// refuses them with libpng's text for that case, once, and the same writer
-// then writes the image.
+// refuses them, once, and the same writer then writes the image.
 TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 4, 3);
@@ -31,7 +30,7 @@ TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   ASSERT_TRUE(SetHeader(w));
   EXPECT_FALSE(WriteRows(w));
   EXPECT_EQ(EventTexts(w),
-            std::vector<std::string>{"Error: png_write_info was never called before png_write_row"});
+            std::vector<std::string>{"Error: WriteInfo must come before the rows"});
   host().ClearEvents(w);
   ASSERT_TRUE(WriteInfo(w));
   ASSERT_TRUE(WriteRows(w));
@@ -215,8 +214,14 @@ TEST_F(WriterTest, HandlerReleasingTheWriterIsSafe) {
       {"SetHeader fails", "Error", false, nullptr, setHeader},
       {"WriteInfo warns", "Warning", true,
        [&](REALobject w) {
+         // A background the palette written lacks: WriteInfo warns and
+         // leaves bKGD out.
          ready(w);
-         ASSERT_TRUE(SetResolution(w, 1, 1, 9));  // libpng warns about the unit
+         ASSERT_TRUE(host().Call<bool>(w, kSetBackground, RGB(1, 2, 3)));
+         host().Set(w, kType, 3);
+         ASSERT_TRUE(SetPaletteData(w, Colors({RGB(9, 9, 9)})));
+         ASSERT_TRUE(SetPalette(w));
+         ASSERT_TRUE(SetHeader(w));
        },
        [&](REALobject w) { return WriteInfo(w); }},
       {"WriteRow before WriteInfo", "Error", false, ready,

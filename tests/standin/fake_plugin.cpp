@@ -1,7 +1,6 @@
 // A plugin of the smallest kind, for the host's loading tests: one class
 // with a constructor, a destructor and one method.
-#include "host/abi.h"
-#include "host/plugin_export.h"
+#include "pngzux/abi.h"
 
 namespace {
 

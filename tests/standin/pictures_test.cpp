@@ -202,7 +202,7 @@ TEST(PictureLocks, StrictCounting) {
 
   // A host before 2012.0 takes one unlock after a failed lock, no more.
   host.RefuseLock(picture);
-  EXPECT_FALSE(lock(picture, &description, kPictureDescBitmapContext));
+  EXPECT_FALSE(lock(picture, &description, records::kKindCGBitmapContext));
   unlock(picture);
   EXPECT_TRUE(host.Problems().empty());
   unlock(picture);
@@ -210,7 +210,7 @@ TEST(PictureLocks, StrictCounting) {
   host.RefuseLock(picture, false);
 
   host.Options().version = 2012.0;
-  EXPECT_FALSE(lock(picture, &description, kPictureDescHostRaster));
+  EXPECT_FALSE(lock(picture, &description, records::kKindGdImage));
   unlock(picture);
   EXPECT_TRUE(Mentions(host.TakeProblems(), "was not locked"));
 
@@ -218,8 +218,8 @@ TEST(PictureLocks, StrictCounting) {
   EXPECT_EQ(host.ClearCacheCount(picture), 1);
 
   REALpicture left = host.NewPicture(1, 1);
-  ASSERT_TRUE(lock(left, &description, kPictureDescBitmapContext));
-  ASSERT_TRUE(lock(picture, &description, kPictureDescBitmapContext));
+  ASSERT_TRUE(lock(left, &description, records::kKindCGBitmapContext));
+  ASSERT_TRUE(lock(picture, &description, records::kKindCGBitmapContext));
   host.Release(picture);
   EXPECT_TRUE(Mentions(host.TakeProblems(), "picture 2x2 released while locked"));
   std::vector<std::string> problems = host.Finish();
@@ -235,7 +235,7 @@ TEST(PictureLocks, WritesPastTheLastRowAreFound) {
   REALpicture picture = host.NewPicture(2, 2);
   REALpictureDescription description{};
   Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription")(picture, &description,
-                                                                      kPictureDescBitmapContext);
+                                                                      records::kKindCGBitmapContext);
   auto* context = static_cast<records::BitmapContext*>(description.data);
   static_cast<uint8_t*>(context->data)[context->bytesPerRow * 2] = 0;
   Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);

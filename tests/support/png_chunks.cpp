@@ -70,4 +70,13 @@ std::string MakeChunk(const std::string& type, const std::string& data) {
   return BigEndianBytes(static_cast<uint32_t>(data.size())) + body + BigEndianBytes(static_cast<uint32_t>(crc));
 }
 
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            uLong(bytes.size()), 9);
+  out.resize(size);
+  return out;
+}
+
 }  // namespace pngtest

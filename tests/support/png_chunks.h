@@ -27,4 +27,7 @@ bool ParseChunks(const std::string& png, std::vector<Chunk>* chunks, std::string
 // Length, type, data and CRC (computed) of a new chunk.
 std::string MakeChunk(const std::string& type, const std::string& data);
 
+// The bytes as one zlib stream (level 9), as zTXt, iTXt and iCCP hold them.
+std::string Deflated(const std::string& bytes);
+
 }  // namespace pngtest

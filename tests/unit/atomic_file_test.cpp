@@ -17,8 +17,8 @@
 
 #include "file_util.h"
 #include "temp_folder.h"
-#include "writer/atomic_file.h"
-#include "writer/atomic_file_flow.h"
+#include "platform/atomic_file.h"
+#include "platform/atomic_file_flow.h"
 
 namespace {
 

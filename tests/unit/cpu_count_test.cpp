@@ -1,6 +1,6 @@
 // The usable CPU count: an affinity mask and a cgroup's CPU quota both
 // lower it, the least limit on the way to a hierarchy's root holding.
-#include "host/cpu_count.h"
+#include "platform/cpu_count.h"
 
 #include <gtest/gtest.h>
 #if defined(__linux__)

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "oneshot/picture_data.h"
 #include "picture/gd_image.h"
+#include "plugin/reader_class.h"
 #include "records.h"
-#include "reader/reader.h"
 #include "standin.h"
 #include "writer/writer.h"
 

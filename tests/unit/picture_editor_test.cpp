@@ -6,6 +6,7 @@
 
 #include "host_fixture.h"
 #include "picture/editor.h"
+#include "platform/os.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 #include "picture_util.h"
@@ -58,7 +59,7 @@ struct FormatCase {
   HostKind kind;
   uint32_t alphaInfo;  // desktop pictures only: the bitmap info, byte order included
   bool hasAlpha;
-  int32_t format;  // expected pixelFormat; 0: the picture is refused
+  PixelFormat format;  // expected pixelFormat (unused for a refused picture)
 };
 
 std::string FormatText(const FormatCase& c) {
@@ -111,7 +112,8 @@ TEST_P(PictureFormatTest, WrittenPixelsReadBackThroughEditorAndHost) {
   }
 
   EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture), w), "");
-  const uint8_t fourth = c.format == kPixelHostRaster ? 0 : 255;
+  // libgd's opaque pixels have alpha 0; every other layout's fourth byte is 255.
+  const uint8_t fourth = c.kind == HostKind::Desktop ? 255 : 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x)
       EXPECT_EQ(host().FourthByte(picture, x, y), fourth) << x << "," << y;
@@ -127,8 +129,8 @@ TEST_P(PictureFormatTest, WrittenPixelsReadBackThroughEditorAndHost) {
   EXPECT_EQ(host().RefCount(picture), 1);
   EXPECT_EQ(host().ClearCacheCount(picture), 2);  // reading leaves the cache alone
 
-  EXPECT_EQ(IsDesktop != 0, c.kind == HostKind::Desktop);
-  EXPECT_EQ(IsConsole != 0, c.kind != HostKind::Desktop);
+  EXPECT_EQ(CurrentPictureHost().desktop != 0, c.kind == HostKind::Desktop);
+  EXPECT_EQ(CurrentPictureHost().console != 0, c.kind != HostKind::Desktop);
   host().Release(picture);
 }
 
@@ -147,41 +149,49 @@ TEST_P(PictureRefusedFormatTest, RefusedAndUnlocked) {
     EXPECT_FALSE(host().IsLocked(picture));
     EXPECT_EQ(host().RefCount(picture), 1);
   }
-  EXPECT_TRUE(IsDesktop);  // the lock itself succeeded
+  EXPECT_TRUE(CurrentPictureHost().desktop);  // the lock itself succeeded
   host().Release(picture);
 }
+
+// libgd's native int 0xAARRGGBB, as this machine stores it.
+const PixelFormat kGd = kBigEndian ? PixelFormat::GdArgb : PixelFormat::GdBgra;
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PictureFormatTest,
     ::testing::Values(
-        FormatCase{HostKind::Desktop, 1, false, 1}, FormatCase{HostKind::Desktop, 2, false, 2},
-        FormatCase{HostKind::Desktop, 3, false, 3}, FormatCase{HostKind::Desktop, 4, false, 4},
-        FormatCase{HostKind::Desktop, 5, false, 5}, FormatCase{HostKind::Desktop, 6, false, 6},
-        FormatCase{HostKind::Desktop, 1, true, 1}, FormatCase{HostKind::Desktop, 2, true, 2},
+        FormatCase{HostKind::Desktop, 1, false, PixelFormat::RgbaPremultiplied},
+        FormatCase{HostKind::Desktop, 2, false, PixelFormat::ArgbPremultiplied},
+        FormatCase{HostKind::Desktop, 3, false, PixelFormat::RgbaStraight},
+        FormatCase{HostKind::Desktop, 4, false, PixelFormat::ArgbStraight},
+        FormatCase{HostKind::Desktop, 5, false, PixelFormat::Rgbx},
+        FormatCase{HostKind::Desktop, 6, false, PixelFormat::Xrgb},
+        FormatCase{HostKind::Desktop, 1, true, PixelFormat::RgbaPremultiplied},
+        FormatCase{HostKind::Desktop, 2, true, PixelFormat::ArgbPremultiplied},
         // 32-bit big-endian is the default order; 32-bit little-endian
         // reverses the bytes, which the code carries.
-        FormatCase{HostKind::Desktop, 0x4000 | 1, false, 1},
-        FormatCase{HostKind::Desktop, 0x4000 | 6, false, 6},
-        FormatCase{HostKind::Desktop, 0x4000 | 2, true, 2},
-        FormatCase{HostKind::Desktop, 0x2000 | 1, false, 0x2000 | 1},
-        FormatCase{HostKind::Desktop, 0x2000 | 2, false, 0x2000 | 2},
-        FormatCase{HostKind::Desktop, 0x2000 | 3, false, 0x2000 | 3},
-        FormatCase{HostKind::Desktop, 0x2000 | 4, false, 0x2000 | 4},
-        FormatCase{HostKind::Desktop, 0x2000 | 5, false, 0x2000 | 5},
-        FormatCase{HostKind::Desktop, 0x2000 | 6, false, 0x2000 | 6},
-        FormatCase{HostKind::Desktop, 0x2000 | 1, true, 0x2000 | 1},
-        FormatCase{HostKind::Desktop, 0x2000 | 2, true, 0x2000 | 2},
-        FormatCase{HostKind::Console, 0, false, 8}, FormatCase{HostKind::Console, 0, true, 8},
-        FormatCase{HostKind::Web, 0, false, 8}, FormatCase{HostKind::Web, 0, true, 8}),
+        FormatCase{HostKind::Desktop, 0x4000 | 1, false, PixelFormat::RgbaPremultiplied},
+        FormatCase{HostKind::Desktop, 0x4000 | 6, false, PixelFormat::Xrgb},
+        FormatCase{HostKind::Desktop, 0x4000 | 2, true, PixelFormat::ArgbPremultiplied},
+        FormatCase{HostKind::Desktop, 0x2000 | 1, false, PixelFormat::AbgrPremultiplied},
+        FormatCase{HostKind::Desktop, 0x2000 | 2, false, PixelFormat::BgraPremultiplied},
+        FormatCase{HostKind::Desktop, 0x2000 | 3, false, PixelFormat::AbgrStraight},
+        FormatCase{HostKind::Desktop, 0x2000 | 4, false, PixelFormat::BgraStraight},
+        FormatCase{HostKind::Desktop, 0x2000 | 5, false, PixelFormat::Xbgr},
+        FormatCase{HostKind::Desktop, 0x2000 | 6, false, PixelFormat::Bgrx},
+        FormatCase{HostKind::Desktop, 0x2000 | 1, true, PixelFormat::AbgrPremultiplied},
+        FormatCase{HostKind::Desktop, 0x2000 | 2, true, PixelFormat::BgraPremultiplied},
+        FormatCase{HostKind::Console, 0, false, kGd},
+        FormatCase{HostKind::Console, 0, true, kGd},
+        FormatCase{HostKind::Web, 0, false, kGd}, FormatCase{HostKind::Web, 0, true, kGd}),
     FormatName);
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
-                         ::testing::Values(FormatCase{HostKind::Desktop, 3, true, 0},
-                                           FormatCase{HostKind::Desktop, 4, true, 0},
-                                           FormatCase{HostKind::Desktop, 5, true, 0},
-                                           FormatCase{HostKind::Desktop, 6, true, 0},
-                                           FormatCase{HostKind::Desktop, 0x2000 | 3, true, 0},
-                                           FormatCase{HostKind::Desktop, 0x2000 | 6, true, 0}),
+                         ::testing::Values(FormatCase{HostKind::Desktop, 3, true, PixelFormat::Rgbx},
+                                           FormatCase{HostKind::Desktop, 4, true, PixelFormat::Rgbx},
+                                           FormatCase{HostKind::Desktop, 5, true, PixelFormat::Rgbx},
+                                           FormatCase{HostKind::Desktop, 6, true, PixelFormat::Rgbx},
+                                           FormatCase{HostKind::Desktop, 0x2000 | 3, true, PixelFormat::Rgbx},
+                                           FormatCase{HostKind::Desktop, 0x2000 | 6, true, PixelFormat::Rgbx}),
                          FormatName);
 
 // ---- Cursor and lifecycle

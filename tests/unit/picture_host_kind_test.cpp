@@ -8,7 +8,6 @@
 
 #include "host_fixture.h"
 #include "picture/editor.h"
-#include "picture/desktop_pixels.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 
@@ -49,8 +48,8 @@ TEST_P(PictureHostKindTest, LockKindsFollowTheHostKind) {
       EXPECT_EQ(editor.GetPictureEditor(picture, c.reading, c.writing), c.result);
     }
     EXPECT_EQ(picture_spy::Spy().lockKinds, c.kinds);
-    EXPECT_EQ(IsDesktop != 0, c.desktop);
-    EXPECT_EQ(IsConsole != 0, c.console);
+    EXPECT_EQ(CurrentPictureHost().desktop != 0, c.desktop);
+    EXPECT_EQ(CurrentPictureHost().console != 0, c.console);
 
     picture_spy::Spy().lockKinds.clear();
     REALpicture another = host().NewPicture(2, 2);
@@ -71,9 +70,16 @@ constexpr standin::HostKind Desktop = standin::HostKind::Desktop;
 constexpr standin::HostKind Console = standin::HostKind::Console;
 constexpr standin::HostKind Web = standin::HostKind::Web;
 using K = KindCase;
-// This platform's desktop kind.
-const uint32_t k8 = DesktopPictureKind();
-constexpr uint32_t k10 = kPictureDescHostRaster;
+// This platform's desktop kind: CoreGraphics on macOS, Direct2D's bytes on
+// Windows, cairo elsewhere; console and web hosts' libgd images.
+#if defined(__APPLE__)
+constexpr uint32_t k8 = 8;
+#elif defined(_WIN32)
+constexpr uint32_t k8 = 14;
+#else
+constexpr uint32_t k8 = 12;
+#endif
+constexpr uint32_t k10 = 10;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

@@ -11,7 +11,7 @@
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "coregraphics_record.h"
-#include "picture/host_kind.h"
+#include "picture_host_for_tests.h"
 #include "standin.h"
 
 inline const char* KindName(standin::HostKind kind) {
@@ -31,21 +31,19 @@ inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind
   return KindName(param.param);
 }
 
-// The editor locks desktop pictures as the stand-in makes them: kind 8
-// (through the stand-in's CoreGraphics getters), 14, or this platform's 12.
+// A host of unknown kind whose editors lock desktop pictures as the stand-in
+// makes them: kind 8 (through the stand-in's CoreGraphics getters), 14, or
+// this platform's 12.
 inline void UseDesktopPictures(standin::DesktopPictures pictures) {
   switch (pictures) {
     case standin::DesktopPictures::CoreGraphics:
-      SetDesktopKindForTesting(kPictureDescBitmapContext);
-      gCoreGraphicsForTesting = StandinCoreGraphics();
+      StartPictureHost(*FindPictureKind(PictureKind::CoreGraphics), StandinCoreGraphics);
       break;
     case standin::DesktopPictures::Direct2D:
-      SetDesktopKindForTesting(kPictureDescDirect2D);
-      gCoreGraphicsForTesting = nullptr;
+      StartPictureHost(*FindPictureKind(PictureKind::Direct2D), nullptr);
       break;
     case standin::DesktopPictures::Cairo:
-      SetDesktopKindForTesting(0);
-      gCoreGraphicsForTesting = nullptr;
+      StartPictureHost(*FindPictureKind(PictureKind::Cairo), nullptr);
       break;
   }
 }
@@ -63,7 +61,6 @@ class PictureHostTest : public ::testing::Test {
     host_ = std::make_unique<standin::Host>(options);
     gResolver = standin::Host::Resolver();
     rbversion_rbversion = options.version;
-    ResetHostKindForTesting();
     UseDesktopPictures(options.desktopPictures);
   }
   void FinishHost() {
@@ -72,8 +69,7 @@ class PictureHostTest : public ::testing::Test {
     host_.reset();
     gResolver = nullptr;
     rbversion_rbversion = 0.0;
-    ResetHostKindForTesting();
-    UseDesktopPictures(standin::DesktopPictures::Cairo);
+    UseDesktopPictures(standin::kPlatformDesktopPictures);
   }
 
   standin::Host& host() { return *host_; }

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "host/abi.h"
+#include "pngzux/abi.h"
 #include "host/entry_points.h"
 #include "standin.h"
 

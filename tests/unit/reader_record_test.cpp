@@ -56,7 +56,7 @@ TEST_F(ReaderRecordTest, ARecordNeverSetUpRefusesEverything) {
   EXPECT_FALSE(ReadRGBAbyRow(r));
   EXPECT_FALSE(ReadRGBAbyBlock(r));
   EXPECT_EQ(GetRowBytes(r), 0);
-  EXPECT_EQ(ReadRow(r), nullptr);
+  EXPECT_EQ(ReadNewRow(r), nullptr);
   REALmemoryBlock block = host().NewMemoryBlock(64);
   EXPECT_FALSE(ReadRow(r, block));
   EXPECT_FALSE(ReadRowMaskOnly(r, block));
@@ -87,7 +87,7 @@ void CallBack(REALobject, REALstring) {
   gReentry.anySucceeded |= OpenReadString(r, gReentry.other);
   gReentry.anySucceeded |= ReadPicture(r);
   gReentry.anySucceeded |= ReadRow(r, gReentry.block);
-  REALmemoryBlock fresh = ReadRow(r);
+  REALmemoryBlock fresh = ReadNewRow(r);
   gReentry.anySucceeded |= fresh != nullptr;
   // Queries of what libpng has read need no recovery point.
   RBInteger intent = 5;

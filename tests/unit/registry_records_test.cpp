@@ -6,11 +6,11 @@
 #include <string>
 
 #include "plugin/fix_class.h"
-#include "host/instance.h"
+#include "plugin/instance.h"
 #include "plugin/module_builder.h"
-#include "host/permanent.h"
+#include "plugin/permanent.h"
 #include "plugin/plugin_main.h"
-#include "host/services.h"
+#include "plugin/registry.h"
 #include "host_fixture.h"
 
 extern "C" void REALPluginMain(REALResolver resolver);

@@ -1,7 +1,0 @@
-#ifndef _WIN32
-#include <dlfcn.h>
-
-#include "host/process_functions.h"
-
-void* FindInProcess(const char* name) { return dlsym(RTLD_DEFAULT, name); }
-#endif

@@ -1,0 +1,5 @@
+#ifdef _WIN32
+#include "platform/process_functions.h"
+
+void* FindInProcess(const char*) { return nullptr; }
+#endif
