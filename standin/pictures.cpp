@@ -200,8 +200,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
       picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
       if (!picture->data) break;
-      picture->cgContext =
-          NewBitmapContext(picture->data, size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo);
+      picture->cgContext = NewBitmapContext(picture->data, size_t(width), size_t(height),
+                                            picture->bytesPerRow, style.alphaInfo);
       made = picture->cgContext != nullptr;
       break;
   }

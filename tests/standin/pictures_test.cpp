@@ -149,6 +149,7 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
 
 constexpr int kWordRed = kLittle ? 2 : 1, kWordBlue = kLittle ? 0 : 3, kWordGreen = kLittle ? 1 : 2;
 const auto CG = DesktopPictures::CoreGraphics;
+const auto MacContext = DesktopPictures::BitmapContext;
 INSTANTIATE_TEST_SUITE_P(
     AllLayouts, PictureLayouts,
     ::testing::Values(Layout{"CG1", HostKind::Desktop, CG, 1, 8, 0, 1, 2},
@@ -173,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
                       // A Mac host's own: none skip first, 32-bit little-endian
                       // (its alpha info from the options is not taken).
-                      Layout{"MacContext", HostKind::Desktop, DesktopPictures::BitmapContext, 0x2000 | 6, 8,
-                             2, 1, 0},
+                      Layout{"MacContext", HostKind::Desktop, MacContext, 0x2000 | 6, 8, 2, 1, 0},
                       Layout{"Console", HostKind::Console, CG, 0, 10, kWordRed, kWordGreen, kWordBlue},
                       Layout{"Web", HostKind::Web, CG, 0, 10, kWordRed, kWordGreen, kWordBlue}),
     [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });
@@ -261,8 +261,8 @@ TEST(PictureLocks, StrictCounting) {
 // Real contexts draw into the stand-in's own memory, so its canary still
 // stands behind them.
 TEST(PictureLocks, WritesPastTheLastRowAreFound) {
-  for (DesktopPictures desktop : {CG, DesktopPictures::BitmapContext}) {
-    if (desktop == DesktopPictures::BitmapContext && !standin::kHasBitmapContexts) continue;
+  for (DesktopPictures desktop : {CG, MacContext}) {
+    if (desktop == MacContext && !standin::kHasBitmapContexts) continue;
     HostOptions options;
     options.desktopPictures = desktop;
     Host host(options);
