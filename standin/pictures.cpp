@@ -184,25 +184,25 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
+    case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
       picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
+      if (!picture->data) break;
+      if (style.store == PictureStore::Context) {
+        // A real context over the stand-in's own memory: its canary and
+        // guard page stay behind the last row.
+        picture->cgContext = NewBitmapContext(picture->data, size_t(width), size_t(height),
+                                              picture->bytesPerRow, style.alphaInfo);
+        made = picture->cgContext != nullptr;
+        break;
+      }
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
-      made = picture->data && picture->context;
+      made = picture->context != nullptr;
       if (made) {
         *picture->context = {records::kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
                              size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo};
       }
-      break;
-    case PictureStore::Context:
-      // Over the stand-in's own memory, padded as above, so that its canary
-      // and guard page stay behind the last row.
-      picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
-      if (!picture->data) break;
-      picture->cgContext = NewBitmapContext(picture->data, size_t(width), size_t(height),
-                                            picture->bytesPerRow, style.alphaInfo);
-      made = picture->cgContext != nullptr;
       break;
   }
   if (!made) {
