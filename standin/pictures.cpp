@@ -1,9 +1,10 @@
 // Pictures: libgd images on console and web hosts; on desktop hosts cairo
-// image surfaces, premultiplied BGRA buffers or the CoreGraphics-style
-// record; masks, locks, Graphics and DrawPicture.
+// image surfaces, premultiplied BGRA buffers, CoreGraphics bitmap contexts
+// or the CoreGraphics-style record; masks, locks, Graphics and DrawPicture.
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap_context.h"
 #include "cairo_surface.h"
 #include "gd_raster.h"
 #include "pixel_memory.h"
@@ -39,7 +40,8 @@ Channels ChannelsOf(const PictureStyle& style) {
     case PictureStore::Gd: return NativeWord(false, true, true);
     case PictureStore::Cairo: return NativeWord(true, style.cairoFormat == kCairoARGB32, false);
     case PictureStore::Direct2D: return {2, 1, 0, 3, true, false};  // B G R A bytes
-    case PictureStore::Bitmap: break;
+    case PictureStore::Bitmap:
+    case PictureStore::Context: break;
   }
   // CoreGraphics' alpha info: 1 premultiplied last, 2 premultiplied first,
   // 3 last, 4 first, 5 none (skip last), 6 none (skip first); the byte
@@ -63,6 +65,10 @@ Channels ChannelsOf(const PictureStyle& style) {
 
 // The byte that is neither red, green nor blue.
 int FourthOf(const Channels& c) { return 6 - c.red - c.green - c.blue; }
+
+// A Mac host's bitmap contexts: premultiplied first (2) or none skip first
+// (6), 32-bit little-endian, the order CoreGraphics draws in natively.
+uint32_t MacContextLayout(bool hasAlpha) { return records::kBitmapByteOrder32Little | (hasAlpha ? 2 : 6); }
 
 }  // namespace
 
@@ -96,6 +102,9 @@ PictureStyle State::NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const {
                                                  : kCairoRGB24;
   } else if (options.desktopPictures == DesktopPictures::Direct2D) {
     style.store = PictureStore::Direct2D;
+  } else if (options.desktopPictures == DesktopPictures::BitmapContext) {
+    style.store = PictureStore::Context;
+    style.alphaInfo = MacContextLayout(hasAlpha);
   } else {
     style.store = PictureStore::Bitmap;
     style.alphaInfo = alphaInfo;
@@ -175,11 +184,21 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
+    case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
       picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
+      if (!picture->data) break;
+      if (style.store == PictureStore::Context) {
+        // A real context over the stand-in's own memory: its canary and
+        // guard page stay behind the last row.
+        picture->cgContext = NewBitmapContext(picture->data, size_t(width), size_t(height),
+                                              picture->bytesPerRow, style.alphaInfo);
+        made = picture->cgContext != nullptr;
+        break;
+      }
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
-      made = picture->data && picture->context;
+      made = picture->context != nullptr;
       if (made) {
         *picture->context = {records::kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
                              size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo};
@@ -195,6 +214,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
 }
 
 void State::FreePictureMemory(PictureObject* picture) {
+  // Contexts go before the memory they draw into.
+  FreeBitmapContext(picture->cgContext);
   FreeCairoContext(picture->cairo);
   FreeGdImage(picture->gd, kCanarySize);
   FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize);
@@ -203,6 +224,7 @@ void State::FreePictureMemory(PictureObject* picture) {
   picture->gd = nullptr;
   picture->data = nullptr;
   picture->context = nullptr;
+  picture->cgContext = nullptr;
   picture->rowTable = nullptr;
 }
 
@@ -261,6 +283,7 @@ PictureObject* Mask(State& s, PictureObject* picture, bool create) {
   PictureStyle style = picture->style;
   style.hasAlpha = false;
   if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
+  if (style.store == PictureStore::Context) style.alphaInfo = MacContextLayout(false);
   PictureObject* mask = s.MakePicture(picture->width, picture->height, style, Pixel{0, 0, 0});
   if (!mask) return nullptr;
   mask->isMask = true;
@@ -294,7 +317,8 @@ uint32_t KindOf(const PictureObject* picture) {
     case PictureStore::Gd: return records::kKindGdImage;
     case PictureStore::Cairo: return records::kKindCairo;
     case PictureStore::Direct2D: return records::kKindDirect2D;
-    case PictureStore::Bitmap: break;
+    case PictureStore::Bitmap:
+    case PictureStore::Context: break;
   }
   return records::kKindCGBitmapContext;
 }
@@ -304,6 +328,7 @@ void* LockedData(const PictureObject* picture) {
     case PictureStore::Gd: return picture->gd;
     case PictureStore::Cairo: return picture->cairo;
     case PictureStore::Direct2D: return picture->data;
+    case PictureStore::Context: return picture->cgContext;
     case PictureStore::Bitmap: break;
   }
   return picture->context;

@@ -45,17 +45,21 @@ class PictureRows {
 
 enum class HostKind { Desktop, Console, Web };
 // What a desktop host's pictures are: Linux's cairo image surfaces (kind 12),
-// Windows' premultiplied BGRA buffers (kind 14), or the stand-in's record
-// for macOS' bitmap contexts (kind 8).
-enum class DesktopPictures { Cairo, Direct2D, CoreGraphics };
+// Windows' premultiplied BGRA buffers (kind 14), macOS' real CoreGraphics
+// bitmap contexts (kind 8, only on macOS), or the stand-in's CoreGraphics-
+// style record (kind 8 on every platform, read through the unit tests' own
+// getters: every layout a context may have, refused ones included).
+enum class DesktopPictures { Cairo, Direct2D, CoreGraphics, BitmapContext };
 #if defined(_WIN32)
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Direct2D;
-// No cairo for Windows targets: their desktop pictures are kind 14 buffers.
-constexpr bool kHasCairoPictures = false;
+#elif defined(__APPLE__)
+constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::BitmapContext;
 #else
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Cairo;
-constexpr bool kHasCairoPictures = true;
 #endif
+// Cairo pictures are Linux's, real bitmap contexts macOS'.
+constexpr bool kHasCairoPictures = kPlatformDesktopPictures == DesktopPictures::Cairo;
+constexpr bool kHasBitmapContexts = kPlatformDesktopPictures == DesktopPictures::BitmapContext;
 
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
@@ -67,10 +71,12 @@ struct HostOptions {
   // bitmap-context alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be
   // set to see them refused), with CoreGraphics' byte order bits where
   // wanted (0x2000 32-bit little-endian, 0x4000 32-bit big-endian), and
-  // HasAlphaChannel (of every kind).
+  // HasAlphaChannel (of every kind). Real bitmap contexts take the layout a
+  // Mac host's have instead: premultiplied first with an alpha channel, none
+  // skip first without, both 32-bit little-endian (B, G, R, A in memory).
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
-  // What desktop bitmap contexts report as bits per pixel (the pixels are
+  // What CoreGraphics-style records report as bits per pixel (the pixels are
   // always 4 bytes): set it to see a context of another depth refused.
   size_t bitsPerPixel = 32;
   // cairo_format_t of cairo pictures; -1: ARGB32 with an alpha channel,
@@ -333,7 +339,7 @@ class Host {
 
   // ---- Pictures (one reference for the test)
   // Desktop pictures are of the options' desktopPictures (CoreGraphics-style
-  // ones in the given alpha-info layout, byte order bits included;
+  // records in the given alpha-info layout, byte order bits included;
   // alphaInfo 0 takes the host's
   // default); console and web pictures are libgd images whose rows are
   // separate allocations. New pictures are white and opaque.

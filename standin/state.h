@@ -43,8 +43,9 @@ struct FolderItemObject : Handle {
   std::string path;
 };
 
-// How a picture keeps its pixels: what its lock hands out.
-enum class PictureStore { Bitmap, Cairo, Direct2D, Gd };
+// How a picture keeps its pixels: what its lock hands out. Bitmap is the
+// CoreGraphics-style record, Context a real CoreGraphics bitmap context.
+enum class PictureStore { Bitmap, Context, Cairo, Direct2D, Gd };
 
 // Byte positions of a pixel's channels (alpha -1: no alpha byte) and what
 // its alpha means.
@@ -56,7 +57,7 @@ struct Channels {
 
 struct PictureStyle {
   PictureStore store = PictureStore::Bitmap;
-  uint32_t alphaInfo = 5;  // Bitmap
+  uint32_t alphaInfo = 5;  // Bitmap, Context: the CGBitmapInfo
   int cairoFormat = 1;     // Cairo
   bool hasAlpha = false;
 };
@@ -65,10 +66,12 @@ struct PictureObject : Handle {
   int width = 0, height = 0;
   PictureStyle style;
   Channels channels{};
-  // Bitmap, Cairo, Direct2D: one block of bytesPerRow * height (+ canary).
+  // Bitmap, Context, Cairo, Direct2D: one block of bytesPerRow * height
+  // (+ canary).
   uint8_t* data = nullptr;
   size_t bytesPerRow = 0;
   records::BitmapContext* context = nullptr;  // Bitmap
+  void* cgContext = nullptr;                  // Context: the CGContextRef
   void* cairo = nullptr;                      // Cairo: the cairo_t
   // Gd: libgd's image and its row table, one allocation per row.
   void* gd = nullptr;
