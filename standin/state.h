@@ -102,8 +102,8 @@ struct ArrayObject : Handle {
   std::vector<RBColor> colors;
   std::vector<RBInteger> integers;
   std::vector<REALobject> objects;  // each also in holds
-  void* storage = nullptr;  // element storage behind word 7 (old hosts)
-  int shrinkAfter = -1;     // reads left before the last element goes
+  void* storage = nullptr;          // element storage behind word 7 (old hosts)
+  int shrinkAfter = -1;             // reads left before the last element goes
   RBInteger Count() const;
 };
 
@@ -174,8 +174,7 @@ struct State : Ledger {
   bool CanaryIntact(const uint8_t* end) const;
   void CheckCanaries(Handle* handle, const char* when);
   int ClassIndex(const std::string& name, bool extension) const;
-  bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out,
-                    const char* who);
+  bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out, const char* who);
 
  protected:
   void Dying(Handle* handle) override;
@@ -188,6 +187,22 @@ extern State* gState;
 
 // The entry points the resolver answers, by name; each file adds its own.
 using EntryTable = std::map<std::string, void*>;
+
+// An entry point as the resolver answers it: F under the host's lock.
+template <auto F>
+struct GatedEntry;
+template <typename R, typename... A, R (*F)(A...)>
+struct GatedEntry<F> {
+  static R Call(A... args) {
+    std::optional<HostGate> gate;
+    if (gState) gate.emplace(gState->gate);
+    return F(args...);
+  }
+};
+template <auto F>
+void* Gated() {
+  return reinterpret_cast<void*>(&GatedEntry<F>::Call);
+}
 void AddObjectEntries(EntryTable& table);
 void AddRegistrationEntries(EntryTable& table);
 void AddStringEntries(EntryTable& table);

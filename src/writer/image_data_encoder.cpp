@@ -34,6 +34,7 @@ void ImageDataEncoder::StopWorkers() {
     if (t.joinable()) t.join();
   }
   workers_.clear();
+  lease_.reset();
 }
 
 bool ImageDataEncoder::Start(const ImageDataRows& rows, const DeflateSettings& settings, unsigned threads,
@@ -90,14 +91,18 @@ bool ImageDataEncoder::StartSingle() {
   return true;
 }
 
+// As many as the process's budget gives now: the strips are the same
+// whatever the count, and the caller compresses what no worker claims.
 void ImageDataEncoder::StartWorkers(unsigned count) {
   try {
-    workers_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
+    lease_ = std::make_unique<WorkerLease>(count);
+    workers_.reserve(lease_->Count());
+    for (unsigned i = 0; i < lease_->Count(); ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
   } catch (...) {
     // No thread, or no room to keep one: those started and the caller
     // share the work.
   }
+  if (lease_) lease_->Keep(static_cast<unsigned>(workers_.size()));
 }
 
 // Probes at the middle of kProbeCount equal parts of the data, on the

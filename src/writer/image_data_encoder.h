@@ -24,10 +24,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "threads/worker_budget.h"
 #include "writer/deflate_settings.h"
 #include "writer/image_data_rows.h"
 
@@ -128,8 +130,8 @@ class ImageDataEncoder {
   // Probes: rows compressed only to measure how well the image compresses.
   std::vector<Probe> probes_;
   std::atomic<size_t> nextProbe_{0};
-  size_t probesDone_ = 0;    // under mutex_
-  bool planned_ = false;      // under mutex_: strips_ are cut, or there are none
+  size_t probesDone_ = 0;  // under mutex_
+  bool planned_ = false;   // under mutex_: strips_ are cut, or there are none
   std::condition_variable planChanged_;
 
   // Strips.
@@ -144,5 +146,6 @@ class ImageDataEncoder {
   std::mutex mutex_;
   std::condition_variable stripDone_;
   std::vector<std::thread> workers_;
+  std::unique_ptr<WorkerLease> lease_;  // the workers_' places in the process's budget
   Workspace callerSpace_;
 };
