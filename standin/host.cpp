@@ -195,6 +195,7 @@ bool Only32Bit(const std::string& name) {
 
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
+  const HostGate gate(gState->gate);
   std::string key = name;
   gState->queries.push_back(key);
   if (gState->disabled.count(key)) return nullptr;
@@ -485,10 +486,20 @@ void* Host::Require(void* function, const std::string& declaration) {
 std::vector<RaisedException> Host::TakeExceptions() {
   const HostGate gate(state_->gate);
   State& s = *state_;
+  // The calling thread's: a host raises an exception on the thread whose
+  // call raised it.
   std::vector<RaisedException> taken;
-  taken.swap(s.raised);
   std::vector<REALobject> held;
-  held.swap(s.pendingExceptions);
+  std::vector<State::Raised> others;
+  for (State::Raised& r : s.raised) {
+    if (r.thread == std::this_thread::get_id()) {
+      taken.push_back(r.exception);
+      held.push_back(r.object);
+    } else {
+      others.push_back(r);
+    }
+  }
+  s.raised.swap(others);
   for (REALobject exception : held) s.ReleaseAny(exception, "TakeExceptions");
   return taken;
 }
@@ -572,9 +583,12 @@ std::vector<std::string> Host::Finish() {
   for (void* ref : adopted)
     if (ref) s.ReleaseAny(ref, "Finish (adopted reference)");
 
-  for (const RaisedException& e : s.raised)
+  for (const State::Raised& r : s.raised) {
+    const RaisedException& e = r.exception;
     Problem("exception nobody took: " + e.className + (e.hasMessage ? ": " + e.message : ""));
-  TakeExceptions();
+  }
+  for (const State::Raised& r : s.raised) s.ReleaseAny(r.object, "Finish (an exception nobody took)");
+  s.raised.clear();
 
   for (auto& entry : s.stringData) {
     Problem("string data never disposed: \"" +

@@ -213,9 +213,8 @@ void RaiseException(REALobject object) {
     raised.message.assign(message->bytes, static_cast<size_t>(message->length));
     raised.messageEncoding = message->encoding;
   }
-  s.raised.push_back(raised);
+  s.raised.push_back({std::this_thread::get_id(), raised, object});
   s.Retain(exception);
-  s.pendingExceptions.push_back(object);
 }
 
 // ---- Properties by name

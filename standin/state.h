@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -144,8 +145,13 @@ struct State : Ledger {
   std::vector<RegisteredEvent> events;  // by global event index
   std::set<std::string> typeTokens;     // what pluginObjectType answers
 
-  std::vector<RaisedException> raised;
-  std::vector<REALobject> pendingExceptions;  // held until taken
+  // Each raised on the thread that made the call, and taken there.
+  struct Raised {
+    std::thread::id thread;
+    RaisedException exception;
+    REALobject object;  // held until taken
+  };
+  std::vector<Raised> raised;
   std::set<std::string> refusedClasses;
 
   std::map<RBWord, StringDataBuffer> stringData;  // live records by tag

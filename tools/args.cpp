@@ -28,9 +28,14 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
     if (!values.empty()) each_[arg].push_back(values[0]);
     given_[arg] = values;
   }
-  if (positionals_.size() != positionals)
-    throw UsageError("expected " + std::to_string(positionals) + " file argument" +
-                     (positionals == 1 ? "" : "s") + ", got " + std::to_string(positionals_.size()));
+  if (positionals != kCountedLater) ExpectPositionals(positionals);
+}
+
+void Arguments::ExpectPositionals(size_t count) const {
+  if (count == 0 && positionals_.empty()) throw UsageError("expected file arguments, got none");
+  if (count != 0 && positionals_.size() != count)
+    throw UsageError("expected " + std::to_string(count) + " file argument" + (count == 1 ? "" : "s") +
+                     ", got " + std::to_string(positionals_.size()));
 }
 
 const std::vector<std::string>& Arguments::Each(const std::string& name) const {
