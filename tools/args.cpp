@@ -31,9 +31,12 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
   if (positionals != kCountedLater) ExpectPositionals(positionals);
 }
 
+void Arguments::ExpectSomePositionals() const {
+  if (positionals_.empty()) throw UsageError("expected file arguments, got none");
+}
+
 void Arguments::ExpectPositionals(size_t count) const {
-  if (count == 0 && positionals_.empty()) throw UsageError("expected file arguments, got none");
-  if (count != 0 && positionals_.size() != count)
+  if (positionals_.size() != count)
     throw UsageError("expected " + std::to_string(count) + " file argument" + (count == 1 ? "" : "s") +
                      ", got " + std::to_string(positionals_.size()));
 }

@@ -28,8 +28,9 @@ class Arguments {
   // Throws UsageError for an unknown option, a missing option value or the
   // wrong number of positional arguments. "--" ends the options.
   Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options, size_t positionals);
-  // UsageError unless there are exactly `count` (0: at least one).
+  // UsageError unless there are exactly `count`; at least one.
   void ExpectPositionals(size_t count) const;
+  void ExpectSomePositionals() const;
   size_t PositionalCount() const { return positionals_.size(); }
   const std::vector<std::string>& Positionals() const { return positionals_; }
 

@@ -36,7 +36,7 @@ bool IsBatch(const Arguments& parsed) {
 void RunBatch(CommandContext& context, const Arguments& parsed, const char* command, const char* extension,
               const std::function<void(Session&, const std::string&, const std::string&)>& one) {
   if (!parsed.Has(kOutDirOption.name)) throw UsageError("--jobs needs --out-dir");
-  parsed.ExpectPositionals(0);
+  parsed.ExpectSomePositionals();
   const long long jobs = parsed.Integer(kJobsOption.name, 1, kMostJobs, 1);
   const std::string folder = parsed.Value(kOutDirOption.name);
   const std::vector<std::string>& inputs = parsed.Positionals();

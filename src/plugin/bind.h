@@ -105,12 +105,18 @@ struct Hold {
 // Holds the record for the calling host thread while its entry runs: a
 // second thread's call is refused with Error (its result neutral) rather
 // than run on a record in use. A call from a handler on the same thread
-// goes on to the record's own busy rules.
-template <typename Record>
+// goes on to the record's own busy rules. With keepAlive, the object is
+// also held for the call (Hold); it is let go only after the record is
+// given back, as a handler may have dropped the last reference.
+template <typename Record, bool keepAlive>
 struct Claim {
   explicit Claim(const Record& record) : claim(ClaimOf(record)) {
     if (claim) taken = claim->Take();
-    if (taken == EntryClaim::Taken::kRefused) RaiseInUseElsewhere(*claim);
+    if (taken == EntryClaim::Taken::kRefused) {
+      RaiseInUseElsewhere(*claim);
+    } else if constexpr (keepAlive) {
+      hold.emplace(record);
+    }
   }
   ~Claim() {
     if (taken == EntryClaim::Taken::kFirst) claim->Give();
@@ -125,6 +131,7 @@ struct Claim {
   }
   EntryClaim* claim;
   EntryClaim::Taken taken = EntryClaim::Taken::kNested;
+  std::optional<Hold<Record>> hold;  // destroyed after ~Claim's body
 };
 
 template <typename R>
@@ -148,9 +155,8 @@ struct EntryOf<Operation, R(REALobject, A...), std::tuple<Rules...>> {
   static R Call(REALobject self, A... args) {
     if ((Rules::Refused(args...) || ...)) return Neutral<R>();
     Record& record = Instance<Record>::Of(self);
-    const Claim<Record> claim(record);
+    const Claim<Record, true> claim(record);
     if (claim.Refused()) return Neutral<R>();
-    const Hold<Record> hold(record);
     if constexpr (std::is_void_v<R>) {
       Operation(record, args...);
     } else {
@@ -165,7 +171,7 @@ struct GetterOf {
   static_assert(std::tuple_size_v<typename Op::Arguments> == 0, "a getter takes the record alone");
   static typename Op::Result Get(REALobject self, RBInteger) {
     auto& record = Instance<typename Op::RecordType>::Of(self);
-    const Claim<typename Op::RecordType> claim(record);
+    const Claim<typename Op::RecordType, false> claim(record);
     if (claim.Refused()) return Neutral<typename Op::Result>();
     return Operation(record);
   }
@@ -178,7 +184,7 @@ struct SetterOf {
   static_assert(std::tuple_size_v<typename Op::Arguments> == 1, "a setter takes the record and the value");
   static void Set(REALobject self, RBInteger, Value value) {
     auto& record = Instance<typename Op::RecordType>::Of(self);
-    const Claim<typename Op::RecordType> claim(record);
+    const Claim<typename Op::RecordType, false> claim(record);
     if (!claim.Refused()) Operation(record, value);
   }
 };
@@ -189,12 +195,12 @@ struct FieldOf {
   using Value = typename M::Type;
   static Value Get(REALobject self, RBInteger) {
     auto& record = Instance<typename M::RecordType>::Of(self);
-    const Claim<typename M::RecordType> claim(record);
+    const Claim<typename M::RecordType, false> claim(record);
     return claim.Refused() ? Value{} : record.*Member;
   }
   static void Set(REALobject self, RBInteger, Value value) {
     auto& record = Instance<typename M::RecordType>::Of(self);
-    const Claim<typename M::RecordType> claim(record);
+    const Claim<typename M::RecordType, false> claim(record);
     if (!claim.Refused()) record.*Member = value;
   }
 };
