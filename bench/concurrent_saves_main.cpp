@@ -1,7 +1,9 @@
 // Eight host threads saving at once against the same eight saves one after
 // another, on the stand-in host: the total wall time of each, and the most
 // threads the process had alive while the eight ran (sampled from
-// /proc/self/status; the sampling thread itself left out). With one budget
+// /proc/self/status; the sampling thread itself left out), and of those
+// the plugin's workers: less the threads alive before (the main thread and
+// the stand-in host's own pool) and the eight saving threads. With one budget
 // of worker threads the eight share the cores rather than each starting a
 // thread per core.
 //   pngzux_concurrent_saves [--size=4096] [--saves=8] [--repetitions=3]
@@ -16,8 +18,8 @@
 #include <vector>
 
 #include "images.h"
-#include "plugin.h"
 #include "platform/cpu_count.h"
+#include "plugin.h"
 
 namespace {
 
@@ -71,11 +73,12 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> oneByOne, atOnce;
-  int mostThreads = 0;
+  int mostThreads = 0, before = 0;
   for (int r = 0; r < repetitions; ++r) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < saves; ++i) save(i);
     oneByOne.push_back(Since(start));
+    before = std::max(before, ThreadsAlive());
 
     std::atomic<bool> running{true};
     std::thread sampler([&] {
@@ -96,13 +99,14 @@ int main(int argc, char** argv) {
   std::sort(oneByOne.begin(), oneByOne.end());
   std::sort(atOnce.begin(), atOnce.end());
   const double one = oneByOne[oneByOne.size() / 2], all = atOnce[atOnce.size() / 2];
-  std::printf("| %u² RGB saves | cores | one after another s | at once s | at once / one after another | "
-              "most threads alive | limit (cores + %d) |\n",
-              size, saves);
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| %u² RGB saves | cores | one after another s | at once s | at once / one after another | "
+      "most threads alive | the host's own before | the plugin's workers at most | cores + %d |\n",
+      size, saves);
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   const unsigned cores = UsableCpuCount();
-  std::printf("| %d | %u | %.2f | %.2f | %.2f | %d | %u |\n", saves, cores, one, all, all / one, mostThreads,
-              cores + unsigned(saves));
+  std::printf("| %d | %u | %.2f | %.2f | %.2f | %d | %d | %d | %u |\n", saves, cores, one, all, all / one,
+              mostThreads, before, mostThreads - before - saves, cores + unsigned(saves));
   for (const std::string& problem : plugin.Finish()) std::fprintf(stderr, "host: %s\n", problem.c_str());
   return 0;
 }

@@ -27,6 +27,12 @@ WorkerLease::WorkerLease(unsigned wanted) : count_(Take(wanted)) {}
 
 WorkerLease::~WorkerLease() { Keep(0); }
 
+unsigned WorkerLease::Add(unsigned wanted) {
+  const unsigned more = Take(wanted);
+  count_ += more;
+  return more;
+}
+
 void WorkerLease::Keep(unsigned used) {
   if (used >= count_) return;
   gLeased.fetch_sub(count_ - used, std::memory_order_relaxed);

@@ -5,7 +5,9 @@
 // busy too. One call alone gets every core; eight host threads saving at
 // once share them instead of each starting one thread per core. A lease
 // never waits: what the budget cannot give now, the calling thread does
-// itself, so no work ever waits for a thread that cannot start.
+// itself, so no work ever waits for a thread that cannot start. A long
+// job may ask again as it goes (Add), taking the workers that other calls
+// have given back meanwhile.
 #pragma once
 
 class WorkerLease {
@@ -17,6 +19,8 @@ class WorkerLease {
   WorkerLease& operator=(const WorkerLease&) = delete;
 
   unsigned Count() const { return count_; }
+  // Up to `wanted` more, as many as have come free since; how many.
+  unsigned Add(unsigned wanted);
   // Gives back what was leased beyond `used` (a thread that did not start).
   void Keep(unsigned used);
 

@@ -110,6 +110,9 @@ class ImageDataEncoder {
   bool CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
                     uint64_t inputLimit = UINT64_MAX, bool asInOneStream = false);
   void WorkerLoop();
+  // More workers, up to those asked for at the start, when the budget has
+  // some free again and strips are left to take.
+  void TopUpWorkers();
 
   ImageDataRows rows_;
   DeflateSettings settings_{};
@@ -147,5 +150,6 @@ class ImageDataEncoder {
   std::condition_variable stripDone_;
   std::vector<std::thread> workers_;
   std::unique_ptr<WorkerLease> lease_;  // the workers_' places in the process's budget
+  unsigned wantedWorkers_ = 0;
   Workspace callerSpace_;
 };
