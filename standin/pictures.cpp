@@ -29,8 +29,8 @@ bool BigEndian() {
 
 // Byte positions of a native-endian 32-bit word 0xAARRGGBB.
 Channels NativeWord(bool premultiplied, bool hasAlphaByte, bool gd) {
-  Channels c = BigEndian() ? Channels{1, 2, 3, 0, premultiplied, gd}
-                           : Channels{2, 1, 0, 3, premultiplied, gd};
+  Channels c =
+      BigEndian() ? Channels{1, 2, 3, 0, premultiplied, gd} : Channels{2, 1, 0, 3, premultiplied, gd};
   if (!hasAlphaByte) c.alpha = -1;
   return c;
 }
@@ -123,9 +123,9 @@ void FillPattern(const Channels& c, Pixel fill, uint8_t (&pattern)[4]) {
 
 }  // namespace
 
-PictureObject* State::MakePicture(int width, int height, const PictureStyle& style, std::optional<Pixel> fill) {
-  if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture)
-    return nullptr;
+PictureObject* State::MakePicture(int width, int height, const PictureStyle& style,
+                                  std::optional<Pixel> fill) {
+  if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture) return nullptr;
   void* block = calloc(1, 16);
   if (!block) return nullptr;
   auto picture = std::make_unique<PictureObject>();
@@ -200,8 +200,13 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
       made = picture->context != nullptr;
       if (made) {
-        *picture->context = {records::kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
-                             size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo};
+        *picture->context = {records::kBitmapContextMagic,
+                             picture->data,
+                             host->Options().bitsPerPixel,
+                             size_t(width),
+                             size_t(height),
+                             picture->bytesPerRow,
+                             style.alphaInfo};
       }
       break;
   }
@@ -279,7 +284,8 @@ REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
 }
 
 PictureObject* Mask(State& s, PictureObject* picture, bool create) {
-  if (picture->mask || !create) return picture->mask ? static_cast<PictureObject*>(s.Find(picture->mask)) : nullptr;
+  if (picture->mask || !create)
+    return picture->mask ? static_cast<PictureObject*>(s.Find(picture->mask)) : nullptr;
   PictureStyle style = picture->style;
   style.hasAlpha = false;
   if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
@@ -384,12 +390,12 @@ void PictureClearCache(REALpicture handle) {
 }  // namespace
 
 void AddPictureEntries(EntryTable& table) {
-  table["newPicture"] = reinterpret_cast<void*>(&NewPicture);
-  table["REALGetPictureMask"] = reinterpret_cast<void*>(&GetPictureMask);
-  table["pluginPictureGraphicsGetter"] = reinterpret_cast<void*>(&GraphicsGetter);
-  table["REALLockPictureDescription"] = reinterpret_cast<void*>(&LockPictureDescription);
-  table["unlockPictureDescription"] = reinterpret_cast<void*>(&UnlockPictureDescription);
-  table["REALPictureClearCache"] = reinterpret_cast<void*>(&PictureClearCache);
+  table["newPicture"] = Gated<&NewPicture>();
+  table["REALGetPictureMask"] = Gated<&GetPictureMask>();
+  table["pluginPictureGraphicsGetter"] = Gated<&GraphicsGetter>();
+  table["REALLockPictureDescription"] = Gated<&LockPictureDescription>();
+  table["unlockPictureDescription"] = Gated<&UnlockPictureDescription>();
+  table["REALPictureClearCache"] = Gated<&PictureClearCache>();
 }
 
 }  // namespace detail
@@ -416,6 +422,7 @@ REALpicture NewTestPicture(State& s, const HostOptions& options, const char* who
 }  // namespace
 
 REALpicture Host::NewPicture(int width, int height, uint32_t alphaInfo, bool hasAlpha) {
+  const HostGate gate(state_->gate);
   return NewTestPicture(*state_, options_, "NewPicture", width, height, alphaInfo, hasAlpha,
                         Pixel{255, 255, 255});
 }
@@ -425,8 +432,8 @@ namespace {
 PictureObject* At(State& s, REALpicture handle, int x, int y, const char* who) {
   auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, who);
   if (picture && (x < 0 || y < 0 || x >= picture->width || y >= picture->height)) {
-    s.Problem(std::string(who) + ": (" + std::to_string(x) + ", " + std::to_string(y) +
-              ") outside " + s.Describe(picture));
+    s.Problem(std::string(who) + ": (" + std::to_string(x) + ", " + std::to_string(y) + ") outside " +
+              s.Describe(picture));
     return nullptr;
   }
   return picture;
@@ -435,25 +442,30 @@ PictureObject* At(State& s, REALpicture handle, int x, int y, const char* who) {
 }  // namespace
 
 int Host::Width(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "Width");
   return picture ? picture->width : 0;
 }
 
 int Host::Height(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "Height");
   return picture ? picture->height : 0;
 }
 
 Pixel Host::GetPixel(REALpicture handle, int x, int y) const {
+  const HostGate gate(state_->gate);
   PictureObject* picture = At(*state_, handle, x, y, "GetPixel");
   return picture ? ReadPixel(picture, x, y) : Pixel{0, 0, 0};
 }
 
 void Host::SetPixel(REALpicture handle, int x, int y, Pixel value) {
+  const HostGate gate(state_->gate);
   if (PictureObject* picture = At(*state_, handle, x, y, "SetPixel")) WritePixel(picture, x, y, value);
 }
 
 uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
+  const HostGate gate(state_->gate);
   PictureObject* picture = At(*state_, handle, x, y, "FourthByte");
   if (!picture) return 0;
   const uint8_t* p = PixelAddress(picture, x, y);
@@ -461,16 +473,19 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
 }
 
 RBInteger Host::HorizontalResolution(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
 RBInteger Host::VerticalResolution(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;
 }
 
 REALpicture Host::MaskOf(REALpicture handle, bool create) {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "MaskOf");
   if (!picture) return nullptr;
   PictureObject* mask = Mask(*state_, picture, create);
@@ -478,16 +493,19 @@ REALpicture Host::MaskOf(REALpicture handle, bool create) {
 }
 
 void Host::RefuseLock(REALpicture handle, bool refuse) {
+  const HostGate gate(state_->gate);
   if (auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "RefuseLock"))
     picture->refuseLock = refuse;
 }
 
 int Host::ClearCacheCount(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = static_cast<PictureObject*>(state_->Find(handle));
   return picture && picture->kind == Kind::Picture ? picture->clearCache : 0;
 }
 
 bool Host::IsLocked(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = static_cast<PictureObject*>(state_->Find(handle));
   return picture && picture->kind == Kind::Picture && picture->alive && picture->locks > 0;
 }
@@ -531,7 +549,8 @@ void ReadWords(const uint8_t* p, uint8_t* out, int width, const Channels& c) {
       a7 = a7 > 127 ? 127 : a7;
       alpha = 255 - ((a7 << 1) + (a7 >> 6));
     }
-    StoreWord(out, Byte(w, r) << Shift(0) | Byte(w, g) << Shift(1) | Byte(w, b) << Shift(2) | alpha << Shift(3));
+    StoreWord(out,
+              Byte(w, r) << Shift(0) | Byte(w, g) << Shift(1) | Byte(w, b) << Shift(2) | alpha << Shift(3));
   }
 }
 
@@ -695,28 +714,37 @@ void PictureRows::ReadMask(int y, uint8_t* out, int channels) const {
     return;
   }
   out += channels - 1;
-  for (int x = 0; x < picture_->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
+  for (int x = 0; x < picture_->width; ++x, p += 4, out += channels)
+    *out = static_cast<uint8_t>(255 - p[red]);
 }
 
 PictureRows Host::Rows(REALpicture handle) {
+  const HostGate gate(state_->gate);
   return PictureRows(state_.get(), state_->LiveAs<PictureObject>(handle, Kind::Picture, "Rows"));
 }
 
 REALpicture Host::NewPictureToFill(int width, int height) {
+  const HostGate gate(state_->gate);
   return NewTestPicture(*state_, options_, "NewPictureToFill", width, height, 0, false, std::nullopt);
 }
 
 void Host::WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels) {
-  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "WriteRow")).Write(y, pixels, channels);
+  const HostGate gate(state_->gate);
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "WriteRow"))
+      .Write(y, pixels, channels);
 }
 void Host::ReadRow(REALpicture picture, int y, uint8_t* out, int channels) const {
-  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "ReadRow")).Read(y, out, channels);
+  const HostGate gate(state_->gate);
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "ReadRow"))
+      .Read(y, out, channels);
 }
 void Host::WriteMaskRow(REALpicture mask, int y, const uint8_t* pixels, int channels) {
+  const HostGate gate(state_->gate);
   PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "WriteMaskRow"))
       .WriteMask(y, pixels, channels);
 }
 void Host::ReadMaskRow(REALpicture mask, int y, uint8_t* out, int channels) const {
+  const HostGate gate(state_->gate);
   PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "ReadMaskRow"))
       .ReadMask(y, out, channels);
 }

@@ -21,7 +21,7 @@ namespace standin {
 namespace detail {
 struct State;
 struct PictureObject;
-}
+}  // namespace detail
 
 // One picture's rows for bulk work, the picture looked up once: its calls
 // may run on several threads at once, each on rows of its own. Valid while
@@ -211,9 +211,10 @@ class Host {
   void Release(REALstring string);
   template <typename T>
   T Adopt(T ref) {
-    adopted_.push_back(reinterpret_cast<void*>(ref));
+    AdoptReference(reinterpret_cast<void*>(ref));
     return ref;
   }
+  void AdoptReference(void* ref);
   RBInteger RefCount(REALobject object) const;
   RBInteger RefCount(REALstring string) const;
   bool IsAlive(REALobject object) const;
@@ -255,13 +256,13 @@ class Host {
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, REALobject, A...>>>
   auto Call(REALobject object, const pngzux::Method<Signature>& method, A... args) {
-    auto f = reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
+    auto f =
+        reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
     return f(object, args...);
   }
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, A...>>>
-  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method,
-                  A... args) {
+  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method, A... args) {
     auto f = reinterpret_cast<Signature*>(
         Require(FindSharedMethod(className, method.declaration), method.declaration));
     return f(args...);
@@ -274,10 +275,9 @@ class Host {
   }
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, REALfolderItem, A...>>>
-  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method,
-                     A... args) {
-    auto f = reinterpret_cast<Signature*>(
-        Require(FindExtensionMethod(method.declaration), method.declaration));
+  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method, A... args) {
+    auto f =
+        reinterpret_cast<Signature*>(Require(FindExtensionMethod(method.declaration), method.declaration));
     return f(file, args...);
   }
 
@@ -297,18 +297,25 @@ class Host {
   // call's argument does).
   template <typename T>
   T Get(REALobject object, const pngzux::Property<T>& property) {
-    if constexpr (std::is_same_v<T, RBInteger>) return GetInteger(object, property.name);
-    else if constexpr (std::is_same_v<T, bool>) return GetBoolean(object, property.name);
-    else if constexpr (std::is_same_v<T, REALstring>) return GetString(object, property.name);
-    else return GetObject(object, property.name);
+    if constexpr (std::is_same_v<T, RBInteger>)
+      return GetInteger(object, property.name);
+    else if constexpr (std::is_same_v<T, bool>)
+      return GetBoolean(object, property.name);
+    else if constexpr (std::is_same_v<T, REALstring>)
+      return GetString(object, property.name);
+    else
+      return GetObject(object, property.name);
   }
-  template <typename T, typename A,
-            typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
+  template <typename T, typename A, typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
   void Set(REALobject object, const pngzux::Property<T>& property, A value) {
-    if constexpr (std::is_same_v<T, RBInteger>) SetInteger(object, property.name, value);
-    else if constexpr (std::is_same_v<T, bool>) SetBoolean(object, property.name, value);
-    else if constexpr (std::is_same_v<T, REALstring>) SetString(object, property.name, value);
-    else SetObject(object, property.name, value);
+    if constexpr (std::is_same_v<T, RBInteger>)
+      SetInteger(object, property.name, value);
+    else if constexpr (std::is_same_v<T, bool>)
+      SetBoolean(object, property.name, value);
+    else if constexpr (std::is_same_v<T, REALstring>)
+      SetString(object, property.name, value);
+    else
+      SetObject(object, property.name, value);
   }
 
   // ---- Strings (one reference for the test)
@@ -423,13 +430,11 @@ class Host {
   // Throws std::runtime_error (and records a problem) for a missing method,
   // so a test fails instead of calling through a null pointer.
   void* Require(void* function, const std::string& declaration);
-  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who,
-                               const char* type);
+  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who, const char* type);
   void* Field(REALobject object, const PropertyInfo& property, size_t size, const char* who);
-  void* GetReference(REALobject object, const std::string& name, const char* who,
-                     const char* type);
-  void SetReference(REALobject object, const std::string& name, void* value, bool string,
-                    const char* who, const char* type);
+  void* GetReference(REALobject object, const std::string& name, const char* who, const char* type);
+  void SetReference(REALobject object, const std::string& name, void* value, bool string, const char* who,
+                    const char* type);
   std::unique_ptr<detail::State> state_;
   HostOptions options_;
   std::vector<void*> adopted_;
