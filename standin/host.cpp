@@ -55,8 +55,7 @@ void State::Dead(Handle* handle) {
       array->objects.clear();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -94,18 +93,15 @@ std::string State::Describe(const Handle* handle) const {
   switch (handle->kind) {
     case Kind::PluginObject:
       return classes[static_cast<const PluginObject*>(handle)->classIndex].name + " object";
-    case Kind::Exception:
-      return "exception " + static_cast<const ExceptionObject*>(handle)->className;
-    case Kind::FolderItem:
-      return "FolderItem \"" + static_cast<const FolderItemObject*>(handle)->path + "\"";
+    case Kind::Exception: return "exception " + static_cast<const ExceptionObject*>(handle)->className;
+    case Kind::FolderItem: return "FolderItem \"" + static_cast<const FolderItemObject*>(handle)->path + "\"";
     case Kind::Picture: {
       auto* picture = static_cast<const PictureObject*>(handle);
-      snprintf(buffer, sizeof buffer, "%s %dx%d", picture->isMask ? "mask" : "picture",
-               picture->width, picture->height);
+      snprintf(buffer, sizeof buffer, "%s %dx%d", picture->isMask ? "mask" : "picture", picture->width,
+               picture->height);
       return buffer;
     }
-    case Kind::Graphics:
-      return "Graphics object";
+    case Kind::Graphics: return "Graphics object";
     case Kind::MemoryBlock:
       snprintf(buffer, sizeof buffer, "memory block of %lld bytes",
                static_cast<long long>(static_cast<const MemoryBlockObject*>(handle)->size));
@@ -115,8 +111,7 @@ std::string State::Describe(const Handle* handle) const {
       const char* type = array->type == ElementType::Color     ? "Color"
                          : array->type == ElementType::Integer ? "Integer"
                                                                : "object";
-      snprintf(buffer, sizeof buffer, "%s array of %lld", type,
-               static_cast<long long>(array->Count()));
+      snprintf(buffer, sizeof buffer, "%s array of %lld", type, static_cast<long long>(array->Count()));
       return buffer;
     }
     case Kind::String: {
@@ -131,8 +126,6 @@ std::string State::Describe(const Handle* handle) const {
   }
   return "handle";
 }
-
-
 
 int State::ClassIndex(const std::string& name, bool extension) const {
   for (size_t i = 0; i < classes.size(); ++i)
@@ -232,6 +225,7 @@ double SinceVersion(const std::string& name) {
 
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
+  const HostGate gate(gState->gate);
   std::string key = name;
   gState->queries.push_back(key);
   if (gState->disabled.count(key)) return nullptr;
@@ -266,20 +260,11 @@ Host::~Host() {
   for (auto& handle : state_->handles) {
     Unpoison(handle->address, handle->addressSize);
     switch (handle->kind) {
-      case Kind::String:
-        free(static_cast<StringObject*>(handle.get())->bytes);
-        break;
-      case Kind::Picture:
-        state_->FreePictureMemory(static_cast<PictureObject*>(handle.get()));
-        break;
-      case Kind::MemoryBlock:
-        free(static_cast<MemoryBlockObject*>(handle.get())->bytes);
-        break;
-      case Kind::Array:
-        free(static_cast<ArrayObject*>(handle.get())->storage);
-        break;
-      default:
-        break;
+      case Kind::String: free(static_cast<StringObject*>(handle.get())->bytes); break;
+      case Kind::Picture: state_->FreePictureMemory(static_cast<PictureObject*>(handle.get())); break;
+      case Kind::MemoryBlock: free(static_cast<MemoryBlockObject*>(handle.get())->bytes); break;
+      case Kind::Array: free(static_cast<ArrayObject*>(handle.get())->storage); break;
+      default: break;
     }
     free(handle->address);
   }
@@ -294,6 +279,7 @@ REALResolver Host::Resolver() { return &Resolve; }
 // ---- Loading
 
 bool Host::Load(const std::string& path) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (s.library) {
     Problem("Load: the plugin is already loaded");
@@ -320,6 +306,7 @@ bool Host::Load(const std::string& path) {
 }
 
 void Host::Unload() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (!s.library) return;
   before_ = s.problems.size();
@@ -329,35 +316,63 @@ void Host::Unload() {
     Problem("Unload: " + s.libraryPath + " stayed loaded after it was closed");
 }
 
-bool Host::Loaded() const { return state_->library != nullptr; }
+bool Host::Loaded() const {
+  const HostGate gate(state_->gate);
+  return state_->library != nullptr;
+}
 
-void Host::DisableEntry(const std::string& name) { state_->disabled.insert(name); }
-void Host::EnableEntry(const std::string& name) { state_->disabled.erase(name); }
-const std::vector<std::string>& Host::ResolverQueries() const { return state_->queries; }
-RBInteger Host::RegisteredPluginVersion() const { return state_->pluginVersion; }
+void Host::DisableEntry(const std::string& name) {
+  const HostGate gate(state_->gate);
+  state_->disabled.insert(name);
+}
+void Host::EnableEntry(const std::string& name) {
+  const HostGate gate(state_->gate);
+  state_->disabled.erase(name);
+}
+const std::vector<std::string>& Host::ResolverQueries() const {
+  const HostGate gate(state_->gate);
+  return state_->queries;
+}
+RBInteger Host::RegisteredPluginVersion() const {
+  const HostGate gate(state_->gate);
+  return state_->pluginVersion;
+}
 
 // ---- What the plugin registered
 
 const ClassInfo* Host::FindClass(const std::string& name) const {
+  const HostGate gate(state_->gate);
   int i = state_->ClassIndex(name, false);
   return i < 0 ? nullptr : &state_->classes[i];
 }
 const ClassInfo* Host::FindExtension(const std::string& name) const {
+  const HostGate gate(state_->gate);
   int i = state_->ClassIndex(name, true);
   return i < 0 ? nullptr : &state_->classes[i];
 }
 const ModuleInfo* Host::FindModule(const std::string& name) const {
+  const HostGate gate(state_->gate);
   for (const ModuleInfo& module : state_->modules)
     if (module.name == name) return &module;
   return nullptr;
 }
-const std::vector<ClassInfo>& Host::Classes() const { return state_->classes; }
-const std::vector<ModuleInfo>& Host::Modules() const { return state_->modules; }
-const std::vector<MethodInfo>& Host::GlobalMethods() const { return state_->globals; }
+const std::vector<ClassInfo>& Host::Classes() const {
+  const HostGate gate(state_->gate);
+  return state_->classes;
+}
+const std::vector<ModuleInfo>& Host::Modules() const {
+  const HostGate gate(state_->gate);
+  return state_->modules;
+}
+const std::vector<MethodInfo>& Host::GlobalMethods() const {
+  const HostGate gate(state_->gate);
+  return state_->globals;
+}
 
 // ---- Objects
 
 REALobject Host::NewObject(const std::string& className, bool events, bool progress) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (!s.Callable()) {
     Problem("NewObject(" + className + "): the plugin is unloaded");
@@ -373,16 +388,17 @@ REALobject Host::NewObject(const std::string& className, bool events, bool progr
 }
 
 void* Host::InstanceData(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Live(object, Kind::PluginObject, "InstanceData");
   return handle ? static_cast<char*>(handle->address) + kInstanceOffset : nullptr;
 }
 
 std::string Host::ClassOf(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (!handle) return "";
   switch (handle->kind) {
-    case Kind::PluginObject:
-      return state_->classes[static_cast<PluginObject*>(handle)->classIndex].name;
+    case Kind::PluginObject: return state_->classes[static_cast<PluginObject*>(handle)->classIndex].name;
     case Kind::Exception: return static_cast<ExceptionObject*>(handle)->className;
     case Kind::FolderItem: return "FolderItem";
     case Kind::Picture: return "Picture";
@@ -390,8 +406,7 @@ std::string Host::ClassOf(REALobject object) const {
     case Kind::MemoryBlock: return "MemoryBlock";
     case Kind::Array: {
       auto type = static_cast<ArrayObject*>(handle)->type;
-      return type == ElementType::Color ? "Color()" : type == ElementType::Integer ? "Integer()"
-                                                                                   : "Object()";
+      return type == ElementType::Color ? "Color()" : type == ElementType::Integer ? "Integer()" : "Object()";
     }
     case Kind::String: return "";
   }
@@ -399,6 +414,7 @@ std::string Host::ClassOf(REALobject object) const {
 }
 
 void Host::Release(REALobject object) {
+  const HostGate gate(state_->gate);
   Handle* handle = object ? state_->Find(object) : nullptr;
   if (handle && handle->kind == Kind::String) {
     Problem("Release: a string passed as an object");
@@ -408,6 +424,7 @@ void Host::Release(REALobject object) {
 }
 
 void Host::Release(REALstring string) {
+  const HostGate gate(state_->gate);
   Handle* handle = string ? state_->Find(string) : nullptr;
   if (handle && handle->kind != Kind::String) {
     Problem("Release: an object passed as a string");
@@ -417,18 +434,22 @@ void Host::Release(REALstring string) {
 }
 
 RBInteger Host::RefCount(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   return handle && handle->alive ? handle->refs : 0;
 }
 RBInteger Host::RefCount(REALstring string) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(string);
   return handle && handle->alive ? handle->refs : 0;
 }
 bool Host::IsAlive(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   return handle && handle->alive;
 }
 bool Host::IsAlive(REALstring string) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(string);
   return handle && handle->alive;
 }
@@ -446,6 +467,7 @@ const MethodInfo* FindIn(const std::vector<MethodInfo>& methods, const std::stri
 }  // namespace
 
 void* Host::FindMethod(REALobject object, const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   auto* handle = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "FindMethod");
   if (!handle || !state_->Callable()) return nullptr;
   const MethodInfo* method = FindIn(state_->classes[handle->classIndex].methods, declaration);
@@ -453,6 +475,7 @@ void* Host::FindMethod(REALobject object, const std::string& declaration) const 
 }
 
 void* Host::FindSharedMethod(const std::string& className, const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   const ClassInfo* cls = FindClass(className);
   if (!cls || !state_->Callable()) return nullptr;
   const MethodInfo* method = FindIn(cls->sharedMethods, declaration);
@@ -460,6 +483,7 @@ void* Host::FindSharedMethod(const std::string& className, const std::string& de
 }
 
 void* Host::FindGlobal(const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   if (!state_->Callable()) return nullptr;
   if (const MethodInfo* method = FindIn(state_->globals, declaration)) return method->function;
   for (const ModuleInfo& module : state_->modules)
@@ -468,6 +492,7 @@ void* Host::FindGlobal(const std::string& declaration) const {
 }
 
 void* Host::FindExtensionMethod(const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   if (!state_->Callable()) return nullptr;
   for (const ClassInfo& cls : state_->classes) {
     if (!cls.extension) continue;
@@ -480,6 +505,7 @@ void* Host::FindExtensionMethod(const std::string& declaration) const {
 }
 
 void* Host::Require(void* function, const std::string& declaration) {
+  const HostGate gate(state_->gate);
   if (!function) {
     std::string text = "no registered method: " + declaration;
     Problem(text);
@@ -491,18 +517,33 @@ void* Host::Require(void* function, const std::string& declaration) {
 // ---- Exceptions and events
 
 std::vector<RaisedException> Host::TakeExceptions() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
+  // The calling thread's: a host raises an exception on the thread whose
+  // call raised it.
   std::vector<RaisedException> taken;
-  taken.swap(s.raised);
   std::vector<REALobject> held;
-  held.swap(s.pendingExceptions);
+  std::vector<State::Raised> others;
+  for (State::Raised& r : s.raised) {
+    if (r.thread == std::this_thread::get_id()) {
+      taken.push_back(r.exception);
+      held.push_back(r.object);
+    } else {
+      others.push_back(r);
+    }
+  }
+  s.raised.swap(others);
   for (REALobject exception : held) s.ReleaseAny(exception, "TakeExceptions");
   return taken;
 }
 
-void Host::RefuseClass(const std::string& className) { state_->refusedClasses.insert(className); }
+void Host::RefuseClass(const std::string& className) {
+  const HostGate gate(state_->gate);
+  state_->refusedClasses.insert(className);
+}
 
 const std::vector<EventRecord>& Host::Events(REALobject object) const {
+  const HostGate gate(state_->gate);
   static const std::vector<EventRecord> none;
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
@@ -513,12 +554,13 @@ const std::vector<EventRecord>& Host::Events(REALobject object) const {
 }
 
 void Host::ClearEvents(REALobject object) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
-  if (handle && handle->kind == Kind::PluginObject)
-    static_cast<PluginObject*>(handle)->eventLog.clear();
+  if (handle && handle->kind == Kind::PluginObject) static_cast<PluginObject*>(handle)->eventLog.clear();
 }
 
 void Host::OnProgress(REALobject object, ProgressReply reply) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
     state_->Problem("OnProgress: not a plugin object");
@@ -528,6 +570,7 @@ void Host::OnProgress(REALobject object, ProgressReply reply) {
 }
 
 const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const {
+  const HostGate gate(state_->gate);
   static const std::vector<ProgressRecord> none;
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
@@ -538,16 +581,19 @@ const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const
 }
 
 void Host::AddHandler(REALobject object, const std::string& event) {
+  const HostGate gate(state_->gate);
   auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "AddHandler");
   if (target && !state_->SetHandled(target, event, true)) Problem("AddHandler: no event " + event);
 }
 
 void Host::RemoveHandler(REALobject object, const std::string& event) {
+  const HostGate gate(state_->gate);
   auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "RemoveHandler");
   if (target && !state_->SetHandled(target, event, false)) Problem("RemoveHandler: no event " + event);
 }
 
 void Host::RaiseInHandler(REALobject object, const std::string& event, int call, const std::string& className) {
+  const HostGate gate(state_->gate);
   auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "RaiseInHandler");
   if (!target) return;
   if (call < 1) {
@@ -558,6 +604,7 @@ void Host::RaiseInHandler(REALobject object, const std::string& event, int call,
 }
 
 void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (handle && handle->kind == Kind::PluginObject)
     static_cast<PluginObject*>(handle)->onEvent = std::move(action);
@@ -568,23 +615,36 @@ void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> ac
 // ---- Fault injection
 
 void Host::FailAllocationAt(int n) {
+  const HostGate gate(state_->gate);
   state_->failAt = n;
   state_->allocations = 0;
 }
-int Host::AllocationCount() const { return state_->allocations; }
+int Host::AllocationCount() const {
+  const HostGate gate(state_->gate);
+  return state_->allocations;
+}
 
 // ---- Checks
 
+void Host::AdoptReference(void* ref) {
+  const HostGate gate(state_->gate);
+  adopted_.push_back(ref);
+}
+
 std::vector<std::string> Host::Finish() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   std::vector<void*> adopted;
   adopted.swap(adopted_);
   for (void* ref : adopted)
     if (ref) s.ReleaseAny(ref, "Finish (adopted reference)");
 
-  for (const RaisedException& e : s.raised)
+  for (const State::Raised& r : s.raised) {
+    const RaisedException& e = r.exception;
     Problem("exception nobody took: " + e.className + (e.hasMessage ? ": " + e.message : ""));
-  TakeExceptions();
+  }
+  for (const State::Raised& r : s.raised) s.ReleaseAny(r.object, "Finish (an exception nobody took)");
+  s.raised.clear();
 
   for (auto& entry : s.stringData) {
     Problem("string data never disposed: \"" +
@@ -597,9 +657,16 @@ std::vector<std::string> Host::Finish() {
   return s.problems;
 }
 
-const std::vector<std::string>& Host::Problems() const { return state_->problems; }
-void Host::Problem(const std::string& text) { state_->Problem(text); }
+const std::vector<std::string>& Host::Problems() const {
+  const HostGate gate(state_->gate);
+  return state_->problems;
+}
+void Host::Problem(const std::string& text) {
+  const HostGate gate(state_->gate);
+  state_->Problem(text);
+}
 std::vector<std::string> Host::TakeProblems() {
+  const HostGate gate(state_->gate);
   std::vector<std::string> taken;
   taken.swap(state_->problems);
   return taken;

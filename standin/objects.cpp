@@ -10,9 +10,8 @@ namespace detail {
 
 namespace {
 
-const char* const kExceptionClasses[] = {"NilObjectException", "OutOfMemoryException",
-                                         "OutOfBoundsException", "IllegalCastException",
-                                         "RuntimeException"};
+const char* const kExceptionClasses[] = {"NilObjectException", "OutOfMemoryException", "OutOfBoundsException",
+                                         "IllegalCastException", "RuntimeException"};
 
 bool IsExceptionClass(const std::string& name) {
   for (const char* known : kExceptionClasses)
@@ -20,9 +19,7 @@ bool IsExceptionClass(const std::string& name) {
   return false;
 }
 
-std::string EventName(const std::string& declaration) {
-  return declaration.substr(0, declaration.find('('));
-}
+std::string EventName(const std::string& declaration) { return declaration.substr(0, declaration.find('(')); }
 
 // The handler of a detached event was called: the plugin kept an answer of
 // "GetEventInstance" from before the program removed it (or never had one).
@@ -33,51 +30,63 @@ bool Attached(State& s, PluginObject* target, const std::string& event) {
   return false;
 }
 
-// A handler due to raise throws its exception: real unwinding, which only
-// "REALCallFunctionWithExceptionHandler" catches.
-void RaiseIfDue(State& s, PluginObject* target, const std::string& event) {
+// Calls of this thread running inside "REALCallFunctionWithExceptionHandler".
+thread_local int tGuardedCalls = 0;
+
+// The exception a handler due to raise throws (one reference, for whoever
+// catches it), or null. Its unwinding is real: only
+// "REALCallFunctionWithExceptionHandler" catches it.
+REALobject DueException(State& s, PluginObject* target, const std::string& event) {
   auto rule = target->raising.find(event);
-  if (rule == target->raising.end() || --rule->second.calls > 0) return;
+  if (rule == target->raising.end() || --rule->second.calls > 0) return nullptr;
   const std::string className = rule->second.className;
   target->raising.erase(rule);
   ExceptionObject* exception = s.MakeException(className);
-  if (!exception) return;
-  if (s.guardedCalls == 0)
+  if (!exception) return nullptr;
+  if (tGuardedCalls == 0)
     s.Problem("the " + event + " handler of " + s.Describe(target) +
               " raised outside REALCallFunctionWithExceptionHandler: its exception unwinds through the plugin");
-  throw HandlerException{static_cast<REALobject>(exception->address)};
+  return static_cast<REALobject>(exception->address);
 }
 
 void RaiseEvent(size_t index, REALobject object, REALstring message) {
   State* s = gState;
   if (!s) return;
-  auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "event handler");
-  if (!target) return;
-  if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
-    s->Problem("event handler of another class called with " + s->Describe(target));
-    return;
-  }
-  const ClassInfo& cls = s->classes[target->classIndex];
+  // The test's action and the program's handler run outside the host's
+  // lock, as a program's handler runs on its own thread while other
+  // threads go on.
+  std::function<void(const EventRecord&)> action;
+  void* given = nullptr;
+  REALobject raised = nullptr;
   EventRecord record;
-  record.event = EventName(cls.events[s->events[index].eventIndex].declaration);
-  if (!Attached(*s, target, record.event)) return;
-  if (message) {
-    if (auto* text = s->LiveAs<StringObject>(message, Kind::String, "event message")) {
-      record.hasMessage = true;
-      record.message.assign(text->bytes, static_cast<size_t>(text->length));
-      record.encoding = text->encoding;
+  {
+    const HostGate gate(s->gate);
+    auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "event handler");
+    if (!target) return;
+    if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
+      s->Problem("event handler of another class called with " + s->Describe(target));
+      return;
     }
-  }
-  target->eventLog.push_back(record);
-  if (target->onEvent) {
+    const ClassInfo& cls = s->classes[target->classIndex];
+    record.event = EventName(cls.events[s->events[index].eventIndex].declaration);
+    if (!Attached(*s, target, record.event)) return;
+    if (message) {
+      if (auto* text = s->LiveAs<StringObject>(message, Kind::String, "event message")) {
+        record.hasMessage = true;
+        record.message.assign(text->bytes, static_cast<size_t>(text->length));
+        record.encoding = text->encoding;
+      }
+    }
+    target->eventLog.push_back(record);
     // A copy: the action may end the object, and its handle with it.
-    std::function<void(const EventRecord&)> action = target->onEvent;
-    action(record);
+    action = target->onEvent;
+    auto program = target->programHandlers.find(record.event);
+    if (program != target->programHandlers.end()) given = program->second;
+    raised = DueException(*s, target, record.event);
   }
-  auto given = target->programHandlers.find(record.event);
-  if (given != target->programHandlers.end())
-    reinterpret_cast<REALeventHandler>(given->second)(object, message);
-  RaiseIfDue(*s, target, record.event);
+  if (action) action(record);
+  if (given) reinterpret_cast<REALeventHandler>(given)(object, message);
+  if (raised) throw HandlerException{raised};
 }
 
 template <size_t I>
@@ -98,19 +107,33 @@ typedef RBBoolean (*ProgressHandler)(REALobject, RBInteger, RBInteger);
 RBBoolean RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger total) {
   State* s = gState;
   if (!s) return false;
-  auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
-  if (!target) return false;
-  if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
-    s->Problem("progress handler of another class called with " + s->Describe(target));
-    return false;
+  ProgressReply reply;
+  void* given = nullptr;
+  {
+    const HostGate gate(s->gate);
+    auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
+    if (!target) return false;
+    if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
+      s->Problem("progress handler of another class called with " + s->Describe(target));
+      return false;
+    }
+    if (!Attached(*s, target, "Progress")) return false;
+    reply = target->progressReply;
+    auto program = target->programHandlers.find("Progress");
+    if (program != target->programHandlers.end()) given = program->second;
   }
-  if (!Attached(*s, target, "Progress")) return false;
-  bool answer = target->progressReply ? target->progressReply(done, total) : false;
-  auto given = target->programHandlers.find("Progress");
-  if (given != target->programHandlers.end())
-    answer = reinterpret_cast<ProgressHandler>(given->second)(object, done, total) != 0;
-  target->progressLog.push_back({done, total, answer});
-  RaiseIfDue(*s, target, "Progress");
+  // The reply runs outside the host's lock, like the event's action.
+  bool answer = reply ? reply(done, total) : false;
+  if (given) answer = reinterpret_cast<ProgressHandler>(given)(object, done, total) != 0;
+  REALobject raised = nullptr;
+  {
+    const HostGate gate(s->gate);
+    if (auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler")) {
+      target->progressLog.push_back({done, total, answer});
+      raised = DueException(*s, target, "Progress");
+    }
+  }
+  if (raised) throw HandlerException{raised};
   return answer;
 }
 
@@ -154,8 +177,7 @@ void UnlockObject(REALobject object) {
 
 void LockString(REALstring string) {
   if (!gState) return;
-  if (Handle* handle = gState->Live(string, Kind::String, "REALLockString"))
-    gState->Retain(handle);
+  if (Handle* handle = gState->Live(string, Kind::String, "REALLockString")) gState->Retain(handle);
 }
 
 void UnlockString(REALstring string) {
@@ -200,12 +222,10 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
   auto* target = s.LiveAs<PluginObject>(object, Kind::PluginObject, "GetEventInstance");
   if (!target) return nullptr;
   size_t index = static_cast<size_t>(slot - kEventSlotBase);
-  if (slot < kEventSlotBase || index >= s.events.size() ||
-      s.events[index].classIndex != target->classIndex) {
+  if (slot < kEventSlotBase || index >= s.events.size() || s.events[index].classIndex != target->classIndex) {
     char text[32];
     snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(slot));
-    s.Problem("GetEventInstance: " + std::string(text) + " is no event slot of " +
-              s.Describe(target));
+    s.Problem("GetEventInstance: " + std::string(text) + " is no event slot of " + s.Describe(target));
     return nullptr;
   }
   const std::string& declaration =
@@ -225,19 +245,19 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
 
 REALobject CallWithExceptionHandler(void (*callback)(void*), void* data) {
   if (!gState) return nullptr;
-  State& s = *gState;
   if (!callback) {
-    s.Problem("REALCallFunctionWithExceptionHandler: null callback");
+    const HostGate gate(gState->gate);
+    gState->Problem("REALCallFunctionWithExceptionHandler: null callback");
     return nullptr;
   }
-  ++s.guardedCalls;
+  ++tGuardedCalls;
   try {
     callback(data);
   } catch (const HandlerException& raised) {
-    --s.guardedCalls;
+    --tGuardedCalls;
     return raised.exception;
   }
-  --s.guardedCalls;
+  --tGuardedCalls;
   return nullptr;
 }
 
@@ -280,9 +300,8 @@ void RaiseException(REALobject object) {
     raised.message.assign(message->bytes, static_cast<size_t>(message->length));
     raised.messageEncoding = message->encoding;
   }
-  s.raised.push_back(raised);
+  s.raised.push_back({std::this_thread::get_id(), raised, object});
   s.Retain(exception);
-  s.pendingExceptions.push_back(object);
 }
 
 // ---- Properties by name
@@ -297,8 +316,7 @@ RBBoolean SetPropValueString(REALobject object, const char* name, REALstring val
   Handle* handle = s.LiveObject(object, "REALSetPropValueString");
   if (!handle) return false;
   if (handle->kind != Kind::Exception || !NameIs(name, "Message")) {
-    s.Problem("REALSetPropValueString: " + s.Describe(handle) + " has no string property " +
-              Quoted(name));
+    s.Problem("REALSetPropValueString: " + s.Describe(handle) + " has no string property " + Quoted(name));
     return false;
   }
   Handle* incoming = nullptr;
@@ -345,8 +363,7 @@ RBBoolean SetPropValueInteger(REALobject object, const char* name, RBInteger val
     return true;
   }
   if (handle->kind != Kind::Exception || !NameIs(name, "ErrorNumber")) {
-    s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
-              Quoted(name));
+    s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
     return false;
   }
   static_cast<ExceptionObject*>(handle)->errorNumber = value;
@@ -359,8 +376,7 @@ RBBoolean GetPropValueBool(REALobject object, const char* name, RBBoolean* out) 
   Handle* handle = s.LiveObject(object, "REALGetPropValueBool");
   if (!handle) return false;
   if (handle->kind != Kind::Picture || !NameIs(name, "HasAlphaChannel")) {
-    s.Problem("REALGetPropValueBool: " + s.Describe(handle) + " has no Boolean property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueBool: " + s.Describe(handle) + " has no Boolean property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -380,8 +396,7 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
   double* resolution = PictureResolution(handle, name);
   if (resolution && DoubleResolution()) return false;
   if (!resolution && (handle->kind != Kind::Picture || !(width || NameIs(name, "Height")))) {
-    s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -431,8 +446,7 @@ long GetPropValueString(REALobject object, const char* name, REALstring* out) {
   Handle* handle = s.LiveObject(object, "REALGetPropValueString");
   if (!handle) return false;
   if (handle->kind != Kind::FolderItem || !NameIs(name, "NativePath")) {
-    s.Problem("REALGetPropValueString: " + s.Describe(handle) + " has no string property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueString: " + s.Describe(handle) + " has no string property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -440,8 +454,7 @@ long GetPropValueString(REALobject object, const char* name, REALstring* out) {
     return false;
   }
   const std::string& path = static_cast<FolderItemObject*>(handle)->path;
-  StringObject* string = s.MakeString(path.data(), static_cast<RBInteger>(path.size()),
-                                      kEncodingUTF8);
+  StringObject* string = s.MakeString(path.data(), static_cast<RBInteger>(path.size()), kEncodingUTF8);
   if (!string) return false;
   *out = static_cast<REALstring>(string->address);
   return true;
@@ -467,9 +480,8 @@ REALobjectType ObjectType(const char* className) {
   const char* application = kind == HostKind::Desktop   ? "Application"
                             : kind == HostKind::Console ? "ConsoleApplication"
                                                         : "WebApplication";
-  bool known = name == application || IsExceptionClass(name) || name == "Picture" ||
-               name == "Graphics" || name == "FolderItem" || name == "MemoryBlock" ||
-               s.ClassIndex(name, false) >= 0;
+  bool known = name == application || IsExceptionClass(name) || name == "Picture" || name == "Graphics" ||
+               name == "FolderItem" || name == "MemoryBlock" || s.ClassIndex(name, false) >= 0;
   if (!known) return nullptr;
   return const_cast<std::string*>(&*s.typeTokens.insert(name).first);
 }
@@ -485,9 +497,8 @@ void* LoadObjectMethod(REALobject object, const char* declaration) {
   Handle* handle = s.LiveObject(object, "REALLoadObjectMethod");
   if (!handle) return nullptr;
   if (handle->kind == Kind::Graphics && strcmp(declaration, kDrawPictureDeclaration) == 0)
-    return reinterpret_cast<void*>(&DrawPicture);
-  s.Problem("REALLoadObjectMethod: " + s.Describe(handle) + " has no method \"" + declaration +
-            "\"");
+    return Gated<&DrawPicture>();
+  s.Problem("REALLoadObjectMethod: " + s.Describe(handle) + " has no method \"" + declaration + "\"");
   return nullptr;
 }
 
@@ -499,8 +510,7 @@ void* LoadGlobalMethod(const char* module, const char* declaration) {
     return nullptr;
   }
   if (s.disabled.count(declaration)) return nullptr;
-  if (!module && strcmp(declaration, kLenBDeclaration) == 0)
-    return reinterpret_cast<void*>(&LenB);
+  if (!module && strcmp(declaration, kLenBDeclaration) == 0) return Gated<&LenB>();
   s.Problem("REALLoadGlobalMethod: no global method \"" + std::string(declaration) + "\"" +
             (module ? " in module " + std::string(module) : ""));
   return nullptr;
@@ -514,30 +524,31 @@ REALeventHandler EventHandler(size_t index) {
 }
 
 void AddObjectEntries(EntryTable& table) {
-  table["REALLockObject"] = reinterpret_cast<void*>(&LockObject);
-  table["REALUnlockObject"] = reinterpret_cast<void*>(&UnlockObject);
-  table["REALLockString"] = reinterpret_cast<void*>(&LockString);
-  table["REALUnlockString"] = reinterpret_cast<void*>(&UnlockString);
-  table["PluginNewInstance"] = reinterpret_cast<void*>(&NewInstance);
-  table["GetEventInstance"] = reinterpret_cast<void*>(&GetEventInstance);
-  table["RuntimeRaiseException"] = reinterpret_cast<void*>(&RaiseException);
+  table["REALLockObject"] = Gated<&LockObject>();
+  table["REALUnlockObject"] = Gated<&UnlockObject>();
+  table["REALLockString"] = Gated<&LockString>();
+  table["REALUnlockString"] = Gated<&UnlockString>();
+  table["PluginNewInstance"] = Gated<&NewInstance>();
+  table["GetEventInstance"] = Gated<&GetEventInstance>();
+  table["RuntimeRaiseException"] = Gated<&RaiseException>();
+  // Not gated: the plugin's callback calls the host in turn.
   table["REALCallFunctionWithExceptionHandler"] = reinterpret_cast<void*>(&CallWithExceptionHandler);
-  table["REALAddEventHandler"] = reinterpret_cast<void*>(&AddEventHandler);
-  table["REALRemoveEventHandler"] = reinterpret_cast<void*>(&RemoveEventHandler);
-  table["REALIsEventHandled"] = reinterpret_cast<void*>(&IsEventHandled);
-  table["REALSetPropValueString"] = reinterpret_cast<void*>(&SetPropValueString);
-  table["REALSetPropValueInteger"] = reinterpret_cast<void*>(&SetPropValueInteger);
-  table["REALSetPropValueInt"] = reinterpret_cast<void*>(&SetPropValueInteger);
-  table["REALGetPropValueBool"] = reinterpret_cast<void*>(&GetPropValueBool);
-  table["REALGetPropValueInteger"] = reinterpret_cast<void*>(&GetPropValueInteger);
-  table["REALGetPropValueInt"] = reinterpret_cast<void*>(&GetPropValueInteger);
-  table["REALGetPropValueString"] = reinterpret_cast<void*>(&GetPropValueString);
-  table["REALSetPropValueDouble"] = reinterpret_cast<void*>(&SetPropValueDouble);
-  table["REALGetPropValueDouble"] = reinterpret_cast<void*>(&GetPropValueDouble);
-  table["REALFSRefFromFolderItem"] = reinterpret_cast<void*>(&FSRefFromFolderItem);
-  table["pluginObjectType"] = reinterpret_cast<void*>(&ObjectType);
-  table["REALLoadObjectMethod"] = reinterpret_cast<void*>(&LoadObjectMethod);
-  table["REALLoadGlobalMethod"] = reinterpret_cast<void*>(&LoadGlobalMethod);
+  table["REALAddEventHandler"] = Gated<&AddEventHandler>();
+  table["REALRemoveEventHandler"] = Gated<&RemoveEventHandler>();
+  table["REALIsEventHandled"] = Gated<&IsEventHandled>();
+  table["REALSetPropValueString"] = Gated<&SetPropValueString>();
+  table["REALSetPropValueInteger"] = Gated<&SetPropValueInteger>();
+  table["REALSetPropValueInt"] = Gated<&SetPropValueInteger>();
+  table["REALGetPropValueBool"] = Gated<&GetPropValueBool>();
+  table["REALGetPropValueInteger"] = Gated<&GetPropValueInteger>();
+  table["REALGetPropValueInt"] = Gated<&GetPropValueInteger>();
+  table["REALGetPropValueString"] = Gated<&GetPropValueString>();
+  table["REALSetPropValueDouble"] = Gated<&SetPropValueDouble>();
+  table["REALGetPropValueDouble"] = Gated<&GetPropValueDouble>();
+  table["REALFSRefFromFolderItem"] = Gated<&FSRefFromFolderItem>();
+  table["pluginObjectType"] = Gated<&ObjectType>();
+  table["REALLoadObjectMethod"] = Gated<&LoadObjectMethod>();
+  table["REALLoadGlobalMethod"] = Gated<&LoadGlobalMethod>();
 }
 
 const EntryTable& Entries() {

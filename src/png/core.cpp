@@ -38,12 +38,20 @@ void RaiseEvent(PNGCore& core, CoreEvent event, png_const_charp message) {
   core.InErrorEvent = outer;
 }
 
+// One address per thread, never 0.
+uintptr_t ThisThread() {
+  static thread_local char token;
+  return reinterpret_cast<uintptr_t>(&token);
+}
+
 }  // namespace
 
 bool InitCore(PNGCore& core, REALobject owner, HandlerLookup handlers) {
   core = PNGCore{};
   core.Owner = owner;
   core.Handlers = handlers;
+  core.Claim.owner.store(owner, std::memory_order_relaxed);
+  core.Claim.handlers.store(handlers, std::memory_order_relaxed);
   core.JumpBuffer = calloc(1, sizeof(jmp_buf));
   return core.JumpBuffer != nullptr;
 }
@@ -61,6 +69,29 @@ void ReleaseCore(PNGCore& core, bool reader) {
 
 void* HandlerNow(const PNGCore& core, CoreEvent event) {
   return core.Owner && core.Handlers ? core.Handlers(core.Owner, event) : nullptr;
+}
+
+EntryClaim::Taken EntryClaim::Take() {
+  const uintptr_t self = ThisThread();
+  uintptr_t expected = 0;
+  if (holder.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+    return Taken::kFirst;
+  }
+  return expected == self ? Taken::kNested : Taken::kRefused;
+}
+
+void EntryClaim::Give() { holder.store(0, std::memory_order_release); }
+
+void RaiseInUseElsewhere(const EntryClaim& claim) {
+  REALobject owner = claim.owner.load(std::memory_order_relaxed);
+  HandlerLookup handlers = claim.handlers.load(std::memory_order_relaxed);
+  if (!owner || !handlers) return;
+  // A core of this thread's own: the record itself is another thread's.
+  PNGCore core{};
+  core.Owner = owner;
+  core.Handlers = handlers;
+  RaiseEvent(core, CoreEvent::kError, msg::kInUseOnAnotherThread);
+  RaisePendingException(core);
 }
 
 bool CallHandler(PNGCore& core, void (*call)(void*), void* data) {
