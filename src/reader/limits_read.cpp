@@ -10,6 +10,7 @@
 #include "png/chunks.h"
 #include "png/protected_call.h"
 #include "reader/chunks_read.h"
+#include "reader/fast_decode.h"
 #include "reader/reader.h"
 
 namespace {
@@ -42,13 +43,26 @@ bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
 
 PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 
+// A read again after the fast path fell back meets the warnings of the
+// first read again: the program has had those.
 const char* LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
-  NoteLimitWarning(ReaderOf(core), png, message);
-  return BudgetWarning(ReaderOf(core), png, message);
+  PNGReader& r = ReaderOf(core);
+  NoteLimitWarning(r, png, message);
+  const char* text = BudgetWarning(r, png, message);
+  if (!text) return nullptr;
+  if (r.WarningsToSkip > 0) {
+    --r.WarningsToSkip;
+    return nullptr;
+  }
+  ++r.WarningsRaised;
+  return text;
 }
 
+// The fast path's fallback is not the program's error: the read goes again.
 const char* LimitErrorHook(PNGCore& core, const char* message) {
-  return LimitErrorText(ReaderOf(core), message);
+  PNGReader& r = ReaderOf(core);
+  if (FastDecodeFellBack(r.Fast)) return nullptr;
+  return LimitErrorText(r, message);
 }
 
 }  // namespace
