@@ -23,6 +23,7 @@ bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandl
   r.Budget.total = kMaxMetadataBytes;
   if (!InitCore(r.Core, owner, error, warning)) return false;
   r.Core.ErrorIsFinal = true;
+  WatchReads(r);
   return MakeReadState(r);
 }
 

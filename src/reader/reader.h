@@ -75,6 +75,7 @@ struct PNGReader {
   bool sRGBBefore;        // libpng had an sRGB colour space when this chunk began
   bool sRGBFromChunk;     // the file's own sRGB chunk gave libpng its sRGB colour space
   bool ReportsMetadata;   // libpng reads text and eXIf for this reader
+  bool WatchesLimits;     // WatchLimits: the user limits' errors and texts
   uint64_t MaxChunk;      // MaxChunkBytes
   MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
   uint32_t PictureRows;   // rows of the pictures ReadPicture made
@@ -189,6 +190,10 @@ void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
 // libpng's "Invalid IHDR data" after a size warning becomes the warning's
 // text, so the Error event names the limit.
 void WatchLimits(PNGReader& r);
+// Every reader's warning and error hooks (Init): the limits above once
+// watched, and a read again after the fast path fell back, which neither
+// raises the fallback nor raises the first read's warnings twice.
+void WatchReads(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 
