@@ -4,7 +4,14 @@
 // one run, printed as a Markdown table. Every plugin file is checked to
 // decode to the input before it is timed.
 //
-//   pngzux_encode_threads [--sizes=2048,4096] [--levels=1,6,9] [--repetitions=N]
+// --interlace writes them with Adam7 (libpng's path being the single-thread
+// figure the plugin's threads are held against).
+//
+// --plugin=PATH measures another build of the plugin (an earlier version,
+// say) on the same data.
+//
+//   pngzux_encode_threads [--sizes=2048,4096] [--levels=1,6,9] [--repetitions=N] [--interlace]
+//                         [--plugin=PATH]
 #include <png.h>
 #include <stb/stb_image_write.h>
 
@@ -20,12 +27,10 @@
 
 #include "codecs.h"
 #include "images.h"
-#include "pngzux/declarations.h"
+#include "rows_writer.h"
 #include "standin.h"
 
 namespace {
-
-using namespace pngzux::writer;
 
 double Seconds(const std::function<size_t()>& run, int repetitions, size_t* bytes) {
   std::vector<double> times;
@@ -37,56 +42,6 @@ double Seconds(const std::function<size_t()>& run, int repetitions, size_t* byte
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
-
-// A PNGWriterZUX on the stand-in host with the rows held in memory blocks
-// (made once): Threads, memory destination, SetRows, SetHeader(false, -1,
-// level), WriteInfo, WriteRows, WriteEnd, Finish.
-class PluginWriter {
- public:
-  PluginWriter(standin::Host& host, uint32_t width, uint32_t height, int type,
-               const std::vector<uint8_t>& pixels)
-      : host_(host), width_(width), height_(height), type_(type) {
-    size_t rowBytes = pixels.size() / height;
-    std::vector<REALobject> blocks;
-    for (uint32_t y = 0; y < height; ++y) {
-      REALmemoryBlock block = host.NewMemoryBlock(RBInteger(rowBytes));
-      memcpy(host.BlockBytes(block), pixels.data() + y * rowBytes, rowBytes);
-      blocks.push_back(reinterpret_cast<REALobject>(block));
-    }
-    rows_ = host.NewObjectArray(blocks);
-    for (REALobject b : blocks) host.Release(b);
-  }
-  ~PluginWriter() { host_.Release(reinterpret_cast<REALobject>(rows_)); }
-
-  std::string Encode(int threads, int level) {
-    REALobject w = host_.NewObject(kClass);
-    host_.Set(w, kThreads, RBInteger(threads));
-    host_.Set(w, kWidth, RBInteger(width_));
-    host_.Set(w, kHeight, RBInteger(height_));
-    host_.Set(w, kType, RBInteger(type_));
-    bool ok = host_.Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)) &&
-              host_.Call<bool>(w, kSetRows, rows_) &&
-              host_.Call<bool>(w, kSetHeader, false, RBInteger(-1), RBInteger(level)) &&
-              host_.Call<bool>(w, kWriteInfo) && host_.Call<bool>(w, kWriteRows) &&
-              host_.Call<bool>(w, kWriteEnd);
-    std::string png;
-    if (ok) {
-      REALstring data = host_.Call<REALstring>(w, kFinish);
-      if (data) {
-        png = host_.Bytes(data);
-        host_.Release(data);
-      }
-    }
-    host_.Release(w);
-    return png;
-  }
-
- private:
-  standin::Host& host_;
-  uint32_t width_, height_;
-  int type_;
-  REALarray rows_;
-};
 
 void CheckDecodes(const std::string& png, const std::vector<uint8_t>& pixels, const char* what) {
   png_image image;
@@ -106,6 +61,8 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> sizes = {2048, 4096};
   std::vector<uint32_t> levels = {1, 6, 9};
   int repetitions = 3;
+  bool interlace = false;
+  std::string pluginPath;
   auto list = [](const char* p, std::vector<uint32_t>& out) {
     out.clear();
     while (*p) {
@@ -119,6 +76,10 @@ int main(int argc, char** argv) {
       list(arg.c_str() + 8, sizes);
     } else if (arg.rfind("--levels=", 0) == 0) {
       list(arg.c_str() + 9, levels);
+    } else if (arg.rfind("--plugin=", 0) == 0) {
+      pluginPath = arg.substr(9);
+    } else if (arg == "--interlace") {
+      interlace = true;
     } else if (arg.rfind("--repetitions=", 0) == 0) {
       repetitions = atoi(arg.c_str() + 14);
     } else {
@@ -127,7 +88,7 @@ int main(int argc, char** argv) {
     }
   }
   standin::Host host;
-  if (!host.Load()) {
+  if (!(pluginPath.empty() ? host.Load() : host.Load(pluginPath))) {
     fprintf(stderr, "the stand-in host could not load the plugin\n");
     return 1;
   }
@@ -142,7 +103,7 @@ int main(int argc, char** argv) {
     for (int type : {2, 6}) {
       std::vector<uint8_t> pixels = type == 2 ? photo.rgb : bench::RgbaPixels(photo);
       size_t rowBytes = pixels.size() / size;
-      PluginWriter plugin(host, size, size, type, pixels);
+      bench::RowsWriter plugin(host, size, size, type, pixels);
       for (uint32_t levelValue : levels) {
         int level = int(levelValue);
         bench::EncodeSettings s;
@@ -150,6 +111,7 @@ int main(int argc, char** argv) {
         s.colorType = type;
         s.level = level;
         s.gamma = -1;
+        s.interlace = interlace;
         size_t libpngBytes = 0, spngBytes = 0, stbBytes = 0, pluginBytes[4] = {};
         double libpng = Seconds([&] { return bench::LibpngEncode(s, pixels.data(), rowBytes).size(); },
                                 repetitions, &libpngBytes);
@@ -160,15 +122,15 @@ int main(int argc, char** argv) {
                              &stbBytes);
         double ours[4];
         for (int t = 0; t < 4; ++t) {
-          CheckDecodes(plugin.Encode(kThreads[t], level), pixels, "the plugin's file");
-          ours[t] =
-              Seconds([&] { return plugin.Encode(kThreads[t], level).size(); }, repetitions, &pluginBytes[t]);
+          CheckDecodes(plugin.Encode(kThreads[t], level, interlace), pixels, "the plugin's file");
+          ours[t] = Seconds([&] { return plugin.Encode(kThreads[t], level, interlace).size(); }, repetitions,
+                            &pluginBytes[t]);
         }
         printf(
             "| %u² %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f / %.2f / %.2f / %.2f | "
             "%zu | %zu | "
             "%zu | %zu | %zu (%+.2f%%) |\n",
-            size, type == 2 ? "RGB" : "RGBA", level, libpng, spng, stb, ours[0], ours[1], ours[2], ours[3],
+            size, type == 2 ? (interlace ? "RGB Adam7" : "RGB") : (interlace ? "RGBA Adam7" : "RGBA"), level, libpng, spng, stb, ours[0], ours[1], ours[2], ours[3],
             libpng / ours[0], libpng / ours[1], libpng / ours[2], libpng / ours[3], libpngBytes, spngBytes,
             stbBytes, pluginBytes[0], pluginBytes[3], 100.0 * (double(pluginBytes[3]) / libpngBytes - 1));
         fflush(stdout);

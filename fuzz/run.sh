@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan+UBSan), writes their seed corpora
-# and runs every target for SECONDS seconds (default 60), all at once, one
-# core each. Corpora and crash files stay in $PNGZUX_FUZZ_BUILD/fuzz-work.
+# and runs every target (or those in PNGZUX_FUZZ_TARGETS) for SECONDS
+# seconds (default 60), all at once, one core each. Corpora and crash files stay in $PNGZUX_FUZZ_BUILD/fuzz-work.
 # A target that finds a crash, a leak or a host problem fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${PNGZUX_FUZZ_BUILD:-build-fuzz}
-targets=(${PNGZUX_FUZZ_TARGETS:-loaders reader cgbi writer differential})
+# PNGZUX_FUZZ_TARGETS: the targets to run (default all).
+read -r -a targets <<<"${PNGZUX_FUZZ_TARGETS:-loaders reader cgbi writer differential}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DPNGZUX_FUZZ=ON -DPNGZUX_SANITIZE=ON -DPNGZUX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,7 +2,7 @@
 // header properties, the row sources (pictures with and without masks of
 // any size, memory-block rows), the metadata calls, the writing steps and
 // the destinations, in any order, wrong orders included; WriteRows on one
-// thread or several.
+// thread or several (rows large enough for strips, with or without Adam7).
 #include <vector>
 
 #include "harness.h"
@@ -115,6 +115,27 @@ REALarray NewRows(fuzz::Input& in, Made& made) {
   return made.Keep(fuzz::Host().NewObjectArray(rows));
 }
 
+// Rows enough for strips on threads (more than 512 KiB), of noise that does
+// not compress: 520 to 775 blocks of 1 KiB.
+REALarray NewLargeRows(fuzz::Input& in, Made& made) {
+  std::vector<REALobject> rows(520 + in.Byte());
+  uint32_t state = 0x9E3779B9u ^ in.U16();
+  for (REALobject& r : rows) {
+    REALmemoryBlock b = made.Keep(fuzz::Host().NewMemoryBlock(1024));
+    if (b) {
+      uint8_t* bytes = fuzz::Host().BlockBytes(b);
+      for (int i = 0; i < 1024; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = uint8_t(state);
+      }
+    }
+    r = b;
+  }
+  return made.Keep(fuzz::Host().NewObjectArray(rows));
+}
+
 REALstring NewBytes(fuzz::Input& in, Made& made) {
   uint8_t n = in.Byte();
   if (n == 0) return nullptr;
@@ -131,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REALobject w = made.Keep(host.NewObject("PNGWriterZUX", in.Bool()));
     if (!w) fuzz::Fail("no PNGWriterZUX");
     for (int op = 0; op < 64 && !in.Empty(); ++op) {
-      switch (in.Byte() % 29) {
+      switch (in.Byte() % 30) {
         case 0: {
           REALfolderItem file = in.Bool() ? made.Keep(host.NewFolderItem(fuzz::ScratchPath())) : nullptr;
           fuzz::CallIf<bool>(w, kOpen, false, file);
@@ -208,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 26: fuzz::CallIf<bool>(w, pngzux::writer::kSetTime, false, NewBytes(in, made)); break;
         case 27: fuzz::CallIf<bool>(w, pngzux::writer::kSetTimeNow, false); break;
         case 28: fuzz::CallIf<bool>(w, pngzux::writer::kSetBackground, false, RBColor(in.U16()) << 8 | in.Byte()); break;
+        case 29: fuzz::CallIf<bool>(w, kSetRows, false, NewLargeRows(in, made)); break;
       }
       host.TakeExceptions();
     }

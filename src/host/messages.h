@@ -50,10 +50,27 @@ inline constexpr char kImageEnded[] = "The image end has been written";
 // report success.
 inline constexpr char kImageIncomplete[] = "Not all rows of the image have been written";
 inline constexpr char kImageDataFailed[] = "An earlier error stopped the image data";
+inline constexpr char kWriterBusy[] = "The writer cannot be called from its own event handler";
+// What WriteInfo fixed: the header and every chunk before the image data.
+inline constexpr char kHeaderFixed[] = "The header cannot change once the image information is written";
+inline constexpr char kHeaderPropertiesFixed[] =
+    "Width, Height, Type and BitDepth cannot change once the image information is written";
+inline constexpr char kPaletteFixed[] = "The palette cannot change once the image information is written";
+inline constexpr char kTransparencyFixed[] = "The transparency cannot change once the image information is written";
+inline constexpr char kGammaFixed[] = "The gamma cannot change once the image information is written";
+inline constexpr char kSRGBFixed[] = "The sRGB intent cannot change once the image information is written";
+inline constexpr char kICCProfileFixed[] = "The ICC profile cannot change once the image information is written";
+inline constexpr char kResolutionFixed[] = "The resolution cannot change once the image information is written";
+inline constexpr char kExifFixed[] = "The EXIF data cannot change once the image information is written";
+inline constexpr char kBackgroundFixed[] = "The background cannot change once the image information is written";
+inline constexpr char kTimeWritten[] = "The time has already been written";
 inline constexpr char kResolutionOutOfRange[] = "pHYs resolution out of range";
+inline constexpr char kUnknownResolutionUnit[] = "Unknown resolution unit";
 inline constexpr char kBadTime[] = "Time is not of the form YYYY-MM-DDThh:mm:ssZ";
 inline constexpr char kBackgroundBeforeHeader[] = "The header must be set before the background";
 inline constexpr char kBackgroundNotInPalette[] = "The background colour is not in the palette";
+// A Warning: WriteInfo found the colour missing from the palette written.
+inline constexpr char kBackgroundDropped[] = "The background colour is not in the palette written: no bKGD chunk";
 // AddText: the PNG standard's rule for keywords, and a text libpng would cut.
 inline constexpr char kKeywordEmpty[] = "Keyword is empty";
 inline constexpr char kKeywordTooLong[] = "Keyword is longer than 79 bytes";
@@ -62,6 +79,7 @@ inline constexpr char kKeywordSpaces[] = "Keyword begins or ends with a space";
 inline constexpr char kKeywordDoubleSpace[] = "Keyword has consecutive spaces";
 inline constexpr char kKeywordCharacter[] = "Keyword has a character that is not printable Latin-1";
 inline constexpr char kTextWithNul[] = "Text holds a NUL character";
+inline constexpr char kTextNotUTF8[] = "Text is not valid UTF-8";
 
 // The reader's Error events.
 inline constexpr char kTooMuchImageData[] = "Too much image data";

@@ -11,15 +11,19 @@
 
 namespace {
 
-void RaiseEvent(const PNGCore& core, REALeventHandler handler, png_const_charp message) {
+void RaiseEvent(PNGCore& core, bool error, png_const_charp message) {
+  REALeventHandler handler = error ? core.ErrorHandler : core.WarningHandler;
   if (!core.Owner || !handler) return;
+  const bool outer = core.InErrorEvent;
+  if (error) core.InErrorEvent = true;
   if (!message) {
     handler(core.Owner, nullptr);
-    return;
+  } else {
+    REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
+    handler(core.Owner, text);
+    REALUnlockString(text);
   }
-  REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
-  handler(core.Owner, text);
-  REALUnlockString(text);
+  core.InErrorEvent = outer;
 }
 
 }  // namespace
@@ -40,6 +44,10 @@ void ReleaseCore(PNGCore& core, bool reader) {
   if (png && !reader) png_destroy_write_struct(&png, &info);
   free(core.JumpBuffer);
   core = PNGCore{};
+}
+
+void RaiseErrorEvent(PNGCore& core, const char* message) {
+  if (!core.InErrorEvent) RaiseEvent(core, true, message);
 }
 
 OwnerHold::OwnerHold(const PNGCore& core)
@@ -72,7 +80,7 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
   if (core->ErrorText) message = core->ErrorText(*core, message);
   // What follows a complete image cannot take the image back. A hook that
   // gives no text keeps the error from the program.
-  if (message) RaiseEvent(*core, core->Now == Stage::kTail ? core->WarningHandler : core->ErrorHandler, message);
+  if (message) RaiseEvent(*core, core->Now != Stage::kTail, message);
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_*_struct gets here, with its own).
   if (!core->Busy || !core->JumpBuffer) return;
@@ -83,5 +91,5 @@ void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->WarningHook) message = core->WarningHook(*core, png, message);
-  if (message) RaiseEvent(*core, core->WarningHandler, message);
+  if (message) RaiseEvent(*core, false, message);
 }

@@ -54,6 +54,9 @@ struct PNGCore {
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
   bool Cancelled;
+  // The Error handler is running: a call it makes that is refused raises
+  // no Error of its own, or a handler that calls again would never end.
+  bool InErrorEvent;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when
@@ -61,6 +64,10 @@ struct PNGCore {
 bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning);
 // Destroys whatever the core holds, read or write states alike, and zeroes it.
 void ReleaseCore(PNGCore& core, bool reader);
+
+// The owner's Error event with this text, outside libpng's error path;
+// nothing while the Error handler itself runs.
+void RaiseErrorEvent(PNGCore& core, const char* message);
 
 // Both states and the jump buffer exist, and no operation is running.
 inline bool CanCallLibpng(const PNGCore& core) {

@@ -19,10 +19,56 @@ uint16_t ScaleTo(uint8_t value, int depth) {
   return static_cast<uint16_t>((value * maximum + 127) / 255);
 }
 
+// A palette as libpng holds it (PLTE) or as the record's tables do.
+struct PaletteView {
+  const png_color* entries;
+  const RBColor* colors;
+  int32_t count;
+};
+
+PaletteView RecordPalette(const PNGWriter& w) {
+  int32_t count = w.PaletteCount < 0 ? 0 : w.PaletteCount > 256 ? 256 : w.PaletteCount;
+  return PaletteView{nullptr, w.Palette, count};
+}
+
+// bKGD of colour for the header in info: the colour in the header's type
+// and bit depth, or its first index in palette; false when it has none.
+bool BackgroundFor(png_const_structrp png, png_const_inforp info, const PaletteView& palette, RBColor color,
+                   png_color_16* background) {
+  const int type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const uint8_t red = RedOf(color);
+  const uint8_t green = GreenOf(color);
+  const uint8_t blue = BlueOf(color);
+  memset(background, 0, sizeof *background);
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    int32_t index = 0;
+    for (; index < palette.count; ++index) {
+      const bool same = palette.entries ? palette.entries[index].red == red &&
+                                              palette.entries[index].green == green &&
+                                              palette.entries[index].blue == blue
+                                        : ColorBits(palette.colors[index]) == ColorBits(color);
+      if (same) break;
+    }
+    if (index >= palette.count) return false;
+    background->index = static_cast<png_byte>(index);
+  } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {
+    // A grey image takes the colour's luminance (a grey colour itself).
+    const uint8_t grey = static_cast<uint8_t>((red * 299u + green * 587u + blue * 114u + 500u) / 1000u);
+    background->gray = ScaleTo(grey, depth);
+  } else {
+    background->red = ScaleTo(red, depth);
+    background->green = ScaleTo(green, depth);
+    background->blue = ScaleTo(blue, depth);
+  }
+  return true;
+}
+
 // Name and profile are held by the caller's frame, outside the recovery point.
 bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionType,
                         const unsigned char* profile, int32_t count) {
   return Protected(w, [&r = w, name, compressionType, profile, count] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kICCProfileFixed);
     if (profile && count > 0) {
       png_set_iCCP(Png(r), Info(r), name, ClampToInt(compressionType), profile,
                    static_cast<png_uint_32>(count));
@@ -35,6 +81,7 @@ bool SetICCProfileBytes(PNGWriter& w, const char* name, RBInteger compressionTyp
 
 bool SetGamma(PNGWriter& w, double gamma) {
   return Protected(w, [&r = w, gamma] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kGammaFixed);
     // The argument is the display exponent; the file gamma is its
     // reciprocal. 0 stands for a display of 1.8; negative or NaN: no gAMA.
     if (gamma > 0) {
@@ -48,6 +95,7 @@ bool SetGamma(PNGWriter& w, double gamma) {
 
 bool SetsRGB(PNGWriter& w, RBInteger intent) {
   return Protected(w, [&r = w, intent] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kSRGBFixed);
     png_set_sRGB(Png(r), Info(r), ClampToInt(intent));
     return true;
   });
@@ -67,30 +115,30 @@ bool SetBackground(PNGWriter& w, RBColor color) {
   return Protected(w, [&r = w, color] {
     png_structp png = Png(r);
     png_infop info = Info(r);
+    if (InfoFixed(r)) png_error(png, msg::kBackgroundFixed);
     if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);
-    const int type = png_get_color_type(png, info);
-    const int depth = png_get_bit_depth(png, info);
-    const uint8_t red = RedOf(color);
-    const uint8_t green = GreenOf(color);
-    const uint8_t blue = BlueOf(color);
     png_color_16 background;
-    memset(&background, 0, sizeof background);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-      int32_t index = 0;
-      const RBColor wanted = ColorBits(color);
-      while (index < r.PaletteCount && ColorBits(r.Palette[index]) != wanted) ++index;
-      if (index >= r.PaletteCount) png_error(png, msg::kBackgroundNotInPalette);
-      background.index = static_cast<png_byte>(index);
-    } else if ((type & PNG_COLOR_MASK_COLOR) == 0) {
-      // A grey image takes the colour's luminance (a grey colour itself).
-      const uint8_t grey = static_cast<uint8_t>((red * 299u + green * 587u + blue * 114u + 500u) / 1000u);
-      background.gray = ScaleTo(grey, depth);
-    } else {
-      background.red = ScaleTo(red, depth);
-      background.green = ScaleTo(green, depth);
-      background.blue = ScaleTo(blue, depth);
-    }
+    if (!BackgroundFor(png, info, RecordPalette(r), color, &background)) png_error(png, msg::kBackgroundNotInPalette);
     png_set_bKGD(png, info, &background);
+    r.BackgroundSet = true;
+    r.BackgroundColor = color;
     return true;
   });
+}
+
+void SettleBackground(PNGWriter& w) {
+  if (!w.BackgroundSet) return;
+  png_structp png = Png(w);
+  png_infop info = Info(w);
+  PaletteView palette{nullptr, nullptr, 0};
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &entries, &count)) palette = PaletteView{entries, nullptr, count};
+  png_color_16 background;
+  if (BackgroundFor(png, info, palette, w.BackgroundColor, &background)) {
+    png_set_bKGD(png, info, &background);
+  } else {
+    png_set_invalid(png, info, PNG_INFO_bKGD);
+    png_warning(png, msg::kBackgroundDropped);
+  }
 }

@@ -2,9 +2,12 @@
 
 #include <zlib.h>
 
+uint64_t LibpngImageDataSize(size_t rowBytes, uint32_t height, uint64_t dataBytes) {
+  return rowBytes < 32768 && height < 32768 ? dataBytes : 0xffffffffU;
+}
+
 uint64_t LibpngImageDataSize(size_t rowBytes, uint32_t height) {
-  if (rowBytes < 32768 && height < 32768) return (static_cast<uint64_t>(rowBytes) + 1) * height;
-  return 0xffffffffU;
+  return LibpngImageDataSize(rowBytes, height, (static_cast<uint64_t>(rowBytes) + 1) * height);
 }
 
 bool IdatDeflateSettings(int level, unsigned filterSelection, uint64_t dataSize, DeflateSettings* out) {

@@ -13,8 +13,11 @@ struct DeflateSettings {
   int strategy;
 };
 
-// libpng's measure of the image data (png_image_size) for an image without
-// interlacing: exact below 32768 row bytes and rows, 0xffffffff beyond.
+// libpng's measure of the image data (png_image_size): its filtered bytes
+// (dataBytes, the passes' rows for Adam7) below 32768 row bytes and rows,
+// 0xffffffff beyond. Without dataBytes, those of an image without
+// interlacing.
+uint64_t LibpngImageDataSize(size_t rowBytes, uint32_t height, uint64_t dataBytes);
 uint64_t LibpngImageDataSize(size_t rowBytes, uint32_t height);
 
 // What png_deflate_claim passes to deflateInit2 for image data: the level

@@ -17,14 +17,10 @@ namespace {
 void DiscardWrite(png_structp, png_bytep, size_t) {}
 void DiscardFlush(png_structp) {}
 
-// The image data paths running on this thread, innermost first (an event
-// handler may write another image while one is being written).
-thread_local FastImageData* tRunning = nullptr;
-
 void StopThreadsOf(png_structp png) {
-  for (FastImageData* f = tRunning; f; f = f->outer) {
-    if (f->png == png) f->encoder.StopWorkers();
-  }
+  PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
+  if (!core) return;
+  if (FastImageData* fast = WriterOf(*core).RunningFast) fast->encoder.StopWorkers();
 }
 
 void StoppingError(png_structp png, png_const_charp message) {
@@ -37,83 +33,76 @@ void StoppingWarning(png_structp png, png_const_charp message) {
   CoreWarningCallback(png, message);
 }
 
-void InstallStoppingCallbacks(FastImageData& fast, png_structp png) {
-  fast.png = png;
-  fast.errorPointer = png_get_error_ptr(png);
-  fast.outer = tRunning;
-  tRunning = &fast;
-  png_set_error_fn(png, fast.errorPointer, StoppingError, StoppingWarning);
+void InstallStoppingCallbacks(FastImageData& fast, PNGWriter& w) {
+  fast.writer = &w;
+  w.RunningFast = &fast;
+  png_set_error_fn(Png(w), &w.Core, StoppingError, StoppingWarning);
 }
 
 // The threads are stopped first, then libpng gets the record's callbacks.
 void RemoveStoppingCallbacks(FastImageData& fast) {
-  if (!fast.png) return;
+  if (!fast.writer) return;
   fast.encoder.StopWorkers();
-  png_set_error_fn(fast.png, fast.errorPointer, CoreErrorCallback, CoreWarningCallback);
-  for (FastImageData** link = &tRunning; *link; link = &(*link)->outer) {
-    if (*link == &fast) {
-      *link = fast.outer;
-      break;
-    }
-  }
-  fast.png = nullptr;
+  png_set_error_fn(Png(*fast.writer), &fast.writer->Core, CoreErrorCallback, CoreWarningCallback);
+  fast.writer->RunningFast = nullptr;
+  fast.writer = nullptr;
 }
 
 bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
-  png_uint_32 width = 0, height = 0;
-  int depth = 0, colorType = 0, interlace = 0;
-  if (!png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr))
-    return false;
+  // The header written: the rows were checked against it.
+  const uint32_t width = w.FrozenWidth, height = w.FrozenHeight;
+  const int depth = static_cast<int>(w.FrozenBitDepth);
+  const int colorType = png_get_color_type(png, info);
   // Rows pass through libpng's transformations on its own path; the writer
   // sets none, and its rows are 8-bit.
-  if (interlace != PNG_INTERLACE_NONE || depth != 8 || width == 0 || height == 0) return false;
+  if (depth != 8 || width == 0 || height == 0) return false;
   // Progress handlers run a row at a time on the calling thread, never
   // beside threads reading the rows.
   if (RaisesProgress(w.Core)) return false;
-  size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes == 0 || rowBytes >= 0xffffffffu - 1) return false;
 
   unsigned selection = 0;
   if (w.FilterSet && !LibpngFilterSelection(w.FilterValue, &selection)) return false;
   selection = ImageFilterSelection(selection, colorType, depth, width, height);
+  if (!fast.rows.Init(w.Rows, width, height, static_cast<int>(w.FrozenChannels), depth, selection,
+                      w.FrozenInterlaced) ||
+      fast.rows.LongestRow() >= 0xffffffffu - 1) {
+    return false;
+  }
   DeflateSettings settings;
-  if (!IdatDeflateSettings(w.LevelSet ? w.CompressionLevel : -1, selection,
-                           LibpngImageDataSize(rowBytes, height), &settings)) {
+  if (!IdatDeflateSettings(w.LevelSet ? w.CompressionLevel : -1, selection, fast.rows.LibpngDataSize(),
+                           &settings)) {
     return false;
   }
   size_t chunkSize = png_get_compression_buffer_size(png);
-  uint64_t filteredBytes = (static_cast<uint64_t>(rowBytes) + 1) * height;
-  unsigned threads = EncoderThreads(w.Threads, filteredBytes, MachineCores());
-  uint32_t stripRows = EncoderStripRows(rowBytes + 1, height, threads);
-
-  EncoderImage image;
-  image.rows = w.Rows;
-  image.height = height;
-  image.filter = MakeRowFilter(rowBytes, png_get_channels(png, info), depth, selection);
+  unsigned threads = EncoderThreads(w.Threads, fast.rows.Bytes(), MachineCores());
   try {
     fast.chunk.resize(chunkSize);
-    fast.zeroRow.assign(rowBytes, 0);
+    fast.zeroRow.assign(fast.rows.LongestRow(), 0);
+    if (colorType == PNG_COLOR_TYPE_PALETTE && w.FrozenInterlaced) fast.passRow.resize(fast.rows.LongestRow());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  InstallStoppingCallbacks(fast, png);
-  if (fast.encoder.Start(image, settings, threads, chunkSize, stripRows)) return true;
+  InstallStoppingCallbacks(fast, w);
+  if (fast.encoder.Start(fast.rows, settings, threads, chunkSize, 0)) return true;
   RemoveStoppingCallbacks(fast);
   return false;
 }
 
 // libpng takes every row through its own row path with nothing kept, so
-// its state ends exactly as png_write_image leaves it (row counters, the
-// image data flags png_write_end checks, the palette index check). Stored
-// and unfiltered that costs a copy of the rows; other images need only a
-// blank row, palette images their own rows for the index check.
-void PassRowsThroughLibpng(PNGWriter& w, png_structp png, png_infop info, const uint8_t* zeroRow) {
-  bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-  png_uint_32 height = png_get_image_height(png, info);
+// its state ends exactly as png_write_image leaves it (row and pass
+// counters, the image data flags png_write_end checks, the palette index
+// check). Stored and unfiltered that costs a copy of the rows; other images
+// need only a blank row, palette images their own rows for the index check.
+// Adam7 rows go in as libpng's row interface takes them without its
+// interlace handling: the rows of each pass, reduced.
+void PassRowsThroughLibpng(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info) {
+  const bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   png_set_write_fn(png, nullptr, DiscardWrite, DiscardFlush);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 0);
-  for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, palette ? w.Rows[y] : zeroRow);
+  for (uint64_t row = 0; row < fast.rows.RowCount(); ++row) {
+    png_write_row(png, palette ? fast.rows.Unfiltered(row, fast.passRow.data()) : fast.zeroRow.data());
+  }
   png_set_compression_level(png, w.LevelSet ? w.CompressionLevel : PNG_Z_DEFAULT_COMPRESSION);
   InstallDestination(w);
 }
@@ -150,7 +139,7 @@ bool WriteImageDataFast(PNGWriter& w, FastImageData& fast) {
   if (!Prepare(w, fast, png, info)) return false;
   // From here the image data is ours: a failure is an error, never libpng's
   // path after part of the data was written.
-  PassRowsThroughLibpng(w, png, info, fast.zeroRow.data());
+  PassRowsThroughLibpng(w, fast, png, info);
   size_t fill = 0;
   const uint8_t* piece = nullptr;
   size_t size = 0;

@@ -1,7 +1,8 @@
-// The writer's own image data path: for an image without interlacing whose
-// rows are all held, the rows are filtered as libpng filters them and
-// compressed on several threads (image_data_encoder.h), and the stream is
-// written as IDAT chunks of libpng's size. libpng writes every other chunk
+// The writer's own image data path: for an 8-bit image whose rows are all
+// held, with or without interlacing, the rows (or the Adam7 passes' rows)
+// are filtered as libpng filters them and compressed on several threads
+// (image_data_encoder.h), and the stream is written as IDAT chunks of
+// libpng's size. libpng writes every other chunk
 // and ends in the state png_write_image leaves.
 #pragma once
 
@@ -28,14 +29,14 @@ struct FastImageData {
   FastImageData& operator=(const FastImageData&) = delete;
   ~FastImageData();
 
+  ImageDataRows rows;
   ImageDataEncoder encoder;
   std::vector<uint8_t> chunk;  // one IDAT being filled
   std::vector<uint8_t> zeroRow;
+  std::vector<uint8_t> passRow;  // an Adam7 palette image's rows for libpng
 
-  // Set while the stopping callbacks are installed on png.
-  png_structp png = nullptr;
-  void* errorPointer = nullptr;
-  FastImageData* outer = nullptr;  // another writer's, on this thread
+  // Set while the stopping callbacks are installed on its libpng state.
+  PNGWriter* writer = nullptr;
 };
 
 // Writes all image data of the held rows (r.Rows, every row at least the

@@ -36,6 +36,9 @@ int FilterFlags(int filter) {
 bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compression) {
   return Protected(w, [&r = w, interlace, filter, compression] {
     png_structp png = Png(r);
+    // libpng would take a new header after png_write_info and give the rows
+    // its sizes, while the file keeps the old one.
+    if (InfoFixed(r)) png_error(png, msg::kHeaderFixed);
     // A property libpng's parameter cannot hold is refused, not cut down to
     // some other, valid header.
     if (!FitsUInt32(r.Width) || !FitsUInt32(r.Height) || !FitsInt(r.Type) || !FitsInt(r.BitDepth)) {
@@ -77,6 +80,12 @@ bool WriteInfo(PNGWriter& w) {
     // Checks the header with libpng's own texts, as png_write_info would.
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     Advance(r.Core, Stage::kInfoStarted);
+    r.InfoWidth = r.Width;
+    r.InfoHeight = r.Height;
+    r.InfoType = r.Type;
+    r.InfoBitDepth = BitDepthProperty(r);
+    SettleBackground(r);
+    r.TimeWritten = png_get_valid(png, info, PNG_INFO_tIME) != 0;
     r.FrozenWidth = width;
     r.FrozenHeight = height;
     r.FrozenChannels = png_get_channels(png, info);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "writer/encoder_threads.h"
+
 namespace {
 
 // A sync flush adds an empty stored block; zlib may hold back a few bits.
@@ -23,54 +25,154 @@ ImageDataEncoder::~ImageDataEncoder() {
 
 void ImageDataEncoder::StopWorkers() {
   if (workers_.empty()) return;
-  stop_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_.store(true);
+  }
+  planChanged_.notify_all();
   for (std::thread& t : workers_) {
     if (t.joinable()) t.join();
   }
   workers_.clear();
 }
 
-bool ImageDataEncoder::Start(const EncoderImage& image, const DeflateSettings& settings, unsigned threads,
-                             size_t chunkSize, uint32_t stripRows) {
-  if (started_ || image.height == 0 || image.filter.rowBytes == 0 || chunkSize == 0) return false;
-  image_ = image;
+bool ImageDataEncoder::Start(const ImageDataRows& rows, const DeflateSettings& settings, unsigned threads,
+                             size_t chunkSize, uint64_t stripRows) {
+  if (started_ || rows.RowCount() == 0 || chunkSize == 0) return false;
+  rows_ = rows;
   settings_ = settings;
   chunkSize_ = chunkSize;
   if (threads == 0) threads = 1;
-  if (stripRows == 0) stripRows = (image.height + threads - 1) / threads;
-  uint32_t strips = (image.height + stripRows - 1) / stripRows;
   try {
-    zeroRow_.assign(image.filter.rowBytes, 0);
-    if (threads == 1 || strips <= 1) {
-      chunk_.resize(chunkSize);
-      rowOut_.resize(image.filter.rowBytes + 1);
-      rowScratch_.resize(image.filter.rowBytes + 1);
-      if (deflateInit2(&single_, settings.level, Z_DEFLATED, settings.windowBits, settings.memLevel,
-                       settings.strategy) != Z_OK) {
-        return false;
+    if (stripRows > 0) {
+      if (threads > 1 && stripRows < rows.RowCount()) {
+        const uint64_t count = (rows.RowCount() + stripRows - 1) / stripRows;
+        strips_.resize(count);
+        for (uint64_t i = 0; i < count; ++i) {
+          strips_[i].first = i * stripRows;
+          strips_[i].last = i + 1 == count ? rows.RowCount() : (i + 1) * stripRows;
+        }
+        stripCount_ = count;
       }
-      singleReady_ = true;
-      stripCount_ = 1;
-      started_ = true;
-      return true;
+      planned_ = true;
+    } else if (threads > 1 && MaxStrips(rows.Bytes()) > 1) {
+      if (!PlanStrips(threads)) return false;
+    } else {
+      planned_ = true;
     }
-    strips_.resize(strips);
+    if (strips_.size() <= 1) {
+      StopWorkers();
+      strips_.clear();
+      return StartSingle();
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
-  stripCount_ = strips;
-  stripRows_ = stripRows;
   ZlibStreamHeader(settings, header_);
   started_ = true;
-  unsigned wanted = threads < strips ? threads - 1 : strips - 1;
+  // Probing started the threads the strips can use; fixed strips start
+  // them now.
+  if (workers_.empty()) StartWorkers(threads - 1 < stripCount_ - 1 ? threads - 1 : unsigned(stripCount_ - 1));
+  return true;
+}
+
+bool ImageDataEncoder::StartSingle() {
+  chunk_.resize(chunkSize_);
+  rowOut_.resize(rows_.LongestRow() + 1);
+  singleCursor_.Reserve(rows_);
+  if (deflateInit2(&single_, settings_.level, Z_DEFLATED, settings_.windowBits, settings_.memLevel,
+                   settings_.strategy) != Z_OK) {
+    return false;
+  }
+  singleReady_ = true;
+  stripCount_ = 1;
+  started_ = true;
+  return true;
+}
+
+void ImageDataEncoder::StartWorkers(unsigned count) {
   try {
-    workers_.reserve(wanted);
-    for (unsigned i = 0; i < wanted; ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
+    workers_.reserve(count);
+    for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
   } catch (...) {
     // No thread, or no room to keep one: those started and the caller
-    // share the strips.
+    // share the work.
+  }
+}
+
+// Probes at the middle of kProbeCount equal parts of the data, on the
+// threads that will take the strips. What they come to in one stream,
+// scaled to the whole, and what a strip's start costs over that, are what
+// the strips are counted by. Without an answer (memory ran out) the image
+// is one strip.
+bool ImageDataEncoder::PlanStrips(unsigned threads) {
+  const uint64_t total = rows_.Bytes();
+  const uint64_t most = MaxStrips(total);
+  const uint64_t probes = most < kProbeCount ? most : kProbeCount;
+  probes_.resize(probes);
+  for (uint64_t i = 0; i < probes; ++i) {
+    Probe& probe = probes_[i];
+    probe.first = rows_.RowAt(total / probes * i + total / probes / 2);
+    const uint64_t last = rows_.RowAt(rows_.Offset(probe.first) + kProbeBytes - 1) + 1;
+    probe.last = last < rows_.RowCount() ? last : rows_.RowCount();
+    const uint64_t bytes = rows_.BytesOf(probe.first, probe.last);
+    probe.bytes = bytes < kProbeBytes ? bytes : kProbeBytes;
+  }
+  StartWorkers(threads - 1 < most - 1 ? threads - 1 : unsigned(most - 1));
+  while (ClaimProbe(callerSpace_, false)) {
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    planChanged_.wait(lock, [&] { return probesDone_ == probes_.size(); });
+  }
+  uint64_t in = 0, stream = 0;
+  int64_t starts = 0;
+  bool answered = true;
+  for (const Probe& p : probes_) {
+    answered = answered && p.ok;
+    in += p.bytes;
+    stream += p.stream;
+    starts += static_cast<int64_t>(p.strip) - static_cast<int64_t>(p.stream);
+  }
+  uint64_t count = 1;
+  if (answered && in > 0) {
+    const uint64_t estimate = static_cast<uint64_t>(double(total) * double(stream) / double(in));
+    count = StripCountFor(total, estimate, starts / static_cast<int64_t>(probes_.size()), settings_.level);
+  }
+  try {
+    CutStrips(count);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    planned_ = true;
+    strips_.clear();
+    planChanged_.notify_all();
+    return false;
   }
   return true;
+}
+
+// count strips of equal filtered bytes, whole rows each; the threads take
+// them from here.
+void ImageDataEncoder::CutStrips(uint64_t count) {
+  const uint64_t total = rows_.Bytes();
+  if (count < 1) count = 1;
+  std::vector<Strip> strips;
+  uint64_t first = 0;
+  for (uint64_t i = 0; i < count && first < rows_.RowCount(); ++i) {
+    uint64_t last = i + 1 == count ? rows_.RowCount() : rows_.RowAt(total / count * (i + 1));
+    if (last <= first) last = first + 1;
+    Strip s;
+    s.first = first;
+    s.last = last;
+    strips.push_back(s);
+    first = last;
+  }
+  if (first < rows_.RowCount()) strips.back().last = rows_.RowCount();
+  std::lock_guard<std::mutex> lock(mutex_);
+  strips_.swap(strips);
+  stripCount_ = strips_.size() > 1 ? strips_.size() : 0;
+  planned_ = true;
+  planChanged_.notify_all();
 }
 
 bool ImageDataEncoder::NextPiece(const uint8_t** data, size_t* size) {
@@ -78,11 +180,6 @@ bool ImageDataEncoder::NextPiece(const uint8_t** data, size_t* size) {
   bool more = singleReady_ ? NextSinglePiece(data, size) : NextStripPiece(data, size);
   if (!more) ended_ = true;
   return more;
-}
-
-void ImageDataEncoder::FilterImageRow(uint32_t y, uint8_t* out, uint8_t* scratch) const {
-  const uint8_t* prev = y == 0 ? zeroRow_.data() : image_.rows[y - 1];
-  FilterRow(image_.filter, image_.rows[y], prev, out, scratch);
 }
 
 // libpng's loop: deflate each filtered row with no flush, a full buffer is
@@ -94,10 +191,10 @@ bool ImageDataEncoder::NextSinglePiece(const uint8_t** data, size_t* size) {
   for (;;) {
     int flush = Z_NO_FLUSH;
     if (single_.avail_in == 0) {
-      if (nextRow_ < image_.height) {
-        FilterImageRow(nextRow_++, rowOut_.data(), rowScratch_.data());
+      if (nextRow_ < rows_.RowCount()) {
+        single_.avail_in = static_cast<uInt>(rows_.FilteredLength(nextRow_));
+        singleCursor_.Filter(rows_, nextRow_++, rowOut_.data());
         single_.next_in = rowOut_.data();
-        single_.avail_in = static_cast<uInt>(rowOut_.size());
       } else {
         finishing_ = true;
       }
@@ -109,9 +206,7 @@ bool ImageDataEncoder::NextSinglePiece(const uint8_t** data, size_t* size) {
       *size = chunkSize_ - single_.avail_out;
       single_.avail_out = 0;
       single_.next_out = nullptr;
-      if (handed_++ == 0 && *size >= 2) {
-        OptimizeStreamHeader(chunk_.data(), LibpngImageDataSize(image_.filter.rowBytes, image_.height));
-      }
+      if (handed_++ == 0 && *size >= 2) OptimizeStreamHeader(chunk_.data(), rows_.LibpngDataSize());
       return *size > 0;
     }
     if (ret != Z_OK) {
@@ -121,18 +216,16 @@ bool ImageDataEncoder::NextSinglePiece(const uint8_t** data, size_t* size) {
     if (single_.avail_out == 0) {
       *data = chunk_.data();
       *size = chunkSize_;
-      if (handed_++ == 0) {
-        OptimizeStreamHeader(chunk_.data(), LibpngImageDataSize(image_.filter.rowBytes, image_.height));
-      }
+      if (handed_++ == 0) OptimizeStreamHeader(chunk_.data(), rows_.LibpngDataSize());
       return true;
     }
   }
 }
 
 bool ImageDataEncoder::NextStripPiece(const uint8_t** data, size_t* size) {
-  uint32_t piece = handed_;
+  uint64_t piece = handed_;
   if (piece == 0) {
-    OptimizeStreamHeader(header_, LibpngImageDataSize(image_.filter.rowBytes, image_.height));
+    OptimizeStreamHeader(header_, rows_.LibpngDataSize());
     *data = header_;
     *size = 2;
     handed_++;
@@ -145,15 +238,13 @@ bool ImageDataEncoder::NextStripPiece(const uint8_t** data, size_t* size) {
     done.bytes = nullptr;
   }
   if (piece <= stripCount_) {
-    uint32_t index = piece - 1;
+    uint64_t index = piece - 1;
     if (!WaitForStrip(index)) {
       failed_ = true;
       return false;
     }
     Strip& s = strips_[index];
-    uint32_t first = index * stripRows_;
-    uint32_t rows = image_.height - first < stripRows_ ? image_.height - first : stripRows_;
-    size_t length = static_cast<size_t>(rows) * (image_.filter.rowBytes + 1);
+    uint64_t length = rows_.BytesOf(s.first, s.last);
     adler_ = index == 0 ? s.adler : adler32_combine(adler_, s.adler, static_cast<z_off_t>(length));
     *data = s.bytes;
     *size = s.size;
@@ -176,7 +267,7 @@ bool ImageDataEncoder::NextStripPiece(const uint8_t** data, size_t* size) {
 // Until strip index is done the caller compresses strips no thread has
 // taken; a strip a thread could not compress (out of memory) it tries once
 // itself.
-bool ImageDataEncoder::WaitForStrip(uint32_t index) {
+bool ImageDataEncoder::WaitForStrip(uint64_t index) {
   for (;;) {
     int state;
     {
@@ -186,7 +277,12 @@ bool ImageDataEncoder::WaitForStrip(uint32_t index) {
     if (state == kDone) return true;
     if (state == kFailed) {
       Strip retry;
-      bool ok = CompressStrip(callerSpace_, index, retry, false);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        retry.first = strips_[index].first;
+        retry.last = strips_[index].last;
+      }
+      bool ok = CompressRows(callerSpace_, retry.first, retry.last, retry, false);
       std::lock_guard<std::mutex> lock(mutex_);
       if (!ok) {
         free(retry.bytes);
@@ -208,9 +304,34 @@ bool ImageDataEncoder::WaitForStrip(uint32_t index) {
   }
 }
 
+bool ImageDataEncoder::ClaimProbe(Workspace& ws, bool worker) {
+  if (worker && stop_.load()) return false;
+  size_t index = nextProbe_.fetch_add(1);
+  if (index >= probes_.size()) return false;
+  Probe probe;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probe = probes_[index];
+  }
+  Strip strip, stream;
+  probe.ok = CompressRows(ws, probe.first, probe.last, strip, false, probe.bytes) &&
+             CompressRows(ws, probe.first, probe.last, stream, false, probe.bytes, true);
+  probe.strip = strip.size;
+  probe.stream = stream.size;
+  free(strip.bytes);
+  free(stream.bytes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    probes_[index] = probe;
+    probesDone_++;
+  }
+  planChanged_.notify_all();
+  return true;
+}
+
 bool ImageDataEncoder::ClaimAndCompress(Workspace& ws, bool worker) {
   if (worker && stop_.load()) return false;
-  uint32_t index = nextStrip_.fetch_add(1);
+  uint64_t index = nextStrip_.fetch_add(1);
   if (index >= stripCount_) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -220,9 +341,14 @@ bool ImageDataEncoder::ClaimAndCompress(Workspace& ws, bool worker) {
   return true;
 }
 
-void ImageDataEncoder::Compress(Workspace& ws, uint32_t index, bool worker) {
+void ImageDataEncoder::Compress(Workspace& ws, uint64_t index, bool worker) {
   Strip result;
-  bool ok = CompressStrip(ws, index, result, worker);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result.first = strips_[index].first;
+    result.last = strips_[index].last;
+  }
+  bool ok = CompressRows(ws, result.first, result.last, result, worker);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Strip& s = strips_[index];
@@ -241,29 +367,33 @@ void ImageDataEncoder::Compress(Workspace& ws, uint32_t index, bool worker) {
 
 void ImageDataEncoder::WorkerLoop() {
   Workspace ws;
+  while (ClaimProbe(ws, true)) {
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    planChanged_.wait(lock, [&] { return planned_ || stop_.load(); });
+  }
   while (ClaimAndCompress(ws, true)) {
   }
 }
 
-bool ImageDataEncoder::CompressStrip(Workspace& ws, uint32_t index, Strip& out, bool worker) {
-  const size_t filtered = image_.filter.rowBytes + 1;
-  const uint32_t first = index * stripRows_;
-  const uint32_t last = image_.height - first < stripRows_ ? image_.height : first + stripRows_;
-  const bool final = last == image_.height;
+bool ImageDataEncoder::CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
+                                    uint64_t inputLimit, bool asInOneStream) {
+  const bool final = last == rows_.RowCount() && inputLimit == UINT64_MAX;
   try {
-    ws.filtered.resize(filtered);
-    ws.scratch.resize(filtered);
-    size_t window = size_t(1) << settings_.windowBits;
-    size_t dictionaryBytes = 0;
-    uint32_t dictionaryRows = 0;
-    if (first > 0) {
-      uint64_t before = static_cast<uint64_t>(first) * filtered;
-      dictionaryBytes = before < window ? static_cast<size_t>(before) : window;
-      dictionaryRows = static_cast<uint32_t>((dictionaryBytes + filtered - 1) / filtered);
-      ws.dictionary.resize(static_cast<size_t>(dictionaryRows) * filtered);
-      for (uint32_t i = 0; i < dictionaryRows; ++i) {
-        FilterImageRow(first - dictionaryRows + i, ws.dictionary.data() + i * filtered, ws.scratch.data());
-      }
+    ws.cursor.Reserve(rows_);
+    ws.filtered.resize(rows_.LongestRow() + 1);
+    // The window before the strip, of whole rows, filtered as the strip's
+    // own rows will be.
+    const size_t window = size_t(1) << settings_.windowBits;
+    const uint64_t before = rows_.Offset(first);
+    const size_t dictionaryBytes = before < window ? static_cast<size_t>(before) : window;
+    const uint64_t firstDictionaryRow = rows_.RowAt(before - dictionaryBytes);
+    const size_t dictionaryRowBytes = static_cast<size_t>(rows_.BytesOf(firstDictionaryRow, first));
+    ws.dictionary.resize(dictionaryRowBytes);
+    for (uint64_t row = firstDictionaryRow, at = 0; row < first; ++row) {
+      ws.cursor.Filter(rows_, row, ws.dictionary.data() + at);
+      at += rows_.FilteredLength(row);
     }
     if (!ws.zsReady) {
       if (deflateInit2(&ws.zs, settings_.level, Z_DEFLATED, -settings_.windowBits, settings_.memLevel,
@@ -274,28 +404,45 @@ bool ImageDataEncoder::CompressStrip(Workspace& ws, uint32_t index, Strip& out, 
     } else if (deflateReset(&ws.zs) != Z_OK) {
       return false;
     }
-    if (dictionaryBytes > 0 &&
-        deflateSetDictionary(&ws.zs, ws.dictionary.data() + ws.dictionary.size() - dictionaryBytes,
-                             static_cast<uInt>(dictionaryBytes)) != Z_OK) {
+    const uint8_t* dictionary = ws.dictionary.data() + dictionaryRowBytes - dictionaryBytes;
+    if (asInOneStream && dictionaryBytes > 0) {
+      // The window compressed, its output dropped: zlib's match search is
+      // then as it would be in one stream, which a dictionary does not give.
+      ws.primed.resize(deflateBound(&ws.zs, static_cast<uLong>(dictionaryBytes)) + kFlushSlack);
+      ws.zs.next_in = const_cast<Bytef*>(dictionary);  // zlib reads it only
+      ws.zs.avail_in = static_cast<uInt>(dictionaryBytes);
+      do {
+        ws.zs.next_out = ws.primed.data();
+        ws.zs.avail_out = static_cast<uInt>(ws.primed.size());
+        if (deflate(&ws.zs, Z_SYNC_FLUSH) != Z_OK) return false;
+      } while (ws.zs.avail_out == 0);
+    } else if (dictionaryBytes > 0 &&
+               deflateSetDictionary(&ws.zs, dictionary, static_cast<uInt>(dictionaryBytes)) != Z_OK) {
       return false;
     }
-    size_t input = static_cast<size_t>(last - first) * filtered;
+    uint64_t input = rows_.BytesOf(first, last);
+    if (input > inputLimit) input = inputLimit;
     size_t capacity = deflateBound(&ws.zs, static_cast<uLong>(input)) + kFlushSlack;
     out.bytes = static_cast<uint8_t*>(malloc(capacity));
     if (!out.bytes) return false;
     out.adler = adler32(0L, nullptr, 0);
     ws.zs.next_out = out.bytes;
     ws.zs.avail_out = static_cast<uInt>(capacity);
-    for (uint32_t y = first; y <= last; ++y) {
+    uint64_t fed = 0;
+    for (uint64_t row = first; row <= last; ++row) {
       if (worker && stop_.load()) return false;
       int flush = Z_NO_FLUSH;
-      if (y < last) {
-        FilterImageRow(y, ws.filtered.data(), ws.scratch.data());
-        out.adler = adler32(out.adler, ws.filtered.data(), static_cast<uInt>(filtered));
+      if (row < last && fed < inputLimit) {
+        size_t length = rows_.FilteredLength(row);
+        ws.cursor.Filter(rows_, row, ws.filtered.data());
+        if (length > inputLimit - fed) length = static_cast<size_t>(inputLimit - fed);
+        fed += length;
+        out.adler = adler32(out.adler, ws.filtered.data(), static_cast<uInt>(length));
         ws.zs.next_in = ws.filtered.data();
-        ws.zs.avail_in = static_cast<uInt>(filtered);
+        ws.zs.avail_in = static_cast<uInt>(length);
       } else {
         flush = final ? Z_FINISH : Z_SYNC_FLUSH;
+        row = last;
       }
       for (;;) {
         if (ws.zs.avail_out == 0) {

@@ -20,7 +20,7 @@ size_t BlockLength(REALmemoryBlock block) {
 
 bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
   if (!rows) return false;
-  if (w.Core.Busy) return false;
+  if (!RefuseBusy(w)) return false;
   ReleaseRows(w);
   w.RowSource = rows;
   REALLockObject(rows);

@@ -15,39 +15,47 @@
 namespace {
 
 constexpr double kInchesPerMetre = 39.37007874015748;
+// PNG's four-byte unsigned integers stop at 2^31 - 1.
+constexpr uint32_t kPNGUInt31Max = 0x7FFFFFFF;
 
 bool ToResolution(RBInteger value, png_uint_32* out) {
-  if (value < 0 || static_cast<uint64_t>(value) > UINT32_MAX) return false;
+  if (value < 0 || static_cast<uint64_t>(value) > kPNGUInt31Max) return false;
   *out = static_cast<png_uint_32>(value);
   return true;
 }
 
 bool DotsPerInchToMetre(RBInteger dpi, png_uint_32* out) {
   double perMetre = std::trunc(static_cast<double>(dpi) * kInchesPerMetre + 0.5);
-  if (!(perMetre >= 0.0 && perMetre <= static_cast<double>(UINT32_MAX))) return false;
+  if (!(perMetre >= 0.0 && perMetre <= static_cast<double>(kPNGUInt31Max))) return false;
   *out = static_cast<png_uint_32>(perMetre);
   return true;
 }
 
 // "YYYY-MM-DDThh:mm:ssZ", digits where digits belong; the values are
-// libpng's to judge.
+// libpng's to judge. tIME's year goes up to 65535, so the year may also
+// have five digits, as ReadTime gives it.
 bool ParseTime(const unsigned char* text, int32_t length, png_time* time) {
   static const char kPattern[] = "dddd-dd-ddTdd:dd:ddZ";
-  if (!text || length != static_cast<int32_t>(sizeof kPattern - 1)) return false;
+  const int32_t patternLength = static_cast<int32_t>(sizeof kPattern - 1);
+  if (!text || (length != patternLength && length != patternLength + 1)) return false;
+  const int extra = length - patternLength;  // a fifth digit of the year
   for (int32_t i = 0; i < length; ++i) {
-    if (kPattern[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != kPattern[i]) return false;
+    const char expected = i < 4 + extra ? 'd' : kPattern[i - extra];
+    if (expected == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != expected) return false;
   }
   auto number = [text](int from, int digits) {
     unsigned value = 0;
     for (int i = 0; i < digits; ++i) value = value * 10 + (text[from + i] - '0');
     return value;
   };
-  time->year = static_cast<png_uint_16>(number(0, 4));
-  time->month = static_cast<png_byte>(number(5, 2));
-  time->day = static_cast<png_byte>(number(8, 2));
-  time->hour = static_cast<png_byte>(number(11, 2));
-  time->minute = static_cast<png_byte>(number(14, 2));
-  time->second = static_cast<png_byte>(number(17, 2));
+  const unsigned year = number(0, 4 + extra);
+  if (year > 0xFFFF) return false;
+  time->year = static_cast<png_uint_16>(year);
+  time->month = static_cast<png_byte>(number(extra + 5, 2));
+  time->day = static_cast<png_byte>(number(extra + 8, 2));
+  time->hour = static_cast<png_byte>(number(extra + 11, 2));
+  time->minute = static_cast<png_byte>(number(extra + 14, 2));
+  time->second = static_cast<png_byte>(number(extra + 17, 2));
   return true;
 }
 
@@ -69,6 +77,8 @@ bool StoreTime(PNGWriter& w, const TimeValue* value) {
   return Protected(w, [&r = w, value] {
     if (!value->valid) png_error(Png(r), msg::kBadTime);
     if (Ended(r)) png_error(Png(r), msg::kImageEnded);
+    // A tIME not written with the information goes after the image data.
+    if (r.TimeWritten) png_error(Png(r), msg::kTimeWritten);
     png_set_tIME(Png(r), Info(r), &value->time);
     return TimeInRange(value->time);
   });
@@ -83,7 +93,8 @@ bool SetExif(PNGWriter& w, REALstring data) {
   const int32_t count = contents.Count();
   if (!bytes || count <= 0) return false;
   return Protected(w, [&r = w, bytes, count] {
-    if (Ended(r)) png_error(Png(r), msg::kImageEnded);
+    // eXIf goes before the image data only.
+    if (InfoFixed(r)) png_error(Png(r), msg::kExifFixed);
     png_set_eXIf_1(Png(r), Info(r), static_cast<png_uint_32>(count), const_cast<png_bytep>(bytes));
     return true;
   });
@@ -109,18 +120,22 @@ bool SetTimeNow(PNGWriter& w) {
 
 bool SetResolution(PNGWriter& w, RBInteger horizontal, RBInteger vertical, RBInteger unit) {
   return Protected(w, [&r = w, horizontal, vertical, unit] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kResolutionFixed);
     png_uint_32 x = 0, y = 0;
     int pngUnit;
     bool valid;
     if (unit == 2) {  // ResolutionDPI: PNG knows only dots per metre
       valid = DotsPerInchToMetre(horizontal, &x) && DotsPerInchToMetre(vertical, &y);
       pngUnit = PNG_RESOLUTION_METER;
-    } else {
+    } else if (unit == PNG_RESOLUTION_UNKNOWN || unit == PNG_RESOLUTION_METER) {
       valid = ToResolution(horizontal, &x) && ToResolution(vertical, &y);
-      pngUnit = ClampToInt(unit);
+      pngUnit = static_cast<int>(unit);
+    } else {
+      // libpng would write any unit byte it is given, 255 for -1.
+      png_error(Png(r), msg::kUnknownResolutionUnit);
     }
-    // A negative or oversized value cannot be stored as PNG's unsigned
-    // 32-bit field; it is refused instead of wrapped.
+    // A negative value or one past PNG's 2^31 - 1 cannot be stored; it is
+    // refused instead of wrapped.
     if (!valid) png_error(Png(r), msg::kResolutionOutOfRange);
     png_set_pHYs(Png(r), Info(r), x, y, pngUnit);
     return true;

@@ -32,12 +32,16 @@ void FillPalette(PNGWriter& w, REALarrayColor colors) {
 
 bool SetPaletteData(PNGWriter& w, REALarrayColor colors) {
   if (!colors) return false;
+  // The tables are the PLTE already written and what pictures are matched
+  // against: indexes of another palette would be wrong in the file.
+  if (InfoFixed(w)) return RefuseWithError(w, msg::kPaletteFixed);
   FillPalette(w, colors);
   return true;
 }
 
 bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) {
   if (!colors || !alphas) return false;
+  if (InfoFixed(w)) return RefuseWithError(w, msg::kPaletteFixed);
   FillPalette(w, colors);
   w.AlphaCount = EntriesInUse(RuntimeUBound(alphas));
   for (int32_t i = 0; i < w.AlphaCount; i++) {
@@ -71,6 +75,7 @@ bool SetAlphaData(PNGWriter& w, REALarrayInteger alphas, REALarrayColor colors) 
 
 bool SetPalette(PNGWriter& w) {
   return Protected(w, [&r = w] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kPaletteFixed);
     png_color entries[kPaletteSize];
     int32_t count = r.PaletteCount < 0 ? 0 : r.PaletteCount > kPaletteSize ? kPaletteSize : r.PaletteCount;
     for (int32_t i = 0; i < count; i++) {
@@ -85,6 +90,7 @@ bool SetPalette(PNGWriter& w) {
 
 bool SetAlphas(PNGWriter& w) {
   return Protected(w, [&r = w] {
+    if (InfoFixed(r)) png_error(Png(r), msg::kTransparencyFixed);
     if (r.AlphaCount <= 0) return true;
     // Only entries that have a colour were ordered by SetAlphaData, and a
     // tRNS chunk longer than the palette is refused when it is written: the

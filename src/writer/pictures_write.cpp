@@ -184,7 +184,7 @@ enum class Loader { Color, Gray, Palette };
 
 bool LoadPictureRows(PNGWriter& w, REALpicture picture, REALpicture mask, Loader loader) {
   if (!picture) return false;
-  if (w.Core.Busy) return false;
+  if (!RefuseBusy(w)) return false;
   ReleaseRows(w);
   PictureReader pict;
   PictureReader maskEditor;

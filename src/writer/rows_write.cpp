@@ -50,6 +50,13 @@ bool ImageComplete(const PNGWriter& w) {
 bool InfoWritten(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoDone; }
 bool ImageDataFailed(const PNGWriter& w) { return w.Core.Now == Stage::kImageData; }
 
+// The program changed a property the written header came from: its rows
+// would be of another image than the one the file announces.
+bool HeaderPropertiesChanged(const PNGWriter& w) {
+  return w.Width != w.InfoWidth || w.Height != w.InfoHeight || w.Type != w.InfoType ||
+         BitDepthProperty(w) != w.InfoBitDepth;
+}
+
 bool RowsStarted(const PNGWriter& w) {
   png_const_structrp png = Png(w);
   return png_get_current_pass_number(png) != 0 || png_get_current_row_number(png) != 0;
@@ -81,6 +88,7 @@ bool WriteRows(PNGWriter& w) {
     // at all before WriteInfo: the rows are checked against that header.
     if (!InfoWritten(r)) png_error(png, msg::kInfoBeforeRows);
     if (!HasDestination(r)) png_error(png, msg::kNoDestination);
+    if (HeaderPropertiesChanged(r)) png_error(png, msg::kHeaderPropertiesFixed);
     // png_write_image starts at the first row whatever libpng has had.
     if (Ended(r) || RowsStarted(r)) png_error(png, msg::kRowsStarted);
     if (!r.Rows || usable <= 0) png_error(png, msg::kNoRows);
@@ -98,6 +106,7 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
     if (!row) png_error(png, msg::kRowWithoutBytes);
     if (!InfoWritten(r)) png_error(png, msg::kInfoBeforeRows);
     if (!HasDestination(r)) png_error(png, msg::kNoDestination);
+    if (HeaderPropertiesChanged(r)) png_error(png, msg::kHeaderPropertiesFixed);
     if (Ended(r) || ImageComplete(r)) png_error(png, msg::kImageComplete);
     // libpng reads a whole row: a block the host cannot measure might be
     // shorter.
@@ -119,6 +128,10 @@ bool WriteEnd(PNGWriter& w) {
     // Before any row libpng refuses with its own text.
     if (ImageDataFailed(r)) png_error(png, msg::kImageDataFailed);
     if (InfoWritten(r) && RowsStarted(r) && !ImageComplete(r)) png_error(png, msg::kImageIncomplete);
+    // libpng 1.6 writes eXIf in png_write_end as well as in png_write_info,
+    // and PNG allows one, before the image data: it went out with the
+    // information.
+    png_set_invalid(png, Info(r), PNG_INFO_eXIf);
     png_write_end(png, Info(r));
     r.Core.Now = Stage::kEnded;
     // The PNG is complete: the file replaces the old one now. A full disk

@@ -77,6 +77,8 @@ bool AddText(PNGWriter& w, REALstring key, REALstring value, bool compress) {
     }
     // libpng writes text up to its first NUL: the rest would be lost.
     if (!chunk.problem && memchr(valueUTF8, 0, valueLength)) chunk.problem = msg::kTextWithNul;
+    // iTXt holds UTF-8 only; a reader could not tell what such bytes mean.
+    if (!chunk.problem && !IsValidUTF8(valueUTF8, valueLength)) chunk.problem = msg::kTextNotUTF8;
     chunk.key = keyword.c_str();
     if (UTF8ToLatin1(valueUTF8, valueLength, &latin1)) {
       chunk.text = latin1.c_str();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/entry_points.h"
+#include "host/messages.h"
 #include "platform/atomic_file.h"
 #include "png/protected_call.h"
 #include "writer/memory_destination.h"
@@ -55,4 +56,17 @@ void Close(PNGWriter& w) {
   DiscardFileDestination(w);
   FreeMemoryData(w.MemoryData);
   w = PNGWriter{};
+}
+
+bool RefuseBusy(PNGWriter& w) {
+  if (!w.Core.Busy) return true;
+  RaiseErrorEvent(w.Core, msg::kWriterBusy);
+  return false;
+}
+
+bool RefuseWithError(PNGWriter& w, const char* message) {
+  return Protected(w, [&r = w, message] {
+    png_error(Png(r), message);
+    return false;
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "png/core.h"
+#include "png/protected_call.h"
 #include "pngzux/abi.h"
 #include "writer/encoder_threads.h"
 
@@ -18,6 +19,8 @@ struct PNGMemoryData {
   size_t size;
   size_t capacity;
 };
+
+struct FastImageData;
 
 struct PNGWriter {
   // Standard properties: the host reads and writes these five in place.
@@ -49,6 +52,19 @@ struct PNGWriter {
   uint32_t FrozenWidth;
   uint32_t FrozenHeight;
   uint32_t FrozenChannels;
+  // Width, Height, Type and BitDepth as WriteInfo found them. The host
+  // writes these properties in place, so they cannot refuse a change; the
+  // row operations refuse one instead.
+  RBInteger InfoWidth;
+  RBInteger InfoHeight;
+  RBInteger InfoType;
+  RBInteger InfoBitDepth;
+  // png_write_info wrote a tIME chunk: a later one would be dropped.
+  bool TimeWritten;
+  // The colour SetBackground was given: WriteInfo turns it into bKGD for
+  // the header and palette written, whatever changed since.
+  bool BackgroundSet;
+  RBColor BackgroundColor;
   // WriteRows switched on libpng's interlace handling: rows are full width.
   bool InterlaceHandling;
   // Bytes the shortest held row has (a block the host cannot measure has
@@ -72,13 +88,39 @@ struct PNGWriter {
   // Host property: the bit depth SetHeader writes; 0 stands for 8.
   RBInteger BitDepth;
   uint32_t FrozenBitDepth;
+  // The writer's own image data path while its threads may run: libpng's
+  // error callbacks stop them first (fast_image_data.cpp).
+  FastImageData* RunningFast;
   PNGCore Core;
 };
 
+// The record whose core libpng's callbacks were given as error pointer.
+inline PNGWriter& WriterOf(PNGCore& core) {
+  return *reinterpret_cast<PNGWriter*>(reinterpret_cast<char*>(&core) - offsetof(PNGWriter, Core));
+}
+
 // Every operation below that calls libpng fails (false) on a record whose
 // Init failed or that is already inside an operation (an event handler
-// calling back into its own writer). The record's address is libpng's
-// error pointer: a record must not move after Init.
+// calling back into its own writer: it raises Error, as a row written from
+// Progress would land in the middle of the running one). The record's
+// address is libpng's error pointer: a record must not move after Init.
+
+// ---- Calls into a busy writer, and what WriteInfo fixed
+// True when no operation of the writer is running; otherwise raises Error
+// (not from inside the Error handler) and gives false.
+bool RefuseBusy(PNGWriter& w);
+inline bool Callable(PNGWriter& w) { return RefuseBusy(w) && CanCallLibpng(w.Core); }
+// The writer's recovery point: the core's, refusing a busy writer with Error.
+template <typename Body>
+bool Protected(PNGWriter& w, Body&& body) {
+  return RefuseBusy(w) && Protected(w.Core, body);
+}
+// Raises Error with message through libpng's error path and gives false:
+// the refusals of calls that need no libpng call of their own.
+bool RefuseWithError(PNGWriter& w, const char* message);
+// WriteInfo has begun: the header and the chunks before the image data
+// are fixed (they are written, or a failure left them half written).
+inline bool InfoFixed(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoStarted; }
 
 // ---- The record (writer.cpp)
 // Zeroes the record and makes its jump buffer and libpng states, with these
@@ -102,6 +144,8 @@ bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compres
 bool WriteInfo(PNGWriter& w);
 // The bit depth SetHeader writes.
 inline int HeaderBitDepth(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : static_cast<int>(w.BitDepth); }
+// The BitDepth property as SetHeader reads it, uncut: what WriteInfo keeps.
+inline RBInteger BitDepthProperty(const PNGWriter& w) { return w.BitDepth == 0 ? 8 : w.BitDepth; }
 
 // ---- Destinations (destination_write.cpp)
 // Refused once WriteInfo has run: the rest of the image would go elsewhere.
@@ -151,6 +195,10 @@ bool SetICCProfile(PNGWriter& w, REALstring name, RBInteger compressionType, REA
 // After SetHeader: the colour in the header's colour type and bit depth
 // (palette images: its index in the palette).
 bool SetBackground(PNGWriter& w, RBColor color);
+// Inside WriteInfo's recovery point, before png_write_info: the bKGD chunk
+// of SetBackground's colour for the header and palette being written; none,
+// with a Warning, when the palette no longer holds the colour.
+void SettleBackground(PNGWriter& w);
 
 // ---- Text (text_write.cpp)
 // A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt

@@ -3,6 +3,7 @@
 
 #include "plugin_test.h"
 #include "png_chunks.h"
+#include "png_decode.h"
 #include "pngzux/declarations.h"
 
 // Under LeakSanitizer: memory nothing points at, reported, as a count.
@@ -35,6 +36,53 @@ TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   host().Release(grey);
   host().Release(file);
   EXPECT_EQ(LeakCheck(), 0) << "libpng's row buffers leaked";
+}
+
+// The writer fuzzer's sequence: a new header after WriteInfo was taken, and
+// WriteRows then read 2-pixel rows as 33-pixel ones (a heap overflow in the
+// row filter, on one thread or several), or a null row past the fifth
+// (Height 500), or wrote a PNG whose header and image data disagree; an
+// interlaced header was taken and changed nothing. Every variant is
+// refused, and the image goes on at its own size.
+TEST_F(FuzzRegression, HeaderChangedAfterWriteInfoIsRefused) {
+  struct Variant {
+    const char* name;
+    const char* property;
+    RBInteger value;
+    bool interlace;
+  };
+  const Variant variants[] = {{"Width 33", "Width", 33, false},
+                              {"Height 500", "Height", 500, false},
+                              {"interlaced", nullptr, 0, true}};
+  for (const Variant& v : variants) {
+    for (RBInteger threads : {0, 1, 4}) {
+      SCOPED_TRACE(std::string(v.name) + ", Threads " + std::to_string(threads));
+      REALobject writer = host().Adopt(host().NewObject("PNGWriterZUX"));
+      REALpicture picture = host().Adopt(host().NewPicture(2, 5));
+      host().SetInteger(writer, "Threads", threads);
+      ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, REALfolderItem(nullptr)));
+      ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetRGBPicture, picture, REALpicture(nullptr)));
+      ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetHeader, false, RBInteger(-1), RBInteger(-1)));
+      ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kWriteInfo));
+      const RBInteger before = v.property ? host().GetInteger(writer, v.property) : 0;
+      if (v.property) host().SetInteger(writer, v.property, v.value);
+      EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kSetHeader, v.interlace, RBInteger(2), RBInteger(1)));
+      if (v.property) {
+        EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
+        host().SetInteger(writer, v.property, before);
+      }
+      EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
+      EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kWriteEnd));
+      REALstring png = host().Call<REALstring>(writer, pngzux::writer::kFinish);
+      ASSERT_NE(png, nullptr);
+      pngtest::DecodedPng decoded = pngtest::DecodePng(host().Bytes(host().Adopt(png)));
+      ASSERT_TRUE(decoded.ok) << decoded.error;
+      EXPECT_EQ(decoded.width, 2u);
+      EXPECT_EQ(decoded.height, 5u);
+      EXPECT_EQ(decoded.interlace, 0);
+      EXPECT_EQ(decoded.rows, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(6, 255)));
+    }
+  }
 }
 
 // A few bytes declaring a chunk of 2 GiB had libpng read and check 2 GiB

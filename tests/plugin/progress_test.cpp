@@ -198,7 +198,7 @@ TEST_F(ProgressTest, WriterCancelsAtTheFirstAndTheLastEvent) {
 // A writer with a Progress handler keeps to the calling thread: every row
 // goes through libpng's row path, and the file is libpng's own.
 TEST_F(ProgressTest, AWriterWithAHandlerWritesOnTheCallingThread) {
-  const writertest::Image image = writertest::Pattern(6, 512, 300);  // 600 KiB: threads by default
+  const writertest::Image image = writertest::PhotoLike(6, 512, 300);  // 600 KiB: threads by default
   std::string files[2];
   for (int i = 0; i < 2; ++i) {
     REALobject writer = i == 0 ? Writer(Cancel::Never) : host().Adopt(host().NewObject(w::kClass, true, false));

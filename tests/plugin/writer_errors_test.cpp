@@ -214,8 +214,14 @@ TEST_F(WriterTest, HandlerReleasingTheWriterIsSafe) {
       {"SetHeader fails", "Error", false, nullptr, setHeader},
       {"WriteInfo warns", "Warning", true,
        [&](REALobject w) {
+         // A background the palette written lacks: WriteInfo warns and
+         // leaves bKGD out.
          ready(w);
-         ASSERT_TRUE(SetResolution(w, 1, 1, 9));  // libpng warns about the unit
+         ASSERT_TRUE(host().Call<bool>(w, kSetBackground, RGB(1, 2, 3)));
+         host().Set(w, kType, 3);
+         ASSERT_TRUE(SetPaletteData(w, Colors({RGB(9, 9, 9)})));
+         ASSERT_TRUE(SetPalette(w));
+         ASSERT_TRUE(SetHeader(w));
        },
        [&](REALobject w) { return WriteInfo(w); }},
       {"WriteRow before WriteInfo", "Error", false, ready,

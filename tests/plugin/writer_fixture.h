@@ -52,6 +52,28 @@ inline Image Pattern(int type, uint32_t width, uint32_t height, int paletteSize 
   return image;
 }
 
+// Smooth rows with some noise: compresses about as a photo does (a third),
+// so that large ones are cut into strips on threads.
+inline Image PhotoLike(int type, uint32_t width, uint32_t height) {
+  Image image;
+  image.type = type;
+  image.width = width;
+  uint32_t state = 12345;
+  int channels = ChannelsOf(type);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::vector<uint8_t> row(size_t(width) * channels);
+    for (size_t i = 0; i < row.size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      uint32_t x = uint32_t(i / channels);
+      row[i] = uint8_t((x * (i % channels + 1) + y * 2) / 3 + state % 3);
+    }
+    image.rows.push_back(row);
+  }
+  return image;
+}
+
 // One step of an interlaced image as libpng's row interface takes it: the
 // rows of the seven reduced images, in pass order.
 inline Rows PassRows(const Image& image) {

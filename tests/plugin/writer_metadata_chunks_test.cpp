@@ -2,6 +2,7 @@
 // the bytes and through the reader; refused keywords; rows of 16 bits (and
 // of fewer than 8) for every colour type that takes them.
 #include <algorithm>
+#include <functional>
 
 #include "png_chunks.h"
 #include "writer_fixture.h"
@@ -136,6 +137,10 @@ TEST_F(WriterChunksTest, KeywordsTheStandardRefuses) {
       {"control character", "Tab\tKey", "v", "Keyword has a character that is not printable Latin-1"},
       {"no-break space", "A\xc2\xa0" "B", "v", "Keyword has a character that is not printable Latin-1"},
       {"NUL in the text", "Title", std::string("a\0b", 3), "Text holds a NUL character"},
+      // Written into iTXt as they were, bytes no reader could decode.
+      {"text not UTF-8", "Title", "caf\xe9 \xff", "Text is not valid UTF-8"},
+      {"text with a surrogate", "Title", "\xed\xa0\x80", "Text is not valid UTF-8"},
+      {"text cut in a character", "Title", "\xe6\x97", "Text is not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +195,39 @@ TEST_F(WriterChunksTest, ExifTimeAndBackgroundRoundTrip) {
   EXPECT_EQ(unit, 0);
 }
 
+// ReadTime gives a year of five digits for tIME's years past 9999, and a
+// 60th second: SetTime takes every form ReadTime gives.
+TEST_F(WriterChunksTest, EveryTimeReadTimeGivesIsOneSetTimeTakes) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> chunk;
+  };
+  const Case cases[] = {
+      {"65535-12-31T23:59:60Z", {0xFF, 0xFF, 12, 31, 23, 59, 60}},
+      {"10000-01-01T00:00:00Z", {0x27, 0x10, 1, 1, 0, 0, 0}},
+      {"0000-01-01T00:00:00Z", {0, 0, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    REALobject w = NewWriter();
+    const std::string png = WriteImage(w, Pattern(0, 1, 1), false, [&] {
+      EXPECT_TRUE(host().Call(w, kSetTime, String(c.text, kEncodingASCII)));
+    });
+    EXPECT_TRUE(EventTexts(w).empty());
+    pngtest::DecodedPng decoded = pngtest::DecodePng(png);
+    ASSERT_NE(decoded.Find("tIME"), nullptr);
+    EXPECT_EQ(decoded.Find("tIME")->data, c.chunk);
+    REALstring time = host().Call(Reader(png), reader::kReadTime);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(host().Bytes(Keep(time)), c.text);
+  }
+  for (const char* text : {"65536-01-01T00:00:00Z", "123456-01-01T00:00:00Z", "999-01-01T00:00:00Z"}) {
+    REALobject w = NewWriter();
+    EXPECT_FALSE(host().Call(w, kSetTime, String(text, kEncodingASCII))) << text;
+    EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Time is not of the form YYYY-MM-DDThh:mm:ssZ"});
+  }
+}
+
 TEST_F(WriterChunksTest, TimeTextAndValues) {
   REALobject w = NewWriter();
   EXPECT_FALSE(host().Call(w, kSetTime, String("2022-12-24 10:11:12", kEncodingASCII)));
@@ -207,20 +245,44 @@ TEST_F(WriterChunksTest, TimeTextAndValues) {
   EXPECT_EQ(decoded.CountOf("tIME"), 1u);
 }
 
+// The colour in the header's type and bit depth. WriteInfo makes the chunk
+// for the header and palette it writes: a 16-bit header set after the
+// background (it read back black), another type, a palette reordered by
+// SetAlphaData, a palette without the colour (left out, with a Warning).
 TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
   struct Case {
     const char* name;
-    int type, depth;
+    int type, depth;  // the header SetBackground sees
     RBColor color;
-    std::vector<uint8_t> bkgd;
+    std::vector<uint8_t> bkgd;  // empty: none
+    std::function<void(REALobject)> change;  // then SetHeader again
+    std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"grey 8", 0, 8, RGB(77, 77, 77), {0, 77}},
-      {"grey 16", 0, 16, RGB(1, 1, 1), {1, 1}},
-      {"grey 1", 0, 1, RGB(255, 255, 255), {0, 1}},
-      {"grey luminance", 4, 8, RGB(255, 0, 0), {0, 76}},
-      {"rgb 16", 6, 16, RGB(0x12, 0x34, 0x56), {0x12, 0x12, 0x34, 0x34, 0x56, 0x56}},
-      {"palette", 3, 8, RGB(0, 255, 0), {1}},
+      {"grey 8", 0, 8, RGB(77, 77, 77), {0, 77}, nullptr, {}},
+      {"grey 16", 0, 16, RGB(1, 1, 1), {1, 1}, nullptr, {}},
+      {"grey 1", 0, 1, RGB(255, 255, 255), {0, 1}, nullptr, {}},
+      {"grey luminance", 4, 8, RGB(255, 0, 0), {0, 76}, nullptr, {}},
+      {"rgb 16", 6, 16, RGB(0x12, 0x34, 0x56), {0x12, 0x12, 0x34, 0x34, 0x56, 0x56}, nullptr, {}},
+      {"palette", 3, 8, RGB(0, 255, 0), {1}, nullptr, {}},
+      {"RGB 8 to 16", 2, 8, RGB(255, 0, 0), {0xFF, 0xFF, 0, 0, 0, 0},
+       [&](REALobject w) { host().Set(w, kBitDepth, 16); }, {}},
+      {"grey 16 to 8", 0, 16, RGB(255, 0, 0), {0, 76}, [&](REALobject w) { host().Set(w, kBitDepth, 8); }, {}},
+      {"grey to RGB", 0, 8, RGB(255, 0, 0), {0, 255, 0, 0, 0, 0}, [&](REALobject w) { host().Set(w, kType, 2); },
+       {}},
+      {"palette reordered", 3, 8, RGB(255, 0, 0), {1},
+       [&](REALobject w) {
+         ASSERT_TRUE(SetAlphaData(w, Integers({255, 0}), Colors({RGB(255, 0, 0), RGB(0, 255, 0)})));
+         ASSERT_TRUE(SetPalette(w));
+       },
+       {}},
+      {"palette without the colour", 2, 8, RGB(255, 0, 0), {},
+       [&](REALobject w) {
+         host().Set(w, kType, 3);
+         ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 255)})));
+         ASSERT_TRUE(SetPalette(w));
+       },
+       {"Warning: The background colour is not in the palette written: no bKGD chunk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,15 +298,22 @@ TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
     }
     ASSERT_TRUE(SetHeader(w));
     EXPECT_TRUE(host().Call(w, kSetBackground, c.color));
+    if (c.change) {
+      c.change(w);
+      ASSERT_TRUE(SetHeader(w));
+    }
     ASSERT_TRUE(WriteInfo(w));
-    std::vector<uint8_t> row(8, 0);
-    WriteRow(w, Block(row));
+    WriteRow(w, Block(std::vector<uint8_t>(8, 0)));
     ASSERT_TRUE(WriteEnd(w));
     pngtest::DecodedPng decoded = pngtest::DecodePng(Finish(w));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_NE(decoded.Find("bKGD"), nullptr);
-    EXPECT_EQ(decoded.Find("bKGD")->data, c.bkgd);
-    EXPECT_TRUE(EventTexts(w).empty());
+    if (c.bkgd.empty()) {
+      EXPECT_EQ(decoded.Find("bKGD"), nullptr);
+    } else {
+      ASSERT_NE(decoded.Find("bKGD"), nullptr);
+      EXPECT_EQ(decoded.Find("bKGD")->data, c.bkgd);
+    }
+    EXPECT_EQ(EventTexts(w), c.events);
   }
   REALobject w = NewWriter();
   EXPECT_FALSE(host().Call(w, kSetBackground, RGB(1, 2, 3)));

@@ -92,20 +92,44 @@ TEST_F(MetadataTest, Resolution) {
   }
 }
 
-// A unit libpng does not know reaches the file with libpng's warning;
-// negative values are refused, not wrapped into huge unsigned ones.
+// PNG knows two units, and values from 0 to 2^31 - 1: a unit it does not
+// know (libpng would write any byte, 255 for -1) and a value it cannot hold
+// are refused, not wrapped. 109,000,000 dpi would be 4,291,338,583 a metre.
 TEST_F(MetadataTest, ResolutionOutOfRange) {
-  REALobject unknownUnit = NewWriter();
-  pngtest::DecodedPng png = WriteRGB(unknownUnit, [&] { EXPECT_TRUE(SetResolution(unknownUnit, 1, 1, 9)); });
-  ASSERT_TRUE(png.ok) << png.error;
-  ASSERT_NE(png.Find("pHYs"), nullptr);
-  EXPECT_EQ(png.Find("pHYs")->data.back(), 9);
-  EXPECT_EQ(EventTexts(unknownUnit), std::vector<std::string>{"Warning: Unrecognized unit type for pHYs chunk"});
-
-  for (RBInteger unit : {RBInteger(0), RBInteger(2)}) {
+  struct Case {
+    RBInteger x, y, unit;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {1, 1, 9, "Unknown resolution unit"},          {1, 1, 3, "Unknown resolution unit"},
+      {1, 1, -1, "Unknown resolution unit"},         {-1, 72, 0, "pHYs resolution out of range"},
+      {-1, 72, 2, "pHYs resolution out of range"},   {72, 109000000, 2, "pHYs resolution out of range"},
+      {54546085, 1, 2, "pHYs resolution out of range"},
+  };
+  if (sizeof(RBInteger) == 8) {
+    const RBInteger tooLarge = RBInteger(0x7FFFFFFF) + 1;
+    cases.push_back({tooLarge, 1, 1, "pHYs resolution out of range"});
+    cases.push_back({1, tooLarge, 0, "pHYs resolution out of range"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y) + " unit " + std::to_string(c.unit));
     REALobject w = NewWriter();
-    EXPECT_FALSE(SetResolution(w, -1, 72, unit)) << unit;
-    EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: pHYs resolution out of range"}) << unit;
+    EXPECT_FALSE(SetResolution(w, c.x, c.y, c.unit));
+    EXPECT_EQ(EventTexts(w), std::vector<std::string>{std::string("Error: ") + c.error});
+    pngtest::DecodedPng png = WriteRGB(w, [] {});
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.Find("pHYs"), nullptr);
+  }
+  // The largest values PNG holds; 54,546,084 dpi is 2,147,483,622 a metre.
+  for (RBInteger unit : {RBInteger(0), RBInteger(1), RBInteger(2)}) {
+    REALobject w = NewWriter();
+    const RBInteger largest = unit == 2 ? 54546084 : 0x7FFFFFFF;
+    pngtest::DecodedPng png = WriteRGB(w, [&] { EXPECT_TRUE(SetResolution(w, largest, largest, unit)); });
+    ASSERT_TRUE(png.ok) << png.error;
+    ASSERT_NE(png.Find("pHYs"), nullptr);
+    EXPECT_EQ(pngtest::ReadUInt32(png.Find("pHYs")->data, 0), unit == 2 ? 2147483622u : 0x7FFFFFFFu);
+    EXPECT_EQ(png.Find("pHYs")->data.back(), unit == 0 ? 0 : 1);
+    EXPECT_TRUE(EventTexts(w).empty());
   }
 }
 
@@ -253,8 +277,9 @@ TEST_F(MetadataTest, AlphasShrinkingWhileRead) {
   EXPECT_EQ(png.Find("tRNS")->data, (std::vector<uint8_t>{0, 200}));
 }
 
-// Settings made after WriteInfo do not reach the PNG.
-TEST_F(MetadataTest, SettingsAfterWriteInfoAreNotWritten) {
+// Settings made after WriteInfo could not reach the PNG: they are refused
+// with Error, and the image is written as begun.
+TEST_F(MetadataTest, SettingsAfterWriteInfoAreRefused) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 2, 2);
   ASSERT_TRUE(OpenMemory(w));
@@ -262,8 +287,9 @@ TEST_F(MetadataTest, SettingsAfterWriteInfoAreNotWritten) {
   ASSERT_TRUE(SetRows(w, image.rows));
   ASSERT_TRUE(SetHeader(w));
   ASSERT_TRUE(WriteInfo(w));
-  EXPECT_TRUE(SetGamma(w, 2.2));
-  EXPECT_TRUE(SetResolution(w, 72, 72, 2));
+  EXPECT_FALSE(SetGamma(w, 2.2));
+  EXPECT_FALSE(SetResolution(w, 72, 72, 2));
+  EXPECT_EQ(ErrorCount(w), 2u);
   ASSERT_TRUE(WriteRows(w));
   ASSERT_TRUE(WriteEnd(w));
   pngtest::DecodedPng png = pngtest::DecodePng(Finish(w));

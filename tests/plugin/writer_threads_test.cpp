@@ -80,8 +80,9 @@ TEST_F(WriterThreadsTest, OneThreadWritesLibpngsOwnFile) {
   Image image = Pattern(6, 5, 7);
   EXPECT_EQ(Write(image, 1, -1, 9), Write(image, -1, -1, 9));
   EXPECT_EQ(Write(image, 1, 248, 0), Write(image, -1, 248, 0));
-  // Interlaced images stay on libpng's path whatever the count.
+  // Adam7 in one stream (an image too small for strips) is libpng's too.
   EXPECT_EQ(Write(image, 8, -1, -1, true), Write(image, -1, -1, -1, true));
+  EXPECT_EQ(Write(image, 1, 248, 9, true), Write(image, -1, 248, 9, true));
 }
 
 // libpng still sees every palette row: an index past the palette fails the
@@ -113,7 +114,8 @@ TEST_F(WriterThreadsTest, PaletteIndexCheckStaysLibpngs) {
   EXPECT_EQ(events[2], events[0]);
 }
 
-// Fewer rows than threads, one-pixel widths: every strip a row or two.
+// Fewer rows than threads, one-pixel widths: whatever Threads asks, such
+// images are one stream (strips of a row are the encoder's own tests).
 TEST_F(WriterThreadsTest, ThreadedFilesDecodeToTheRows) {
   for (int type : kTypes) {
     for (uint32_t width : {1u, 2u, 3u}) {
@@ -128,29 +130,8 @@ TEST_F(WriterThreadsTest, ThreadedFilesDecodeToTheRows) {
   }
 }
 
-// Smooth rows with some noise, about 300 KB filtered.
-Image PhotoLike(int type, uint32_t width, uint32_t height) {
-  Image image;
-  image.type = type;
-  image.width = width;
-  uint32_t state = 12345;
-  int channels = ChannelsOf(type);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::vector<uint8_t> row(size_t(width) * channels);
-    for (size_t i = 0; i < row.size(); ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      uint32_t x = uint32_t(i / channels);
-      row[i] = uint8_t((x * (i % channels + 1) + y * 2) / 3 + state % 3);
-    }
-    image.rows.push_back(row);
-  }
-  return image;
-}
-
 TEST_F(WriterThreadsTest, LargeImageOnThreadsIsLibpngsChunkingAndAboutItsSize) {
-  Image image = PhotoLike(6, 256, 300);
+  Image image = PhotoLike(6, 512, 600);  // 1.2 MB filtered: four strips
   std::string single = Write(image, 1);
   for (RBInteger threads : {3, 4, 16}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
@@ -164,6 +145,67 @@ TEST_F(WriterThreadsTest, LargeImageOnThreadsIsLibpngsChunkingAndAboutItsSize) {
     ASSERT_GT(idat.size(), 2u);
     for (size_t i = 0; i + 1 < idat.size(); ++i) EXPECT_EQ(idat[i], 8192u) << "IDAT " << i;
     EXPECT_LE(threaded.size(), single.size() + single.size() / 100);
+  }
+}
+
+// Adam7 images are cut into strips too (each pass's rows, strips across
+// passes): the file decodes to the image and stays about libpng's size.
+TEST_F(WriterThreadsTest, InterlacedImagesOnThreads) {
+  for (int type : {0, 2, 6}) {
+    SCOPED_TRACE(type);
+    Image image = PhotoLike(type, 1000, 700);
+    std::string single = Write(image, 1, -1, -1, true);
+    EXPECT_TRUE(single == Write(image, -1, -1, -1, true)) << "one thread is not libpng's file";
+    std::string threaded = Write(image, 4, -1, -1, true);
+    EXPECT_FALSE(threaded == single) << "no strips";
+    pngtest::DecodedPng decoded = pngtest::DecodePng(threaded);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.interlace, 1);
+    EXPECT_EQ(decoded.rows, image.rows);
+    EXPECT_LE(threaded.size(), single.size() + single.size() / 200);
+  }
+}
+
+// Each strip boundary costs a block header and a flush; strips sized from
+// how well the image compresses keep that within 0.5%, or 256 bytes for a
+// file under 64 KiB, whatever Threads asks. The gradients compressed 4 to
+// 10% worse on threads before, and 1 x 64 RGBA on 64 threads to 9.8 times
+// its size.
+TEST_F(WriterThreadsTest, StripsCostAtMostHalfAPercentOr256Bytes) {
+  struct Case {
+    const char* name;
+    int type;
+    uint32_t width, height;
+    std::vector<RBInteger> threads;
+  };
+  const Case cases[] = {
+      {"grey-alpha gradient", 4, 1500, 1500, {8, 33}},
+      {"RGB gradient", 2, 2049, 700, {8, 33}},
+      {"RGBA column", 6, 1, 64, {64}},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    image.type = c.type;
+    image.width = c.width;
+    const int channels = ChannelsOf(c.type);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      std::vector<uint8_t> row(size_t(c.width) * channels);
+      for (uint32_t x = 0; x < c.width; ++x) {
+        for (int k = 0; k < channels; ++k) {
+          const uint32_t v = k % 2 == 0 ? x * 255 / (c.width > 1 ? c.width - 1 : 1) : y * 255 / (c.height - 1);
+          row[size_t(x) * channels + k] = uint8_t(k == 2 ? (v + y) / 2 : v);
+        }
+      }
+      image.rows.push_back(row);
+    }
+    const size_t single = Write(image, 1).size();
+    const size_t bound = single < 65536 ? 256 : single / 200;
+    for (RBInteger threads : c.threads) {
+      SCOPED_TRACE(std::string(c.name) + ", Threads " + std::to_string(threads));
+      const std::string threaded = Write(image, threads);
+      EXPECT_LE(threaded.size(), single + bound) << "one thread: " << single;
+      ExpectRows(threaded, image);
+    }
   }
 }
 

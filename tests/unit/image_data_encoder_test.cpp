@@ -9,12 +9,14 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "png_unfilter.h"
 #include "writer/deflate_settings.h"
 #include "writer/encoder_threads.h"
+#include "writer/image_data_rows.h"
 #include "writer/row_filter.h"
 
 namespace {
@@ -67,7 +69,8 @@ void AppendBytes(png_structp png, png_bytep data, size_t length) {
 }
 
 // libpng's own encoding of the rows: its IDAT data and chunk sizes.
-Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, int level) {
+Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, int level,
+               bool interlace = false) {
   Encoded result;
   std::string png;
   png_structp write = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -77,8 +80,9 @@ Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, in
     return result;
   }
   png_set_write_fn(write, &png, AppendBytes, nullptr);
-  png_set_IHDR(write, info, width, png_uint_32(rows.size()), f.bitDepth, f.colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_IHDR(write, info, width, png_uint_32(rows.size()), f.bitDepth, f.colorType,
+               interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
   if (f.colorType == 3) {
     png_color palette[256] = {};
     png_set_PLTE(write, info, palette, 1 << (f.bitDepth < 8 ? f.bitDepth : 4));
@@ -86,7 +90,10 @@ Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, in
   if (filter >= 0) png_set_filter(write, PNG_FILTER_TYPE_BASE, filter);
   if (level >= 0) png_set_compression_level(write, level);
   png_write_info(write, info);
-  for (const auto& row : rows) png_write_row(write, row.data());
+  const int passes = interlace ? png_set_interlace_handling(write) : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const auto& row : rows) png_write_row(write, row.data());
+  }
   png_write_end(write, info);
   png_destroy_write_struct(&write, &info);
   for (size_t at = 8; at + 12 <= png.size();) {
@@ -102,20 +109,21 @@ Encoded Libpng(const Format& f, uint32_t width, const Rows& rows, int filter, in
   return result;
 }
 
-// The encoder with the selection and settings libpng would take.
+// The encoder with the selection and settings libpng would take; stripRows
+// 0 sizes the strips from the probes.
 Encoded Ours(const Format& f, uint32_t width, const Rows& rows, int filter, int level, unsigned threads,
-             uint32_t stripRows, uint32_t* strips = nullptr) {
+             uint64_t stripRows, uint64_t* strips = nullptr, bool interlace = false) {
   Encoded result;
   uint32_t height = uint32_t(rows.size());
   unsigned selection = 0;
   if (filter >= 0 && !LibpngFilterSelection(filter, &selection)) return result;
   selection = ImageFilterSelection(selection, f.colorType, f.bitDepth, width, height);
-  size_t rowBytes = RowBytes(f, width);
-  DeflateSettings settings;
-  if (!IdatDeflateSettings(level, selection, LibpngImageDataSize(rowBytes, height), &settings)) return result;
   std::vector<const uint8_t*> pointers;
   for (const auto& row : rows) pointers.push_back(row.data());
-  EncoderImage image{pointers.data(), height, MakeRowFilter(rowBytes, f.channels, f.bitDepth, selection)};
+  ImageDataRows image;
+  if (!image.Init(pointers.data(), width, height, f.channels, f.bitDepth, selection, interlace)) return result;
+  DeflateSettings settings;
+  if (!IdatDeflateSettings(level, selection, image.LibpngDataSize(), &settings)) return result;
   ImageDataEncoder encoder;
   if (!encoder.Start(image, settings, threads, 8192, stripRows)) return result;
   const uint8_t* data;
@@ -156,6 +164,105 @@ TEST(ImageDataEncoder, OneThreadWritesLibpngsBytes) {
   }
 }
 
+// Adam7: the seven passes' rows, each pass filtered from zeros, in one
+// stream: on one strip libpng's bytes, with passes that are empty (images
+// narrower or lower than 5 pixels) left out as libpng leaves them.
+TEST(ImageDataEncoder, OneStripOfAdam7IsLibpngsBytes) {
+  for (const Format& f : kFormats) {
+    if (f.bitDepth < 8) continue;  // Adam7 takes whole bytes a pixel
+    for (uint32_t width : {1u, 2u, 3u, 5u, 9u, 37u}) {
+      for (uint32_t height : {1u, 2u, 4u, 5u, 9u, 20u}) {
+        Rows rows = MakeRows(f, width, height, width * 7 + height);
+        for (int filter : {-1, 0, 2, 4, 248}) {
+          for (int level : {-1, 1}) {
+            SCOPED_TRACE(Name(f, width, height, filter, level) + " Adam7");
+            Encoded expected = Libpng(f, width, rows, filter, level, true);
+            ASSERT_TRUE(expected.ok);
+            Encoded ours = Ours(f, width, rows, filter, level, 1, 0, nullptr, true);
+            ASSERT_TRUE(ours.ok);
+            EXPECT_EQ(ours.stream, expected.stream);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Adam7 in strips, a strip across pass boundaries included: the stream
+// inflates to libpng's passes.
+TEST(ImageDataEncoder, StripsOfAdam7InflateToLibpngsPasses) {
+  for (const Format& f : {Format{2, 8, 3}, Format{6, 16, 4}, Format{0, 8, 1}}) {
+    for (uint32_t width : {1u, 3u, 37u}) {
+      for (uint32_t height : {3u, 9u, 33u}) {
+        Rows rows = MakeRows(f, width, height, width + height);
+        for (uint64_t stripRows : {1u, 2u, 5u}) {
+          SCOPED_TRACE(Name(f, width, height, -1, -1) + " Adam7, strip rows " + std::to_string(stripRows));
+          Encoded expected = Libpng(f, width, rows, -1, -1, true);
+          Encoded ours = Ours(f, width, rows, -1, -1, 4, stripRows, nullptr, true);
+          ASSERT_TRUE(ours.ok);
+          std::vector<uint8_t> ourBytes, libpngBytes;
+          ASSERT_TRUE(pngtest::Inflate(ours.stream, &ourBytes));
+          ASSERT_TRUE(pngtest::Inflate(expected.stream, &libpngBytes));
+          EXPECT_EQ(ourBytes, libpngBytes);
+          EXPECT_EQ(ours.stream[0], expected.stream[0]);
+          EXPECT_EQ(ours.stream[1], expected.stream[1]);
+        }
+      }
+    }
+  }
+}
+
+// Strips counted from the probes: never below the minimum, whatever the
+// threads; one when boundaries cost much (at level 1 a dictionary makes
+// zlib miss the row above in these gradients: 500 bytes a boundary); for
+// every kind the boundaries stay within 0.5% (256 bytes under 64 KiB) of
+// one stream.
+TEST(ImageDataEncoder, StripsFollowWhatTheProbesFind) {
+  struct Case {
+    const char* name;
+    Format format;
+    uint32_t width, height;
+    int level;
+    std::function<uint8_t(uint32_t i, uint32_t y, uint32_t& state)> sample;
+    uint64_t fewest, most;  // strips
+  };
+  const Case cases[] = {
+      // 1.4 MB filtered: five strips at most.
+      {"noise", {6, 8, 4}, 512, 700, -1,
+       [](uint32_t, uint32_t, uint32_t& s) { return uint8_t((s = s * 1664525u + 1013904223u) >> 24); }, 5, 5},
+      {"flat", {6, 8, 4}, 512, 700, -1, [](uint32_t, uint32_t, uint32_t&) { return uint8_t(7); }, 1, 5},
+      {"gradient", {6, 8, 4}, 512, 700, -1, [](uint32_t i, uint32_t y, uint32_t&) { return uint8_t((i + y) / 5); },
+       1, 5},
+      {"diagonal gradient, palette, level 1", {3, 8, 1}, 2048, 2048, 1,
+       [](uint32_t x, uint32_t y, uint32_t&) { return uint8_t((x + y) % 4096 * 255 / 4095); }, 1, 1},
+      // Every row the same: one stream matches the row above throughout.
+      {"rows alike, palette, level 1", {3, 8, 1}, 1500, 1500, 1,
+       [](uint32_t x, uint32_t, uint32_t&) { return uint8_t(x * 255 / 1499); }, 1, 5},
+  };
+  for (const Case& c : cases) {
+    const size_t rowBytes = RowBytes(c.format, c.width);
+    Rows rows(c.height, std::vector<uint8_t>(rowBytes));
+    uint32_t state = 1;
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t i = 0; i < rowBytes; ++i) rows[y][i] = c.sample(i, y, state);
+    }
+    Encoded single = Ours(c.format, c.width, rows, -1, c.level, 1, 0);
+    for (unsigned threads : {2u, 8u, 64u}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      uint64_t strips = 0;
+      Encoded ours = Ours(c.format, c.width, rows, -1, c.level, threads, 0, &strips);
+      ASSERT_TRUE(ours.ok && single.ok);
+      EXPECT_GE(strips, c.fewest);
+      EXPECT_LE(strips, c.most);
+      const size_t bound = single.stream.size() < 65536 ? 256 : single.stream.size() / 200;
+      EXPECT_LE(ours.stream.size(), single.stream.size() + bound);
+      Rows decoded;
+      ASSERT_TRUE(pngtest::Unfilter(ours.stream, rowBytes, c.format.channels, c.height, &decoded));
+      EXPECT_EQ(decoded, rows);
+    }
+  }
+}
+
 // Image data larger than one chunk: the pieces are libpng's IDAT sizes.
 TEST(ImageDataEncoder, OneThreadPiecesAreLibpngsChunks) {
   const Format f = {6, 8, 4};
@@ -185,7 +292,7 @@ TEST(ImageDataEncoder, StripsInflateToLibpngsFilteredRows) {
               SCOPED_TRACE(Name(f, width, height, filter, level) + " threads " + std::to_string(threads) +
                            " strip rows " + std::to_string(stripRows));
               Encoded expected = Libpng(f, width, rows, filter, level);
-              uint32_t strips = 0;
+              uint64_t strips = 0;
               Encoded ours = Ours(f, width, rows, filter, level, threads, stripRows, &strips);
               ASSERT_TRUE(ours.ok);
               EXPECT_EQ(strips, (height + stripRows - 1) / stripRows);
@@ -234,7 +341,8 @@ TEST(ImageDataEncoder, StoppedThreadsLeaveTheirStripsToTheCaller) {
   unsigned selection = ImageFilterSelection(0, 6, 8, 64, 120);
   DeflateSettings settings;
   ASSERT_TRUE(IdatDeflateSettings(-1, selection, LibpngImageDataSize(256, 120), &settings));
-  EncoderImage image{pointers.data(), 120, MakeRowFilter(256, 4, 8, selection)};
+  ImageDataRows image;
+  ASSERT_TRUE(image.Init(pointers.data(), 64, 120, 4, 8, selection, false));
   std::vector<uint8_t> expected;
   for (int stopAfter : {-1, 0, 1, 5, 30}) {
     SCOPED_TRACE("stop after piece " + std::to_string(stopAfter));
@@ -266,12 +374,27 @@ TEST(EncoderThreads, CountFollowsRequestSizeAndCores) {
   EXPECT_EQ(EncoderThreads(0, 1u << 30, 0), 1u);
   EXPECT_EQ(EncoderThreads(0, 1u << 30, 1), 1u);
   EXPECT_EQ(EncoderThreads(0, 1u << 30, 8), 8u);
-  EXPECT_EQ(EncoderThreads(0, 4 * kStripBytes, 8), 4u);
+  EXPECT_EQ(EncoderThreads(0, 4 * kMinStripBytes, 8), 4u);
+}
 
-  EXPECT_EQ(EncoderStripRows(100, 50, 1), 50u);
-  EXPECT_EQ(EncoderStripRows(100, 50, 8), 7u);                       // every thread gets a strip
-  EXPECT_EQ(EncoderStripRows(1000, 100000, 8), kStripBytes / 1000);  // strips of about kStripBytes
-  EXPECT_EQ(EncoderStripRows(kStripBytes * 2, 100, 8), 1u);
+// As many strips as keep the boundaries at a third of 0.5% of the file (256
+// bytes under 64 KiB), none below kMinStripBytes of rows; an image under
+// two of those is one.
+TEST(EncoderThreads, StripCountFollowsTheEstimates) {
+  const uint64_t mib = 1u << 20;
+  EXPECT_EQ(StripCountFor(kThreadedMinBytes - 1, 1000, 16, 6), 1u);
+  EXPECT_EQ(StripCountFor(100 * mib, 100 * mib, 200, 6), 100 * mib / kMinStripBytes);  // incompressible
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 200, 6), 1 + 2 * mib / 200 / 600);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 6), 1 + 2 * mib / 200 / 384);  // at least 128
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, -40, 9), 1 + 2 * mib / 200 / 384);  // gains too
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 6), 1u);  // a file under 64 KiB: 256 bytes
+  EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 0), 1u);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, kBoundaryCostNotKnown, 6), 1 + 2 * mib / 200 / 768);  // 256
+  // zlib's levels 1 to 5: at least 256 a boundary.
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 1), 1 + 2 * mib / 200 / 768);
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 300, 5), 1 + 2 * mib / 200 / 900);
+  EXPECT_EQ(MaxStrips(kMinStripBytes - 1), 1u);
+  EXPECT_EQ(MaxStrips(10 * kMinStripBytes + 5), 10u);
 }
 
 }  // namespace

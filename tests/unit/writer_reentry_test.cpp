@@ -61,7 +61,14 @@ TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
   w_.Type = 0;
   ASSERT_TRUE(OpenWriteDestination(w_, nullptr));
   ASSERT_TRUE(SetHeader(w_, 0, -1, -1));
-  ASSERT_TRUE(SetResolution(w_, 1, 1, 9));  // libpng warns about the unit in WriteInfo
+  // A background the palette written lacks: WriteInfo warns and leaves
+  // bKGD out.
+  ASSERT_TRUE(SetBackground(w_, 0x777777));
+  w_.Type = 3;
+  w_.PaletteCount = 10;
+  for (uint32_t i = 0; i < 10; ++i) w_.Palette[i] = i * 0x010101;
+  ASSERT_TRUE(SetPalette(w_));
+  ASSERT_TRUE(SetHeader(w_, 0, -1, -1));
   ASSERT_TRUE(WriteInfo(w_));
   EXPECT_EQ(gCalledBack, kAllRefused);
   const uint8_t row[2] = {7, 9};
