@@ -83,6 +83,7 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
     return false;
   }
   StopFastPath(r);
+  r.ImageDataCounted = false;
   CloseFile(r);
   r.FileStream = stream;
   DropMemorySource(r);
@@ -108,6 +109,7 @@ bool OpenReadString(PNGReader& r, REALstring data) {
     return false;
   }
   StopFastPath(r);
+  r.ImageDataCounted = false;
   CloseFile(r);
   REALUnlockString(r.DataString);
   REALLockString(data);
