@@ -91,6 +91,9 @@ bool SkipRows(PNGReader& r, uint64_t rows) {
   unsigned char* row = static_cast<unsigned char*>(malloc(rowBytes ? rowBytes : 1));
   if (!row) return false;
   PNGReader* record = &r;
+  // Once every row was handed out, the image stands: what goes wrong now
+  // is a warning, as in png_read_end.
+  if (rows == TotalRows(r)) r.Core.Now = Stage::kTail;
   const bool read = Protected(r, [&] {
     while (record->RowsRead < rows) {
       png_read_row(png, row, nullptr);
