@@ -23,10 +23,16 @@ struct OptionSpec {
 
 class Arguments {
  public:
+  // Positional arguments counted later, by ExpectPositionals.
+  static constexpr size_t kCountedLater = static_cast<size_t>(-1);
   // Throws UsageError for an unknown option, a missing option value or the
   // wrong number of positional arguments. "--" ends the options.
-  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
-            size_t positionals);
+  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options, size_t positionals);
+  // UsageError unless there are exactly `count`; at least one.
+  void ExpectPositionals(size_t count) const;
+  void ExpectSomePositionals() const;
+  size_t PositionalCount() const { return positionals_.size(); }
+  const std::vector<std::string>& Positionals() const { return positionals_; }
 
   bool Has(const std::string& name) const { return given_.count(name) != 0; }
   // The values of the option's last occurrence (empty when not given).

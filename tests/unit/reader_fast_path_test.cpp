@@ -10,6 +10,7 @@
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "platform/cpu_count.h"
 #include "png_encode.h"
 #include "reader/fast_decode.h"
 #include "reader/reader.h"
@@ -105,7 +106,10 @@ TEST_P(ReaderFastPathTest, TakesThePathAsked) {
     // libpng's own error, from plain libpng: the component is gone.
     EXPECT_EQ(r.Fast, nullptr);
   } else {
-    EXPECT_EQ(FastDecodePathTaken(r.Fast), c.taken);
+    // A second thread only where the process has a CPU to spare for it.
+    const bool spare = UsableCpuCount() >= 2;
+    EXPECT_EQ(FastDecodePathTaken(r.Fast),
+              c.taken == FastDecodePath::kThreaded && !spare ? FastDecodePath::kInline : c.taken);
     EXPECT_TRUE(Ended(r));
   }
   EXPECT_EQ(r.ReadAgain, c.readAgain);
