@@ -152,8 +152,9 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->ErrorText) message = core->ErrorText(*core, message);
-  // What follows a complete image cannot take the image back.
-  RaiseEvent(*core, core->Now == Stage::kTail ? CoreEvent::kWarning : CoreEvent::kError, message);
+  // What follows a complete image cannot take the image back. A hook that
+  // gives no text keeps the error from the program.
+  if (message) RaiseEvent(*core, core->Now == Stage::kTail ? CoreEvent::kWarning : CoreEvent::kError, message);
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_*_struct gets here, with its own).
   if (!core->Busy || !core->JumpBuffer) return;
@@ -164,7 +165,7 @@ void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->WarningHook) message = core->WarningHook(*core, png, message);
-  RaiseEvent(*core, CoreEvent::kWarning, message);
+  if (message) RaiseEvent(*core, CoreEvent::kWarning, message);
   // A handler's exception ends the operation as a cancel does, with no
   // Error event (none is raised while it is pending).
   if (core->PendingException && core->Busy) png_error(png, msg::kHandlerRaised);
