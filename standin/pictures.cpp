@@ -472,13 +472,13 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return p[FourthOf(picture->channels)];
 }
 
-RBInteger Host::HorizontalResolution(REALpicture handle) const {
+double Host::HorizontalResolution(REALpicture handle) const {
   const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
-RBInteger Host::VerticalResolution(REALpicture handle) const {
+double Host::VerticalResolution(REALpicture handle) const {
   const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;
