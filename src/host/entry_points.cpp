@@ -282,7 +282,7 @@ REALgraphics pluginPictureGraphicsGetter(REALpicture picture) {
 bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
   ENTRY(slot, "REALLockPictureDescription");
   auto f = Find<REALLockPictureDescriptionProc>(slot);
-  return f ? f(picture, description, kind) : false;
+  return f ? f(picture, description, kind) != 0 : false;
 }
 
 void unlockPictureDescription(REALpicture picture) {
