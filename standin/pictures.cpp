@@ -149,6 +149,7 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       FillPattern(picture->channels, Pixel{255, 255, 255}, picture->freshPixel);
     }
   }
+  picture->ownPages = host->Options().guardPages;
   bool made = false;
   switch (style.store) {
     case PictureStore::Gd: {
@@ -171,7 +172,7 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       int stride = CairoStride(style.cairoFormat, width);
       if (stride < 0) break;
       picture->bytesPerRow = size_t(stride) + 16;
-      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
       if (!picture->data) break;
       picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
                                        static_cast<int>(picture->bytesPerRow));
@@ -180,14 +181,14 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     }
     case PictureStore::Direct2D:
       picture->bytesPerRow = rowBytes;
-      picture->data = NewPixels(rowBytes * height, pattern, kCanarySize, kCanaryByte);
+      picture->data = NewPixels(rowBytes * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
     case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
       if (!picture->data) break;
       if (style.store == PictureStore::Context) {
         // A real context over the stand-in's own memory: its canary and
@@ -223,7 +224,7 @@ void State::FreePictureMemory(PictureObject* picture) {
   FreeBitmapContext(picture->cgContext);
   FreeCairoContext(picture->cairo);
   FreeGdImage(picture->gd, kCanarySize);
-  FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize);
+  FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize, picture->ownPages);
   free(picture->context);
   picture->cairo = nullptr;
   picture->gd = nullptr;

@@ -71,11 +71,12 @@ size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
 
 }  // namespace
 
-uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte) {
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte,
+                   bool wantPages) {
   const size_t total = size + canary;
   uint8_t* pixels;
   const bool threaded = total >= kThreaded;
-  const bool ownPages = total >= kOwnPages;
+  const bool ownPages = wantPages && total >= kOwnPages;
   if (ownPages) {
     auto* pages = static_cast<uint8_t*>(MapPages(total, nullptr, !threaded));
     if (!pages) return nullptr;
@@ -104,10 +105,10 @@ void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t coun
   for (size_t row = 0; row < count; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
 }
 
-void FreePixels(uint8_t* pixels, size_t size, size_t canary) {
+void FreePixels(uint8_t* pixels, size_t size, size_t canary, bool ownPages) {
   if (!pixels) return;
   const size_t total = size + canary;
-  if (total < kOwnPages) return free(pixels);
+  if (!ownPages || total < kOwnPages) return free(pixels);
   uint8_t* pages = pixels - Offset(total);
   if (total >= kThreaded) InThreads(pages, Span(total), DiscardPages);
   UnmapPages(pages, Span(total));

@@ -101,6 +101,12 @@ struct HostOptions {
   // Integer; a host whose pictures take only a Double (and refuse
   // "REALSetPropValueInteger" for it) when true.
   bool doubleResolution = false;
+  // Large pictures on pages of their own with an inaccessible page behind,
+  // so that a write past one stops there (tests). Off, they come from
+  // malloc like small ones, canaries kept: mapping and unmapping pages takes
+  // a lock of the whole process, which host threads making many pictures at
+  // once would queue on (the tool's batch mode).
+  bool guardPages = true;
 };
 
 // A registered declaration entry as the host read it.

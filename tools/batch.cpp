@@ -48,6 +48,9 @@ void RunBatch(CommandContext& context, const Arguments& parsed, const char* comm
       throw UsageError("two inputs would be written to " + outputs.back());
   }
 
+  // Host threads making pictures at once would queue on the process's
+  // memory-map lock for guard pages; the single-file commands keep them.
+  if (jobs > 1) context.options.guardPages = false;
   Session& session = context.Open();
   const bool progress = StderrIsTerminal();
   std::atomic<size_t> next{0};
