@@ -108,6 +108,8 @@ inline constexpr char kUnknownBlendOp[] = "fcTL: unknown blend op";
 inline constexpr char kDefaultFrameNotWhole[] = "fcTL: the default image's frame is not the whole image";
 inline constexpr char kNoCanvas[] = "no canvas for the frame";
 inline constexpr char kNoMemoryForPrevious[] = "out of memory for the frame's previous region";
+// libpng reads on past IEND for a frame acTL declares and the file lacks.
+inline constexpr char kFramesMissing[] = "acTL: the file ends before the frames it declares";
 
 // Why an HDR chunk is refused (png/hdr_chunks.cpp).
 inline constexpr char kCICPMatrixNotRGB[] = "cICP: matrix coefficients must be 0 for RGB";
@@ -146,6 +148,10 @@ inline constexpr char kChunkTooLarge[] = ": chunk data is too large";
 inline constexpr char kTextTruncated[] = ": truncated";
 // At a profile's end: its inflated profile passed the chunk limit.
 inline constexpr char kProfileTooLarge[] = "exceeds application limits";
+// libpng drops the first frame's fcTL with these and takes the default
+// image for a hidden one.
+inline constexpr char kFirstFrameOffset[] = "fcTL for the first frame must have zero offset";
+inline constexpr char kFirstFrameSize[] = "size in first frame's fcTL must match the size in IHDR";
 
 // Raised as libpng raises them: by the reader's read functions, by the
 // writer's checks of a header or filter that libpng's parameters cannot hold

@@ -44,6 +44,7 @@ PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 
 const char* LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
   NoteLimitWarning(ReaderOf(core), png, message);
+  NoteFrameWarning(ReaderOf(core), png, message);
   return BudgetWarning(ReaderOf(core), png, message);
 }
 

@@ -280,6 +280,25 @@ bool ReadPicture(PNGReader& r) {
   return true;
 }
 
+bool StoreRGBAPictures(PNGReader& r, const uint8_t* rows, size_t rowBytes, uint32_t width, uint32_t height) {
+  const Geometry g{rowBytes, width, height, height};
+  if (!FitsPicture(g)) return false;
+  PictureWriter mask;
+  if (!AttachNewPicture(r, mask, g)) return false;
+  PictureWriter color;
+  if (!AttachNewPicture(r, color, g)) return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    StoreColorRow(color, rows + y * rowBytes, width, r.SwapRB);
+    StoreMaskRow(mask, rows + y * rowBytes, width);
+  }
+  StorePicture(r.Mask, mask.RenderPictureWriter());
+  if (!StorePicture(r.Pict, color.RenderPictureWriter())) return false;
+  const PictureResolution resolution = ResolutionInDPI(r);
+  SetPictureResolution(r.Pict, resolution);
+  SetPictureResolution(r.Mask, resolution);
+  return true;
+}
+
 REALpicture CombinePictureWithMask(PNGReader& r) {
   return CreatePictureWithMask(r.Pict, r.Mask, r.Width, r.Height);
 }

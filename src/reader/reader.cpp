@@ -36,6 +36,7 @@ bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandl
 void Finish(PNGReader& r) {
   ReleaseCore(r.Core, true);
   ReleaseSources(r);
+  ReleaseFrames(r);
   REALUnlockObject(r.Pict);
   REALUnlockObject(r.Mask);
   r = PNGReader{};

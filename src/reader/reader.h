@@ -10,6 +10,7 @@
 #include "picture/resolution.h"
 #include "png/core.h"
 #include "pngzux/abi.h"
+#include "reader/frame_canvas.h"
 #include "reader/metadata_budget.h"
 
 class REALGetStringContents;
@@ -67,6 +68,14 @@ struct PNGReader {
   MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
   uint32_t PictureRows;   // rows of the pictures ReadPicture made
   char Message[96];       // an Error text made for this reader
+  // Animated PNG (frames_read.cpp). The frames read so far count from the
+  // first frame of the animation; the hidden default image is none.
+  uint32_t FramesRead;
+  bool ReadingFrameHead;    // png_read_frame_head runs: IEND there means frames are missing
+  const char* FrameWarning; // libpng dropped the first frame's fcTL with this text
+  FrameControl Frame;       // the frame ReadFrame read last
+  FrameCanvas Canvas;
+  uint8_t* FrameRows;       // one frame's decoded rows, as large as the canvas
   PNGCore Core;
 };
 
@@ -172,6 +181,29 @@ bool ReadPicture(PNGReader& r);
 // One picture showing Pict with Mask as its mask (or Pict itself, with a
 // reference for the caller); nil before ReadPicture.
 REALpicture CombinePictureWithMask(PNGReader& r);
+
+// ---- Animated PNG (frames_read.cpp): valid after ApplyOptions. A still
+// PNG is an animation of one frame, the image.
+RBInteger FrameCount(PNGReader& r);
+RBInteger PlayCount(PNGReader& r);  // 0: forever
+bool DefaultImageIsFrame(PNGReader& r);
+// The next frame composited onto the canvas as a viewer shows it, into Pict
+// and Mask. Pictures are 8-bit; the first call reads the image from its
+// first row, so ReadPicture and the row reads cannot be mixed with it.
+bool ReadFrame(PNGReader& r);
+// The last frame ReadFrame read, as its fcTL gives it.
+bool ReadFrameControl(PNGReader& r, RBInteger* x, RBInteger* y, RBInteger* width, RBInteger* height,
+                      RBInteger* delayNumerator, RBInteger* delayDenominator, RBInteger* dispose,
+                      RBInteger* blend);
+double GetFrameDelay(PNGReader& r);  // seconds
+// Sees libpng's warnings first: a missing frame, or a first frame's fcTL
+// that libpng dropped, ends ReadFrame with an Error.
+void NoteFrameWarning(PNGReader& r, png_struct* png, const char* message);
+// Releases the canvas and the frame rows.
+void ReleaseFrames(PNGReader& r);
+
+// Pict and Mask made from RGBA 8-bit rows (pictures_read.cpp).
+bool StoreRGBAPictures(PNGReader& r, const uint8_t* rows, size_t rowBytes, uint32_t width, uint32_t height);
 
 // ---- Rows (rows_read.cpp). Once the last row is out, png_read_end reads
 // what follows the image so its end checks run; anything wrong there is a

@@ -1,0 +1,188 @@
+// The frames of an animated PNG through libpng's APNG reading: each frame's
+// rows decoded whole (interlaced frames too, or a pixel would be blended
+// once a pass), then blended into the canvas, which becomes Pict and Mask.
+// A frame that fails leaves the canvas as the last whole frame left it.
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/checked_size.h"
+#include "host/entry_points.h"
+#include "host/messages.h"
+#include "png/protected_call.h"
+#include "reader/image_data_count.h"
+#include "reader/reader.h"
+
+namespace {
+
+constexpr uint32_t kIEND = 0x49454E44;
+
+constexpr const char* kDroppedFirstFrame[] = {libpng_text::kFirstFrameOffset, libpng_text::kFirstFrameSize};
+
+bool Animated(const PNGReader& r) { return png_get_valid(Png(r), Info(r), PNG_INFO_acTL) != 0; }
+
+bool DefaultHidden(const PNGReader& r) {
+  return Animated(r) && png_get_first_frame_is_hidden(Png(r), Info(r)) != 0;
+}
+
+// The animation's frames: acTL's count (libpng counts a hidden default
+// image as one more).
+uint32_t Frames(const PNGReader& r) {
+  if (!Animated(r)) return 1;
+  uint32_t frames = png_get_num_frames(Png(r), Info(r));
+  if (DefaultHidden(r) && frames > 0) --frames;
+  return frames;
+}
+
+bool CanAsk(const PNGReader& r) { return HasInfo(r) && HeaderRead(r); }
+
+// The whole image as one frame: a still PNG, or the default image read as
+// libpng gives it.
+FrameControl WholeImage(const PNGReader& r) {
+  FrameControl f{};
+  f.width = png_get_image_width(Png(r), Info(r));
+  f.height = png_get_image_height(Png(r), Info(r));
+  return f;
+}
+
+FrameControl NextFrameControl(const PNGReader& r) {
+  FrameControl f{};
+  png_get_next_frame_fcTL(Png(r), Info(r), &f.width, &f.height, &f.xOffset, &f.yOffset, &f.delayNumerator,
+                          &f.delayDenominator, &f.disposeOp, &f.blendOp);
+  return f;
+}
+
+// What the first ReadFrame sets up outside the recovery point: the canvas
+// and one frame's rows, both as large as the image. The image data must be
+// able to fill the default image, so the canvas is bounded by the file.
+bool PrepareCanvas(PNGReader& r) {
+  const uint32_t width = png_get_image_width(Png(r), Info(r));
+  const uint32_t height = png_get_image_height(Png(r), Info(r));
+  size_t rowBytes = 0, bytes = 0;
+  if (!CheckedBufferSize(width, 4, &rowBytes) || !BufferSize(rowBytes, height, &bytes) ||
+      png_get_rowbytes(Png(r), Info(r)) != rowBytes) {
+    return false;
+  }
+  if (RowsTheDataCanHold(r) < height) {
+    png_structp png = Png(r);
+    Protected(r, [png] { png_error(png, msg::kNotEnoughImageData); });
+    return false;
+  }
+  r.FrameRows = static_cast<uint8_t*>(calloc(bytes, 1));
+  return r.FrameRows && InitFrameCanvas(r.Canvas, width, height, 1);
+}
+
+// Rows of every pass into one frame's rows (libpng writes only a pass's
+// pixels into a row it has seen before).
+void DecodeFrameRows(png_structp png, uint8_t* rows, size_t rowBytes, uint32_t height, unsigned passes) {
+  for (unsigned pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < height; ++y) png_read_row(png, rows + y * rowBytes, nullptr);
+  }
+}
+
+// Reads the next frame into FrameRows and blends it into the canvas; runs
+// under the recovery point.
+void ReadNextFrame(PNGReader& r) {
+  png_structp png = Png(r);
+  png_infop info = Info(r);
+  const bool animated = Animated(r), hidden = DefaultHidden(r), first = r.FramesRead == 0;
+  const unsigned passes = r.DecodedPasses;
+  const uint32_t canvasWidth = r.Canvas.Width, canvasHeight = r.Canvas.Height;
+  if (r.FrameWarning) png_error(png, r.FrameWarning);
+  if (first && hidden) {
+    // libpng moves on to the frames only after the default image's data.
+    DecodeFrameRows(png, r.FrameRows, r.Canvas.RowBytes, canvasHeight, passes);
+  }
+  const bool defaultImage = first && !hidden;
+  if (animated && !defaultImage) {
+    r.ReadingFrameHead = true;
+    png_read_frame_head(png, info);
+    r.ReadingFrameHead = false;
+  }
+  const FrameControl frame = animated ? NextFrameControl(r) : WholeImage(r);
+  if (const char* why = CheckFrameControl(frame, canvasWidth, canvasHeight, defaultImage)) png_error(png, why);
+  const size_t rowBytes = size_t(frame.width) * 4;
+  DecodeFrameRows(png, r.FrameRows, rowBytes, frame.height, passes);
+  if (const char* why = BeginFrame(r.Canvas, frame, first, defaultImage)) png_error(png, why);
+  for (uint32_t y = 0; y < frame.height; ++y) BlendFrameRow(r.Canvas, y, r.FrameRows + y * rowBytes);
+  r.Frame = frame;
+  ++r.FramesRead;
+}
+
+// Progress counts the canvas's rows for every frame (and the hidden default
+// image): done stands at a frame's boundary once it is read.
+uint64_t RowsPerFrame(const PNGReader& r) {
+  return RowsWithPixels(r.Canvas.Width, r.Canvas.Height, r.DecodedPasses != 1);
+}
+
+}  // namespace
+
+RBInteger FrameCount(PNGReader& r) { return CanAsk(r) ? static_cast<RBInteger>(Frames(r)) : 0; }
+
+RBInteger PlayCount(PNGReader& r) {
+  return CanAsk(r) && Animated(r) ? static_cast<RBInteger>(png_get_num_plays(Png(r), Info(r))) : 0;
+}
+
+bool DefaultImageIsFrame(PNGReader& r) { return CanAsk(r) && !DefaultHidden(r); }
+
+bool ReadFrame(PNGReader& r) {
+  if (!Ready(r) || !HeaderRead(r) || r.Decoded16) return false;
+  const bool first = r.FramesRead == 0;
+  // The first frame begins at the image's first row; after the last there
+  // is none.
+  if (first ? r.RowsRead != 0 : r.FramesRead >= Frames(r)) return false;
+  if (first) {
+    if (!PrepareCanvas(r)) return false;
+    r.RowsRead = TotalRows(r);
+    const uint64_t frames = uint64_t(Frames(r)) + (DefaultHidden(r) ? 1 : 0);
+    r.Core.Progress.total = frames * RowsPerFrame(r);
+  }
+  PNGReader* record = &r;
+  if (!Protected(r, [record] { ReadNextFrame(*record); }) || r.Core.Cancelled) {
+    // The last whole frame stays shown when damaged files are allowed.
+    if (!r.AllowDamaged || r.Core.Cancelled) {
+      REALUnlockObject(r.Pict);
+      r.Pict = nullptr;
+      REALUnlockObject(r.Mask);
+      r.Mask = nullptr;
+    }
+    return false;
+  }
+  const uint64_t shown = uint64_t(r.FramesRead) + (DefaultHidden(r) ? 1 : 0);
+  r.Core.Progress.done = shown * RowsPerFrame(r);
+  if (r.FramesRead == Frames(r)) ReadImageEnd(r);
+  return StoreRGBAPictures(r, r.Canvas.Pixels, r.Canvas.RowBytes, r.Canvas.Width, r.Canvas.Height);
+}
+
+bool ReadFrameControl(PNGReader& r, RBInteger* x, RBInteger* y, RBInteger* width, RBInteger* height,
+                      RBInteger* delayNumerator, RBInteger* delayDenominator, RBInteger* dispose,
+                      RBInteger* blend) {
+  if (r.FramesRead == 0) return false;
+  const FrameControl& f = r.Frame;
+  *x = f.xOffset;
+  *y = f.yOffset;
+  *width = f.width;
+  *height = f.height;
+  *delayNumerator = f.delayNumerator;
+  *delayDenominator = f.delayDenominator;
+  *dispose = f.disposeOp;
+  *blend = f.blendOp;
+  return true;
+}
+
+double GetFrameDelay(PNGReader& r) { return r.FramesRead == 0 ? 0.0 : DelaySeconds(r.Frame); }
+
+void NoteFrameWarning(PNGReader& r, png_struct* png, const char* message) {
+  if (!message) return;
+  if (r.ReadingFrameHead && png_get_io_chunk_type(png) == kIEND) png_error(png, msg::kFramesMissing);
+  for (const char* dropped : kDroppedFirstFrame) {
+    if (strcmp(message, dropped) == 0) r.FrameWarning = dropped;
+  }
+}
+
+void ReleaseFrames(PNGReader& r) {
+  ReleaseFrameCanvas(r.Canvas);
+  free(r.FrameRows);
+  r.FrameRows = nullptr;
+}
