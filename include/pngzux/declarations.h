@@ -69,6 +69,21 @@ constexpr Method<bool(REALobject, REALstring)> kSetExif{"SetExif(data as string)
 constexpr Method<bool(REALobject, REALstring)> kSetTime{"SetTime(time as string) as boolean"};
 constexpr Method<bool(REALobject)> kSetTimeNow{"SetTimeNow as boolean"};
 constexpr Method<bool(REALobject, RBColor)> kSetBackground{"SetBackground(c as color) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, bool)> kSetAnimation{
+    "SetAnimation(frames as integer, plays as integer = 0, defaultImageHidden as boolean = false) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, double, RBInteger, RBInteger)> kWriteFrame{
+    "WriteFrame(x as integer = 0, y as integer = 0, delay as double = 0.1, dispose as integer = 0, blend as "
+    "integer = 0) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, RBInteger, bool)> kSetCICP{
+    "SetCICP(primaries as integer, transfer as integer, matrix as integer = 0, fullRange as boolean = true) as "
+    "boolean"};
+constexpr Method<bool(REALobject, double, double, double, double, double, double, double, double, double, double)>
+    kSetMasteringDisplay{
+        "SetMasteringDisplay(redX as double, redY as double, greenX as double, greenY as double, blueX as double, "
+        "blueY as double, whiteX as double, whiteY as double, maxLuminance as double, minLuminance as double) as "
+        "boolean"};
+constexpr Method<bool(REALobject, double, double)> kSetContentLightLevel{
+    "SetContentLightLevel(maxCLL as double, maxFALL as double) as boolean"};
 
 constexpr Property<RBInteger> kWidth{"Width", "Integer"};
 constexpr Property<RBInteger> kHeight{"Height", "Integer"};

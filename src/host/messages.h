@@ -50,6 +50,14 @@ inline constexpr char kImageEnded[] = "The image end has been written";
 // report success.
 inline constexpr char kImageIncomplete[] = "Not all rows of the image have been written";
 inline constexpr char kImageDataFailed[] = "An earlier error stopped the image data";
+// Animations: what SetAnimation declared holds.
+inline constexpr char kAnimationFixed[] = "The animation cannot change once the image information is written";
+inline constexpr char kNoAnimation[] = "SetAnimation must come before WriteInfo for frames";
+inline constexpr char kFramesThroughWriteFrame[] = "An animation's frames are written with WriteFrame";
+inline constexpr char kHiddenImageFirst[] = "The hidden default image comes first, through WriteRows";
+inline constexpr char kTooManyFrames[] = "More frames than SetAnimation declared";
+inline constexpr char kFrameFormat[] = "A frame must have the header's Type and BitDepth";
+inline constexpr char kBadDelay[] = "Delay must be 0 to 65535 seconds";
 inline constexpr char kWriterBusy[] = "The writer cannot be called from its own event handler";
 // What WriteInfo fixed: the header and every chunk before the image data.
 inline constexpr char kHeaderFixed[] = "The header cannot change once the image information is written";
@@ -116,6 +124,11 @@ inline constexpr char kCICPMatrixNotRGB[] = "cICP: matrix coefficients must be 0
 inline constexpr char kCICPRangeFlag[] = "cICP: the full-range flag must be 0 or 1";
 inline constexpr char kMDCVLuminanceTooLarge[] = "mDCV: luminance above 2^31 - 1";
 inline constexpr char kCLLILevelTooLarge[] = "cLLI: light level above 2^31 - 1";
+inline constexpr char kCICPCodePoint[] = "cICP: code points are 0 to 255";
+inline constexpr char kMDCVChromaticity[] = "mDCV: chromaticity outside 0 to 1.3107";
+inline constexpr char kMDCVLuminance[] = "mDCV: luminance outside 0 to 214748.3647 cd/m2";
+inline constexpr char kCLLILevel[] = "cLLI: light level outside 0 to 214748.3647 cd/m2";
+inline constexpr char kHdrFixed[] = "cICP, mDCV and cLLI cannot change once the image information is written";
 inline constexpr char kCICPLength[] = "cICP: length is not 4";
 inline constexpr char kMDCVLength[] = "mDCV: length is not 24";
 inline constexpr char kCLLILength[] = "cLLI: length is not 8";

@@ -163,6 +163,9 @@ REALmethodDefinition gMethods[] = {
     MethodEntry(d::kReadFrame, Bind<&ReadFrame>{}, kFlagConsoleDeferred),
     MethodEntry(d::kReadFrameControl, Bind<&ReadFrameControl>{}, kFlagConsole),
     MethodEntry(d::kFrameDelay, Bind<&GetFrameDelay>{}, kFlagConsole),
+    MethodEntry(d::kReadCICP, Bind<&ReadCICP>{}, kFlagConsole),
+    MethodEntry(d::kReadMasteringDisplay, Bind<&ReadMasteringDisplay>{}, kFlagConsole),
+    MethodEntry(d::kReadContentLightLevel, Bind<&ReadContentLightLevel>{}, kFlagConsole),
 };
 
 REALconstant gConstants[] = {

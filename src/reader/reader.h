@@ -133,6 +133,14 @@ bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
 bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile);
 double FileGamma(PNGReader& r);  // 0 when the file declares none
 bool ReadBackground(PNGReader& r, RBColor* color);
+// cICP, mDCV and cLLI: the first of each that stands where the PNG
+// standard puts it (before PLTE and the image data) and holds valid data.
+// Chromaticities as fractions, luminances in cd/m2.
+bool ReadCICP(PNGReader& r, RBInteger* primaries, RBInteger* transfer, RBInteger* matrix, bool* fullRange);
+bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY, double* blueX,
+                          double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
+                          double* minLuminance);
+bool ReadContentLightLevel(PNGReader& r, double* maxCLL, double* maxFALL);
 RBInteger TextCount(PNGReader& r);
 // Keyword, text and language tag of text chunk index, in file order; null
 // past the end. Latin-1 arrives as UTF-8.
