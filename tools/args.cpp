@@ -28,7 +28,7 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
     if (!values.empty()) each_[arg].push_back(values[0]);
     given_[arg] = values;
   }
-  if (positionals_.size() != positionals)
+  if (positionals != kAnyPositionals && positionals_.size() != positionals)
     throw UsageError("expected " + std::to_string(positionals) + " file argument" +
                      (positionals == 1 ? "" : "s") + ", got " + std::to_string(positionals_.size()));
 }

@@ -21,6 +21,9 @@ struct OptionSpec {
   int values;        // arguments that follow the option
 };
 
+// Any number of positional arguments; the command checks them.
+constexpr size_t kAnyPositionals = static_cast<size_t>(-1);
+
 class Arguments {
  public:
   // Throws UsageError for an unknown option, a missing option value or the
@@ -35,6 +38,7 @@ class Arguments {
   // The first value of every occurrence, in order (repeatable options).
   const std::vector<std::string>& Each(const std::string& name) const;
   const std::string& Positional(size_t i) const { return positionals_.at(i); }
+  size_t PositionalCount() const { return positionals_.size(); }
 
   long long Integer(const std::string& name, long long min, long long max, long long fallback) const;
   double Number(const std::string& name, double fallback) const;

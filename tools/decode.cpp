@@ -10,33 +10,6 @@
 
 namespace {
 
-// Writes the picture and its mask to out a row at a time: the colours, then
-// the mask's alpha over the fourth bytes.
-void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteger height,
-                   const std::string& out) {
-  standin::Host& host = session.host();
-  REALpicture picture = host.GetObject(reader, "Pict");
-  REALpicture mask = host.GetObject(reader, "Mask");
-  if (!picture) throw Failure("ReadPicture: no picture");
-  if (host.Width(picture) != width || host.Height(picture) != height)
-    throw Failure("ReadPicture: the picture is not " + std::to_string(width) + " x " + std::to_string(height));
-  if (mask && (host.Width(mask) != width || host.Height(mask) != height))
-    throw Failure("ReadPicture: the mask is not the picture's size");
-  PamImage header;
-  header.width = static_cast<int>(width);
-  header.height = static_cast<int>(height);
-  header.depth = 4;
-  header.tupleType = "RGB_ALPHA";
-  const standin::PictureRows pictureRows = host.Rows(picture);
-  const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
-  std::string error;
-  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
-    pictureRows.Read(y, row, 4);
-    if (mask) maskRows.ReadMask(y, row, 4);
-  }, error);
-  if (!written) throw Failure(error);
-}
-
 // bytesPerPixel 8 for rows kept at 16 bits.
 void WriteRows(Session& session, REALobject reader, RBInteger width, RBInteger height,
                RBInteger bytesPerPixel, const std::string& out) {
@@ -76,6 +49,33 @@ void WriteRows(Session& session, REALobject reader, RBInteger width, RBInteger h
 }
 
 }  // namespace
+
+// Writes the picture and its mask to out a row at a time: the colours, then
+// the mask's alpha over the fourth bytes.
+void WritePicturePam(Session& session, REALobject reader, RBInteger width, RBInteger height,
+                    const std::string& out, const std::string& what) {
+  standin::Host& host = session.host();
+  REALpicture picture = host.GetObject(reader, "Pict");
+  REALpicture mask = host.GetObject(reader, "Mask");
+  if (!picture) throw Failure(what + ": no picture");
+  if (host.Width(picture) != width || host.Height(picture) != height)
+    throw Failure(what + ": the picture is not " + std::to_string(width) + " x " + std::to_string(height));
+  if (mask && (host.Width(mask) != width || host.Height(mask) != height))
+    throw Failure(what + ": the mask is not the picture's size");
+  PamImage header;
+  header.width = static_cast<int>(width);
+  header.height = static_cast<int>(height);
+  header.depth = 4;
+  header.tupleType = "RGB_ALPHA";
+  const standin::PictureRows pictureRows = host.Rows(picture);
+  const standin::PictureRows maskRows = host.Rows(mask ? mask : picture);  // used with a mask only
+  std::string error;
+  bool written = WritePamRows(out, header, [&](int y, uint8_t* row) {
+    pictureRows.Read(y, row, 4);
+    if (mask) maskRows.ReadMask(y, row, 4);
+  }, error);
+  if (!written) throw Failure(error);
+}
 
 void RunDecode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
@@ -125,7 +125,7 @@ void RunDecode(CommandContext& context, const Args& args) {
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", allowDamaged);
     timings::Mark("plugin: opening, ReadPicture");
-    WritePictures(session, reader, width, height, out);
+    WritePicturePam(session, reader, width, height, out, "ReadPicture");
     timings::Mark("tool: the pictures into the PAM");
     return;
   }

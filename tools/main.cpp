@@ -32,6 +32,9 @@ const Command kCommands[] = {
      "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]\n"
      "                 [--16] [--max-width N] [--max-height N] [--max-chunk BYTES]",
      RunDecode},
+    {"frames", "frames IN.png DIR   (each composited frame as DIR/frame-0001.pam..., the delays printed)",
+     RunFrames},
+    {"animate", "animate OUT.png FRAME.pam... [--delay S] [--plays N]", RunAnimate},
     {"uncgbi", "uncgbi IN OUT.png", RunUncgbi},
     {"demo", "demo [DIR]   (every kind of PNG, written and checked; DIR defaults to demo-out)", RunDemo},
     {"api", "api   (the plugin's declarations as Markdown)", RunApi},
