@@ -40,6 +40,8 @@ TEST_F(ToolTest, AnimateAndFramesRoundTrip) {
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_EQ(decoded.frames.size(), 3u);
   EXPECT_EQ(decoded.plays, 2u);
+  ToolRun check;
+  if (RunProgram({"pngcheck", Path("anim.png")}, check)) EXPECT_EQ(check.status, 0) << check.out << check.err;
 
   ToolRun info = Run({"info", Path("anim.png")});
   ASSERT_TOOL_OK(info);
