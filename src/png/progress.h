@@ -30,6 +30,9 @@ bool ProgressDue(ProgressCounter& counter);
 // With a handler, libpng's read or write state calls the row callback after
 // each row; the object is then held while an entry runs (OwnerHold).
 void WatchProgress(PNGCore& core, REALprogressHandler handler, bool reader);
+// Another libpng write state of the same record (an animation's frame)
+// counts its rows into the core's progress too.
+void WatchWriteRows(PNGCore& core, png_struct_def* png);
 // The rows to come, once the header is fixed (ApplyOptions, WriteInfo).
 void SetProgressTotal(PNGCore& core, uint32_t width, uint32_t height, bool interlaced);
 // Progress events are raised for this core: an encoder of its own must then

@@ -81,6 +81,12 @@ void DecodeFrameRows(png_structp png, uint8_t* rows, size_t rowBytes, uint32_t h
   }
 }
 
+// Progress counts the canvas's rows for every frame (and the hidden default
+// image): done stands at a frame's boundary once it is read.
+uint64_t RowsPerFrame(const PNGReader& r) {
+  return RowsWithPixels(r.Canvas.Width, r.Canvas.Height, r.DecodedPasses != 1);
+}
+
 // Reads the next frame into FrameRows and blends it into the canvas; runs
 // under the recovery point.
 void ReadNextFrame(PNGReader& r) {
@@ -102,6 +108,9 @@ void ReadNextFrame(PNGReader& r) {
   }
   const FrameControl frame = animated ? NextFrameControl(r) : WholeImage(r);
   if (const char* why = CheckFrameControl(frame, canvasWidth, canvasHeight, defaultImage)) png_error(png, why);
+  // The frame's rows end at its boundary.
+  const uint64_t boundary = (uint64_t(r.FramesRead) + (hidden ? 2 : 1)) * RowsPerFrame(r);
+  r.Core.Progress.done = boundary - RowsWithPixels(frame.width, frame.height, passes != 1);
   const size_t rowBytes = size_t(frame.width) * 4;
   DecodeFrameRows(png, r.FrameRows, rowBytes, frame.height, passes);
   if (const char* why = BeginFrame(r.Canvas, frame, first, defaultImage)) png_error(png, why);
@@ -110,11 +119,6 @@ void ReadNextFrame(PNGReader& r) {
   ++r.FramesRead;
 }
 
-// Progress counts the canvas's rows for every frame (and the hidden default
-// image): done stands at a frame's boundary once it is read.
-uint64_t RowsPerFrame(const PNGReader& r) {
-  return RowsWithPixels(r.Canvas.Width, r.Canvas.Height, r.DecodedPasses != 1);
-}
 
 }  // namespace
 

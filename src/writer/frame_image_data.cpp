@@ -44,6 +44,8 @@ void EncodeFrame(PNGWriter& w, const FrameControl& frame) {
   png_structp png = static_cast<png_structp>(w.FramePng);
   png_infop info = static_cast<png_infop>(w.FrameInfo);
   png_set_write_fn(png, w.FrameStream, AppendToStream, NoFlush);
+  // Its rows bring Progress to the frame's boundary.
+  WatchWriteRows(w.Core, png);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(main, mainInfo, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);

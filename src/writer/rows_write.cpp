@@ -74,10 +74,20 @@ bool RowsStarted(const PNGWriter& w) {
 // take the writer's own filtering and compression on threads.
 // Progress counts the image's rows for every frame (and the hidden default
 // image): done stands at a frame's boundary once it is written.
+uint64_t FrameBoundary(const PNGWriter& r, uint64_t frames) {
+  return frames * RowsWithPixels(r.FrozenWidth, r.FrozenHeight, r.FrozenInterlaced);
+}
+
+// A frame's rows end at its boundary: they start that many rows before it.
+void FrameBegins(PNGWriter& r, const FrameControl& frame) {
+  const uint64_t frames = uint64_t(r.FramesWritten) + (r.DefaultHidden ? 1 : 0) + 1;
+  r.Core.Progress.done =
+      FrameBoundary(r, frames) - RowsWithPixels(frame.width, frame.height, r.FrozenInterlaced);
+}
+
 void FrameDone(PNGWriter& r) {
   png_write_frame_tail(Png(r), Info(r));
-  const uint64_t frames = uint64_t(r.FramesWritten) + (r.DefaultHidden ? 1 : 0);
-  r.Core.Progress.done = frames * RowsWithPixels(r.FrozenWidth, r.FrozenHeight, r.FrozenInterlaced);
+  r.Core.Progress.done = FrameBoundary(r, uint64_t(r.FramesWritten) + (r.DefaultHidden ? 1 : 0));
 }
 
 // The hidden default image is the IDAT image without an fcTL: libpng
@@ -240,6 +250,7 @@ bool WriteFrame(PNGWriter& w, RBInteger x, RBInteger y, double delay, RBInteger 
     if (!r.Rows || usable <= 0) png_error(png, msg::kNoRows);
     if (static_cast<uint32_t>(usable) < frame.height) png_error(png, msg::kTooFewRows);
     if (r.RowLength < RowBytesOf(r, frame.width)) png_error(png, msg::kRowTooShort);
+    FrameBegins(r, frame);
     // The IDAT frame takes the encoder of a still image, and libpng writes
     // its fcTL; fdAT frames are the writer's own.
     if (defaultImage) {
