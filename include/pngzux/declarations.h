@@ -165,6 +165,7 @@ constexpr Method<RBInteger(REALobject)> kFrameCount{"FrameCount as integer"};
 constexpr Method<RBInteger(REALobject)> kPlayCount{"PlayCount as integer"};
 constexpr Method<bool(REALobject)> kDefaultImageIsFrame{"DefaultImageIsFrame as boolean"};
 constexpr Method<bool(REALobject)> kReadFrame{"ReadFrame as boolean"};
+constexpr Method<bool(REALobject)> kNextFrame{"NextFrame as boolean"};
 constexpr Method<bool(REALobject, RBInteger*, RBInteger*, RBInteger*, RBInteger*, RBInteger*, RBInteger*,
                       RBInteger*, RBInteger*)>
     kReadFrameControl{

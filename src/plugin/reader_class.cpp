@@ -161,6 +161,7 @@ REALmethodDefinition gMethods[] = {
     MethodEntry(d::kPlayCount, Bind<&PlayCount>{}, kFlagConsole),
     MethodEntry(d::kDefaultImageIsFrame, Bind<&DefaultImageIsFrame>{}, kFlagConsole),
     MethodEntry(d::kReadFrame, Bind<&ReadFrame>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kNextFrame, Bind<&NextFrame>{}, kFlagConsole),
     MethodEntry(d::kReadFrameControl, Bind<&ReadFrameControl>{}, kFlagConsole),
     MethodEntry(d::kFrameDelay, Bind<&GetFrameDelay>{}, kFlagConsole),
     MethodEntry(d::kReadCICP, Bind<&ReadCICP>{}, kFlagConsole),

@@ -131,7 +131,7 @@ RBInteger PlayCount(PNGReader& r) {
 bool DefaultImageIsFrame(PNGReader& r) { return CanAsk(r) && !DefaultHidden(r); }
 
 bool ReadFrame(PNGReader& r) {
-  if (!Ready(r) || !HeaderRead(r) || r.Decoded16) return false;
+  if (!Ready(r) || !HeaderRead(r) || r.Decoded16 || r.RowFrames) return false;
   const bool first = r.FramesRead == 0;
   // The first frame begins at the image's first row; after the last there
   // is none.
@@ -157,6 +157,58 @@ bool ReadFrame(PNGReader& r) {
   r.Core.Progress.done = shown * RowsPerFrame(r);
   if (r.FramesRead == Frames(r)) ReadImageEnd(r);
   return StoreRGBAPictures(r, r.Canvas.Pixels, r.Canvas.RowBytes, r.Canvas.Width, r.Canvas.Height);
+}
+
+uint64_t RowsOfCurrentImage(const PNGReader& r) {
+  return r.RowFrames ? uint64_t(r.Frame.height) * r.DecodedPasses : TotalRows(r);
+}
+
+uint32_t CurrentRowWidth(const PNGReader& r) {
+  return r.RowFrames ? r.Frame.width : png_get_image_width(Png(r), Info(r));
+}
+
+bool LastRowsOfFile(const PNGReader& r) { return !r.RowFrames || r.FramesRead == Frames(r); }
+
+bool NextFrame(PNGReader& r) {
+  if (!Ready(r) || !HeaderRead(r) || r.Canvas.Pixels || r.FramesRead >= Frames(r)) return false;
+  // The frames start at the image's first row.
+  if (!r.RowFrames && r.RowsRead != 0) return false;
+  const size_t scratchBytes = png_get_rowbytes(Png(r), Info(r));
+  uint8_t* scratch = static_cast<uint8_t*>(calloc(scratchBytes ? scratchBytes : 1, 1));
+  if (!scratch) return false;
+  PNGReader* record = &r;
+  const bool ok = Protected(r, [record, scratch] {
+    PNGReader& rr = *record;
+    png_structp png = Png(rr);
+    const bool animated = Animated(rr), hidden = DefaultHidden(rr), first = rr.FramesRead == 0;
+    if (rr.FrameWarning) png_error(png, rr.FrameWarning);
+    if (first) {
+      rr.Core.Progress.total = (uint64_t(Frames(rr)) + (hidden ? 1 : 0)) *
+                               RowsWithPixels(png_get_image_width(png, Info(rr)), png_get_image_height(png, Info(rr)),
+                                              rr.DecodedPasses != 1);
+    }
+    // What is left of the image or frame before: libpng reads on past it.
+    const uint64_t rows = first ? (hidden ? TotalRows(rr) : 0) : RowsOfCurrentImage(rr);
+    for (uint64_t i = rr.RowsRead; i < rows; ++i) png_read_row(png, scratch, nullptr);
+    const bool defaultImage = first && !hidden;
+    if (animated && !defaultImage) {
+      rr.ReadingFrameHead = true;
+      png_read_frame_head(png, Info(rr));
+      rr.ReadingFrameHead = false;
+    }
+    const FrameControl frame = animated ? NextFrameControl(rr) : WholeImage(rr);
+    const uint32_t width = png_get_image_width(png, Info(rr)), height = png_get_image_height(png, Info(rr));
+    if (const char* why = CheckFrameControl(frame, width, height, defaultImage)) png_error(png, why);
+    rr.Frame = frame;
+    rr.RowFrames = true;
+    rr.RowsRead = 0;
+    ++rr.FramesRead;
+    const uint64_t perFrame = RowsWithPixels(width, height, rr.DecodedPasses != 1);
+    rr.Core.Progress.done = (uint64_t(rr.FramesRead) + (hidden ? 1 : 0)) * perFrame -
+                            RowsWithPixels(frame.width, frame.height, rr.DecodedPasses != 1);
+  });
+  free(scratch);
+  return ok;
 }
 
 bool ReadFrameControl(PNGReader& r, RBInteger* x, RBInteger* y, RBInteger* width, RBInteger* height,

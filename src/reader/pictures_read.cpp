@@ -35,7 +35,7 @@ Buffer<T> Allocate(size_t bytes) {
 }
 
 // The decoders read the image once, from its first row, after ApplyOptions.
-bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0; }
+bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0 && !r.RowFrames; }
 
 // What libpng decoded, never the header properties, which the host program
 // may have overwritten.

@@ -73,7 +73,8 @@ struct PNGReader {
   uint32_t FramesRead;
   bool ReadingFrameHead;    // png_read_frame_head runs: IEND there means frames are missing
   const char* FrameWarning; // libpng dropped the first frame's fcTL with this text
-  FrameControl Frame;       // the frame ReadFrame read last
+  FrameControl Frame;       // the frame ReadFrame read last, or NextFrame moved to
+  bool RowFrames;           // NextFrame moved the row reads to the frames
   FrameCanvas Canvas;
   uint8_t* FrameRows;       // one frame's decoded rows, as large as the canvas
   PNGCore Core;
@@ -199,7 +200,17 @@ bool DefaultImageIsFrame(PNGReader& r);
 // and Mask. Pictures are 8-bit; the first call reads the image from its
 // first row, so ReadPicture and the row reads cannot be mixed with it.
 bool ReadFrame(PNGReader& r);
-// The last frame ReadFrame read, as its fcTL gives it.
+// Moves the row reads to the next frame: RowBytes and the ReadRow calls
+// then give that frame's own rows (its width, Height passes of its height).
+// Called before the first row, and then for each next frame; rows of the
+// frame before that were not read are skipped. Not with ReadFrame.
+bool NextFrame(PNGReader& r);
+// What the row reads give now: the image's rows, or the frame's after
+// NextFrame; and whether the file ends after them.
+uint64_t RowsOfCurrentImage(const PNGReader& r);
+uint32_t CurrentRowWidth(const PNGReader& r);
+bool LastRowsOfFile(const PNGReader& r);
+// The last frame ReadFrame read (or NextFrame moved to), as its fcTL gives it.
 bool ReadFrameControl(PNGReader& r, RBInteger* x, RBInteger* y, RBInteger* width, RBInteger* height,
                       RBInteger* delayNumerator, RBInteger* delayDenominator, RBInteger* dispose,
                       RBInteger* blend);

@@ -206,3 +206,58 @@ TEST_F(ReaderFramesTest, DamageEndsTheFramesAfterTheWholeOnes) {
     }
   }
 }
+
+// Each frame's own rows through NextFrame: its width, its height, its
+// pixels as the file holds them (16-bit with Keep16Bit, palettes expanded),
+// the hidden default image skipped; then no frame more, and no ReadFrame,
+// ReadPicture or second start.
+TEST_F(ReaderFramesTest, NextFrameGivesEachFramesOwnRows) {
+  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {
+    if (fixture.fault) continue;
+    SCOPED_TRACE(fixture.name);
+    const pngtest::ApngImage& image = fixture.image;
+    REALobject reader = NewReader();
+    ASSERT_TRUE(OpenData(reader, fixture.bytes));
+    if (image.bitDepth == 16) host().Set(reader, kKeep16Bit, true);
+    ASSERT_TRUE(Apply(reader, -1.0));
+    const size_t pixel = image.bitDepth == 16 ? 8 : 4;
+    for (size_t i = 0; i < image.frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      const pngtest::ApngFrame& f = image.frames[i];
+      ASSERT_TRUE(host().Call<bool>(reader, kNextFrame));
+      const RBInteger rowBytes = RowBytes(reader);
+      ASSERT_EQ(rowBytes, RBInteger(f.width * pixel));
+      std::vector<uint8_t> rows;
+      // Every other frame read only in part: the rest is skipped.
+      const uint32_t read = i % 2 ? f.height / 2 : f.height;
+      for (uint32_t y = 0; y < read; ++y) {
+        std::vector<uint8_t> row = ReadRowInto(reader, kReadRow, rowBytes);
+        ASSERT_EQ(row.size(), size_t(rowBytes));
+        rows.insert(rows.end(), row.begin(), row.end());
+      }
+      pngtest::ApngImage one = image;
+      one.hiddenDefault = false;
+      one.frames = {f};
+      std::vector<uint8_t> want = DefaultImageRows(one);
+      want.resize(rows.size());
+      EXPECT_EQ(rows, want);
+      Control c;
+      ASSERT_TRUE(ReadControl(reader, &c));
+      EXPECT_EQ(std::vector<RBInteger>({c.x, c.y, c.width, c.height}),
+                std::vector<RBInteger>({f.x, f.y, f.width, f.height}));
+    }
+    EXPECT_FALSE(host().Call<bool>(reader, kNextFrame));
+    EXPECT_FALSE(ReadFrame(reader));
+    EXPECT_FALSE(ReadPicture(reader));
+    EXPECT_TRUE(Messages(reader, "Error").empty()) << ::testing::PrintToString(Messages(reader, "Error"));
+  }
+  // Rows read first: the frames would begin in the middle of the image.
+  REALobject reader = Applied(pngtest::ApngFixtureNamed("dispose-and-blend-ops").bytes, -1.0);
+  EXPECT_FALSE(ReadRowInto(reader, kReadRow, RowBytes(reader)).empty());
+  EXPECT_FALSE(host().Call<bool>(reader, kNextFrame));
+  // Not with ReadFrame, either way round.
+  REALobject composited = Applied(pngtest::ApngFixtureNamed("dispose-and-blend-ops").bytes, -1.0);
+  ASSERT_TRUE(ReadFrame(composited));
+  EXPECT_FALSE(host().Call<bool>(composited, kNextFrame));
+  EXPECT_TRUE(ReadRowInto(composited, kReadRow, 64).empty());
+}

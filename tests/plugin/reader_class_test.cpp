@@ -43,10 +43,10 @@ const char* const kMethods[] = {
     kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
     kReadResolution,  kFileGamma,   kTextCount,    kTextKey,          kTextValue,
     kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,   kFrameCount,
-    kPlayCount,       kDefaultImageIsFrame, kReadFrame, kReadFrameControl, kFrameDelay,
+    kPlayCount,       kDefaultImageIsFrame, kReadFrame, kNextFrame, kReadFrameControl, kFrameDelay,
     kReadCICP,        kReadMasteringDisplay, kReadContentLightLevel,
 };
-static_assert(sizeof kMethods / sizeof kMethods[0] == 32, "every method");
+static_assert(sizeof kMethods / sizeof kMethods[0] == 33, "every method");
 
 TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
@@ -91,8 +91,8 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
     EXPECT_NE(limit.setter, nullptr);
   }
 
-  ASSERT_EQ(cls->methods.size(), 32u);
-  for (size_t i = 0; i < 32; ++i) {
+  ASSERT_EQ(cls->methods.size(), 33u);
+  for (size_t i = 0; i < 33; ++i) {
     EXPECT_EQ(cls->methods[i].declaration, kMethods[i]);
     EXPECT_EQ(cls->methods[i].flags, 0x4u) << kMethods[i];
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
