@@ -60,6 +60,8 @@ bool PrepareCanvas(PNGReader& r) {
   const uint32_t width = png_get_image_width(Png(r), Info(r));
   const uint32_t height = png_get_image_height(Png(r), Info(r));
   size_t rowBytes = 0, bytes = 0;
+  // Refused before a frame is read: the pictures could not show it.
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return false;
   if (!CheckedBufferSize(width, 4, &rowBytes) || !BufferSize(rowBytes, height, &bytes) ||
       png_get_rowbytes(Png(r), Info(r)) != rowBytes) {
     return false;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxPictureSide = 32767;
-
 struct FreeBuffer {
   void operator()(void* p) const { free(p); }
 };

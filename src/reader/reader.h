@@ -176,6 +176,9 @@ void WatchLimits(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 
+// Pictures stop at this many pixels a side, frames' canvases too.
+constexpr uint32_t kMaxPictureSide = 32767;
+
 // ---- Pictures (pictures_read.cpp). Decoders; each is true exactly when
 // Pict is set at its end.
 bool ReadRGBbyRow(PNGReader& r);

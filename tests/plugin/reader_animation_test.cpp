@@ -122,8 +122,8 @@ TEST_F(ReaderFramesTest, EachFrameIsTheReferenceCanvas) {
       Control c;
       ASSERT_TRUE(ReadControl(reader, &c));
       EXPECT_EQ(std::vector<RBInteger>({c.x, c.y, c.width, c.height, c.numerator, c.denominator, c.dispose, c.blend}),
-                std::vector<RBInteger>({f.x, f.y, f.width, f.height, f.delayNumerator, f.delayDenominator, f.dispose,
-                                        f.blend}));
+                std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height),
+                                        f.delayNumerator, f.delayDenominator, f.dispose, f.blend}));
       const double delay = double(f.delayNumerator) / (f.delayDenominator ? f.delayDenominator : 100);
       EXPECT_DOUBLE_EQ(host().Call<double>(reader, kFrameDelay), delay);
     }
@@ -244,7 +244,7 @@ TEST_F(ReaderFramesTest, NextFrameGivesEachFramesOwnRows) {
       Control c;
       ASSERT_TRUE(ReadControl(reader, &c));
       EXPECT_EQ(std::vector<RBInteger>({c.x, c.y, c.width, c.height}),
-                std::vector<RBInteger>({f.x, f.y, f.width, f.height}));
+                std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height)}));
     }
     EXPECT_FALSE(host().Call<bool>(reader, kNextFrame));
     EXPECT_FALSE(ReadFrame(reader));
