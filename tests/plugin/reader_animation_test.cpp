@@ -261,3 +261,29 @@ TEST_F(ReaderFramesTest, NextFrameGivesEachFramesOwnRows) {
   EXPECT_FALSE(host().Call<bool>(composited, kNextFrame));
   EXPECT_TRUE(ReadRowInto(composited, kReadRow, 64).empty());
 }
+
+// A first frame's fcTL that libpng drops (it then takes the default image
+// for a hidden one) ends ReadFrame and NextFrame with libpng's warning as
+// Error; the file still reads as a still image.
+TEST_F(ReaderFramesTest, AFirstFrameControlLibpngDropsIsAnError) {
+  const pngtest::ApngImage& image = pngtest::ApngFixtureNamed("single-frame").image;
+  struct Case {
+    std::string png;
+    const char* error;
+  };
+  const Case cases[] = {
+      {pngtest::ApngWithFirstFrameField(image, 8, 1), "fcTL for the first frame must have zero offset"},
+      {pngtest::ApngWithFirstFrameField(image, 4, image.height - 1),
+       "size in first frame's fcTL must match the size in IHDR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    for (const auto* call : {&kReadFrame, &kNextFrame}) {
+      REALobject reader = Applied(c.png, -1.0);
+      EXPECT_FALSE(host().Call<bool>(reader, *call));
+      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>({c.error}));
+    }
+    REALobject still = Applied(c.png, -1.0);
+    EXPECT_TRUE(ReadPicture(still));
+  }
+}
