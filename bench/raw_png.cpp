@@ -1,6 +1,7 @@
 // The baseline of scripts/tool_speed.sh: what a bare libpng program does for
 // the same jobs as pngzux decode and encode, to and from the same PAM files.
 //   raw_png decode IN.png OUT.pam       8-bit RGBA, as pngzux decode writes it
+//   raw_png decode-all DIR IN.png...    each into DIR/IN.pam, one after another
 //   raw_png encode IN.pam OUT.png [L]   8-bit RGB or RGBA, libpng's defaults or
 //                                       compression level L
 //   raw_png pattern OUT.pam W H         an RGBA test image
@@ -96,11 +97,24 @@ int Pattern(const char* out, int width, int height) {
   return WritePam(out, image) ? 0 : 1;
 }
 
+// What pngzux decode --out-dir does, on one thread: DIR/NAME.pam each.
+int DecodeAll(const std::string& dir, int count, char** inputs) {
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string name = inputs[i];
+    name = name.substr(name.find_last_of('/') + 1);
+    name = name.substr(0, name.find_last_of('.'));
+    if (Decode(inputs[i], (dir + "/" + name + ".pam").c_str()) != 0) ++failed;
+  }
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
+  if (command == "decode-all" && argc >= 4) return DecodeAll(argv[2], argc - 3, argv + 3);
   if (command == "encode" && (argc == 4 || argc == 5))
     return Encode(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : -1);
   if (command == "pattern" && argc == 5) return Pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
@@ -108,6 +122,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", png_get_libpng_ver(nullptr));
     return 0;
   }
-  std::fprintf(stderr, "usage: raw_png decode|encode|pattern|version ...\n");
+  std::fprintf(stderr, "usage: raw_png decode|decode-all|encode|pattern|version ...\n");
   return 2;
 }

@@ -12,6 +12,11 @@ if(PNGZUX_ZIG_DIR)
   endif()
   set(CMAKE_CXX_CREATE_SHARED_LIBRARY
       "bash ${CMAKE_SOURCE_DIR}/scripts/zig-link.sh ${PNGZUX_ZIG_DIR} ${PNGZUX_ZIG_TARGET} <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+elseif(APPLE)
+  # A native Mac build (Apple's clang and ld, the Mac workflow): for its
+  # tests only, not shipped, so the system's libc++ stays shared; the
+  # libraries shipped are the zig builds above.
+  target_link_options(PNGZUX PRIVATE -Wl,-exported_symbol,_REALPluginMain -Wl,-undefined,error)
 elseif(WIN32)
   set(PNGZUX_RUNTIME_COMPONENTS libstdc++ libgcc winpthreads mingw-w64-crt)
   # -static also takes winpthread, which mingw's POSIX threads would import.

@@ -40,14 +40,14 @@ done
 # inflates on a second thread, the stand-in fills and
 # gives back large pictures on threads and lets its rows be moved on them,
 # and the tool fills and reads pictures on threads: their tests once more
-# under ThreadSanitizer.
+# under ThreadSanitizer; so do host threads calling the plugin at once.
 start=$SECONDS
 echo "=== writer tests, ThreadSanitizer (build-tsan)"
 cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
 cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests standin_tests pngzux
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*:FastDecode*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests \
-  --gtest_filter='*Writer*:*Save*:ToolCodecTest.LargeImages*:ToolCodecTest.EncodeReadsAPamFromAPipe'
+  --gtest_filter='*Writer*:*Save*:HostThreads*:ToolTest.Batch*:ToolCodecTest.LargeImages*:ToolCodecTest.EncodeReadsAPamFromAPipe'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/standin/standin_tests --gtest_filter='PictureRows*'
 echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
 

@@ -30,9 +30,10 @@ void State::SyncArray(ArrayObject* array) {
   array->storage = nullptr;
   size_t count = static_cast<size_t>(array->Count());
   if (host->Options().version < 2016.0 && count > 0) {
-    const void* from = array->type == ElementType::Color     ? static_cast<const void*>(array->colors.data())
-                       : array->type == ElementType::Integer ? static_cast<const void*>(array->integers.data())
-                                                             : static_cast<const void*>(array->objects.data());
+    const void* from = array->type == ElementType::Color ? static_cast<const void*>(array->colors.data())
+                       : array->type == ElementType::Integer
+                           ? static_cast<const void*>(array->integers.data())
+                           : static_cast<const void*>(array->objects.data());
     size_t size = array->type == ElementType::Color     ? sizeof(RBColor)
                   : array->type == ElementType::Integer ? sizeof(RBInteger)
                                                         : sizeof(REALobject);
@@ -58,8 +59,7 @@ ArrayObject* Element(REALarray handle, RBInteger index, ElementType type, const 
     return nullptr;
   }
   if (index < 0 || index >= array->Count()) {
-    s.Problem(std::string(who) + ": index " + std::to_string(index) + " outside " +
-              s.Describe(array));
+    s.Problem(std::string(who) + ": index " + std::to_string(index) + " outside " + s.Describe(array));
     return nullptr;
   }
   return array;
@@ -123,10 +123,8 @@ REALobject ObjectGet(REALarray handle, RBInteger index) {
 void* Getter(ElementType type) {
   switch (type) {
     case ElementType::Color: return reinterpret_cast<void*>(static_cast<ColorArrayGetter>(&ColorGet));
-    case ElementType::Integer:
-      return reinterpret_cast<void*>(static_cast<IntegerArrayGetter>(&IntegerGet));
-    case ElementType::Object:
-      return reinterpret_cast<void*>(static_cast<ObjectArrayGetter>(&ObjectGet));
+    case ElementType::Integer: return reinterpret_cast<void*>(static_cast<IntegerArrayGetter>(&IntegerGet));
+    case ElementType::Object: return reinterpret_cast<void*>(static_cast<ObjectArrayGetter>(&ObjectGet));
   }
   return nullptr;
 }
@@ -137,16 +135,13 @@ void* GetProc(REALarray handle, ElementType type, const char* who) {
   auto* array = s.LiveAs<ArrayObject>(handle, Kind::Array, who);
   if (!array) return nullptr;
   if (array->type != type) {
-    s.Problem(std::string(who) + ": asked for " + TypeName(type) + " elements of " +
-              s.Describe(array));
+    s.Problem(std::string(who) + ": asked for " + TypeName(type) + " elements of " + s.Describe(array));
     return nullptr;
   }
   return Getter(type);
 }
 
-void* ColorGetProc(REALarray array) {
-  return GetProc(array, ElementType::Color, "PluginColorArrayGetProc");
-}
+void* ColorGetProc(REALarray array) { return GetProc(array, ElementType::Color, "PluginColorArrayGetProc"); }
 void* IntegerGetProc(REALarray array) {
   return GetProc(array, ElementType::Integer, "PluginIntegerArrayGetProc");
 }
@@ -169,11 +164,11 @@ RBInteger UBound(REALarray handle) {
 }  // namespace
 
 void AddArrayEntries(EntryTable& table) {
-  table["RuntimeUBound"] = reinterpret_cast<void*>(&UBound);
-  table["PluginColorArrayGetProc"] = reinterpret_cast<void*>(&ColorGetProc);
-  table["PluginIntegerArrayGetProc"] = reinterpret_cast<void*>(&IntegerGetProc);
-  table["PluginObjectArrayGetProc"] = reinterpret_cast<void*>(&ObjectGetProc);
-  table["RuntimeArrayDirectGetGetProc"] = reinterpret_cast<void*>(&DirectGetGetProc);
+  table["RuntimeUBound"] = Gated<&UBound>();
+  table["PluginColorArrayGetProc"] = Gated<&ColorGetProc>();
+  table["PluginIntegerArrayGetProc"] = Gated<&IntegerGetProc>();
+  table["PluginObjectArrayGetProc"] = Gated<&ObjectGetProc>();
+  table["RuntimeArrayDirectGetGetProc"] = Gated<&DirectGetGetProc>();
 }
 
 }  // namespace detail
@@ -181,6 +176,7 @@ void AddArrayEntries(EntryTable& table) {
 using namespace detail;
 
 REALarray Host::NewColorArray(const std::vector<RBColor>& values) {
+  const HostGate gate(state_->gate);
   ArrayObject* array = state_->MakeArray(ElementType::Color);
   if (!array) return nullptr;
   array->colors = values;
@@ -189,6 +185,7 @@ REALarray Host::NewColorArray(const std::vector<RBColor>& values) {
 }
 
 REALarray Host::NewIntegerArray(const std::vector<RBInteger>& values) {
+  const HostGate gate(state_->gate);
   ArrayObject* array = state_->MakeArray(ElementType::Integer);
   if (!array) return nullptr;
   array->integers = values;
@@ -197,6 +194,7 @@ REALarray Host::NewIntegerArray(const std::vector<RBInteger>& values) {
 }
 
 REALarray Host::NewObjectArray(const std::vector<REALobject>& values) {
+  const HostGate gate(state_->gate);
   for (REALobject value : values)
     if (value && !state_->LiveObject(value, "NewObjectArray")) return nullptr;
   ArrayObject* array = state_->MakeArray(ElementType::Object);
@@ -213,6 +211,7 @@ REALarray Host::NewObjectArray(const std::vector<REALobject>& values) {
 }
 
 void Host::ShrinkAfterReads(REALarray handle, int n) {
+  const HostGate gate(state_->gate);
   auto* array = state_->LiveAs<ArrayObject>(handle, Kind::Array, "ShrinkAfterReads");
   if (!array) return;
   array->shrinkAfter = n > 0 ? n : 1;

@@ -1,7 +1,7 @@
 // cairo is loaded when the first desktop picture is made, and into the
 // process's global scope, where a real Linux desktop host has it and where
 // the plugin looks for it.
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__APPLE__)
 #include "cairo_surface.h"
 
 #include <cairo.h>

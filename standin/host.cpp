@@ -55,8 +55,7 @@ void State::Dead(Handle* handle) {
       array->objects.clear();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -94,18 +93,15 @@ std::string State::Describe(const Handle* handle) const {
   switch (handle->kind) {
     case Kind::PluginObject:
       return classes[static_cast<const PluginObject*>(handle)->classIndex].name + " object";
-    case Kind::Exception:
-      return "exception " + static_cast<const ExceptionObject*>(handle)->className;
-    case Kind::FolderItem:
-      return "FolderItem \"" + static_cast<const FolderItemObject*>(handle)->path + "\"";
+    case Kind::Exception: return "exception " + static_cast<const ExceptionObject*>(handle)->className;
+    case Kind::FolderItem: return "FolderItem \"" + static_cast<const FolderItemObject*>(handle)->path + "\"";
     case Kind::Picture: {
       auto* picture = static_cast<const PictureObject*>(handle);
-      snprintf(buffer, sizeof buffer, "%s %dx%d", picture->isMask ? "mask" : "picture",
-               picture->width, picture->height);
+      snprintf(buffer, sizeof buffer, "%s %dx%d", picture->isMask ? "mask" : "picture", picture->width,
+               picture->height);
       return buffer;
     }
-    case Kind::Graphics:
-      return "Graphics object";
+    case Kind::Graphics: return "Graphics object";
     case Kind::MemoryBlock:
       snprintf(buffer, sizeof buffer, "memory block of %lld bytes",
                static_cast<long long>(static_cast<const MemoryBlockObject*>(handle)->size));
@@ -115,8 +111,7 @@ std::string State::Describe(const Handle* handle) const {
       const char* type = array->type == ElementType::Color     ? "Color"
                          : array->type == ElementType::Integer ? "Integer"
                                                                : "object";
-      snprintf(buffer, sizeof buffer, "%s array of %lld", type,
-               static_cast<long long>(array->Count()));
+      snprintf(buffer, sizeof buffer, "%s array of %lld", type, static_cast<long long>(array->Count()));
       return buffer;
     }
     case Kind::String: {
@@ -131,8 +126,6 @@ std::string State::Describe(const Handle* handle) const {
   }
   return "handle";
 }
-
-
 
 int State::ClassIndex(const std::string& name, bool extension) const {
   for (size_t i = 0; i < classes.size(); ++i)
@@ -202,6 +195,7 @@ bool Only32Bit(const std::string& name) {
 
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
+  const HostGate gate(gState->gate);
   std::string key = name;
   gState->queries.push_back(key);
   if (gState->disabled.count(key)) return nullptr;
@@ -233,20 +227,11 @@ Host::~Host() {
   for (auto& handle : state_->handles) {
     Unpoison(handle->address, handle->addressSize);
     switch (handle->kind) {
-      case Kind::String:
-        free(static_cast<StringObject*>(handle.get())->bytes);
-        break;
-      case Kind::Picture:
-        state_->FreePictureMemory(static_cast<PictureObject*>(handle.get()));
-        break;
-      case Kind::MemoryBlock:
-        free(static_cast<MemoryBlockObject*>(handle.get())->bytes);
-        break;
-      case Kind::Array:
-        free(static_cast<ArrayObject*>(handle.get())->storage);
-        break;
-      default:
-        break;
+      case Kind::String: free(static_cast<StringObject*>(handle.get())->bytes); break;
+      case Kind::Picture: state_->FreePictureMemory(static_cast<PictureObject*>(handle.get())); break;
+      case Kind::MemoryBlock: free(static_cast<MemoryBlockObject*>(handle.get())->bytes); break;
+      case Kind::Array: free(static_cast<ArrayObject*>(handle.get())->storage); break;
+      default: break;
     }
     free(handle->address);
   }
@@ -261,6 +246,7 @@ REALResolver Host::Resolver() { return &Resolve; }
 // ---- Loading
 
 bool Host::Load(const std::string& path) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (s.library) {
     Problem("Load: the plugin is already loaded");
@@ -287,6 +273,7 @@ bool Host::Load(const std::string& path) {
 }
 
 void Host::Unload() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (!s.library) return;
   before_ = s.problems.size();
@@ -296,35 +283,63 @@ void Host::Unload() {
     Problem("Unload: " + s.libraryPath + " stayed loaded after it was closed");
 }
 
-bool Host::Loaded() const { return state_->library != nullptr; }
+bool Host::Loaded() const {
+  const HostGate gate(state_->gate);
+  return state_->library != nullptr;
+}
 
-void Host::DisableEntry(const std::string& name) { state_->disabled.insert(name); }
-void Host::EnableEntry(const std::string& name) { state_->disabled.erase(name); }
-const std::vector<std::string>& Host::ResolverQueries() const { return state_->queries; }
-RBInteger Host::RegisteredPluginVersion() const { return state_->pluginVersion; }
+void Host::DisableEntry(const std::string& name) {
+  const HostGate gate(state_->gate);
+  state_->disabled.insert(name);
+}
+void Host::EnableEntry(const std::string& name) {
+  const HostGate gate(state_->gate);
+  state_->disabled.erase(name);
+}
+const std::vector<std::string>& Host::ResolverQueries() const {
+  const HostGate gate(state_->gate);
+  return state_->queries;
+}
+RBInteger Host::RegisteredPluginVersion() const {
+  const HostGate gate(state_->gate);
+  return state_->pluginVersion;
+}
 
 // ---- What the plugin registered
 
 const ClassInfo* Host::FindClass(const std::string& name) const {
+  const HostGate gate(state_->gate);
   int i = state_->ClassIndex(name, false);
   return i < 0 ? nullptr : &state_->classes[i];
 }
 const ClassInfo* Host::FindExtension(const std::string& name) const {
+  const HostGate gate(state_->gate);
   int i = state_->ClassIndex(name, true);
   return i < 0 ? nullptr : &state_->classes[i];
 }
 const ModuleInfo* Host::FindModule(const std::string& name) const {
+  const HostGate gate(state_->gate);
   for (const ModuleInfo& module : state_->modules)
     if (module.name == name) return &module;
   return nullptr;
 }
-const std::vector<ClassInfo>& Host::Classes() const { return state_->classes; }
-const std::vector<ModuleInfo>& Host::Modules() const { return state_->modules; }
-const std::vector<MethodInfo>& Host::GlobalMethods() const { return state_->globals; }
+const std::vector<ClassInfo>& Host::Classes() const {
+  const HostGate gate(state_->gate);
+  return state_->classes;
+}
+const std::vector<ModuleInfo>& Host::Modules() const {
+  const HostGate gate(state_->gate);
+  return state_->modules;
+}
+const std::vector<MethodInfo>& Host::GlobalMethods() const {
+  const HostGate gate(state_->gate);
+  return state_->globals;
+}
 
 // ---- Objects
 
 REALobject Host::NewObject(const std::string& className, bool events, bool progress) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   if (!s.Callable()) {
     Problem("NewObject(" + className + "): the plugin is unloaded");
@@ -340,16 +355,17 @@ REALobject Host::NewObject(const std::string& className, bool events, bool progr
 }
 
 void* Host::InstanceData(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Live(object, Kind::PluginObject, "InstanceData");
   return handle ? static_cast<char*>(handle->address) + kInstanceOffset : nullptr;
 }
 
 std::string Host::ClassOf(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (!handle) return "";
   switch (handle->kind) {
-    case Kind::PluginObject:
-      return state_->classes[static_cast<PluginObject*>(handle)->classIndex].name;
+    case Kind::PluginObject: return state_->classes[static_cast<PluginObject*>(handle)->classIndex].name;
     case Kind::Exception: return static_cast<ExceptionObject*>(handle)->className;
     case Kind::FolderItem: return "FolderItem";
     case Kind::Picture: return "Picture";
@@ -357,8 +373,7 @@ std::string Host::ClassOf(REALobject object) const {
     case Kind::MemoryBlock: return "MemoryBlock";
     case Kind::Array: {
       auto type = static_cast<ArrayObject*>(handle)->type;
-      return type == ElementType::Color ? "Color()" : type == ElementType::Integer ? "Integer()"
-                                                                                   : "Object()";
+      return type == ElementType::Color ? "Color()" : type == ElementType::Integer ? "Integer()" : "Object()";
     }
     case Kind::String: return "";
   }
@@ -366,6 +381,7 @@ std::string Host::ClassOf(REALobject object) const {
 }
 
 void Host::Release(REALobject object) {
+  const HostGate gate(state_->gate);
   Handle* handle = object ? state_->Find(object) : nullptr;
   if (handle && handle->kind == Kind::String) {
     Problem("Release: a string passed as an object");
@@ -375,6 +391,7 @@ void Host::Release(REALobject object) {
 }
 
 void Host::Release(REALstring string) {
+  const HostGate gate(state_->gate);
   Handle* handle = string ? state_->Find(string) : nullptr;
   if (handle && handle->kind != Kind::String) {
     Problem("Release: an object passed as a string");
@@ -384,18 +401,22 @@ void Host::Release(REALstring string) {
 }
 
 RBInteger Host::RefCount(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   return handle && handle->alive ? handle->refs : 0;
 }
 RBInteger Host::RefCount(REALstring string) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(string);
   return handle && handle->alive ? handle->refs : 0;
 }
 bool Host::IsAlive(REALobject object) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   return handle && handle->alive;
 }
 bool Host::IsAlive(REALstring string) const {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(string);
   return handle && handle->alive;
 }
@@ -413,6 +434,7 @@ const MethodInfo* FindIn(const std::vector<MethodInfo>& methods, const std::stri
 }  // namespace
 
 void* Host::FindMethod(REALobject object, const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   auto* handle = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "FindMethod");
   if (!handle || !state_->Callable()) return nullptr;
   const MethodInfo* method = FindIn(state_->classes[handle->classIndex].methods, declaration);
@@ -420,6 +442,7 @@ void* Host::FindMethod(REALobject object, const std::string& declaration) const 
 }
 
 void* Host::FindSharedMethod(const std::string& className, const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   const ClassInfo* cls = FindClass(className);
   if (!cls || !state_->Callable()) return nullptr;
   const MethodInfo* method = FindIn(cls->sharedMethods, declaration);
@@ -427,6 +450,7 @@ void* Host::FindSharedMethod(const std::string& className, const std::string& de
 }
 
 void* Host::FindGlobal(const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   if (!state_->Callable()) return nullptr;
   if (const MethodInfo* method = FindIn(state_->globals, declaration)) return method->function;
   for (const ModuleInfo& module : state_->modules)
@@ -435,6 +459,7 @@ void* Host::FindGlobal(const std::string& declaration) const {
 }
 
 void* Host::FindExtensionMethod(const std::string& declaration) const {
+  const HostGate gate(state_->gate);
   if (!state_->Callable()) return nullptr;
   for (const ClassInfo& cls : state_->classes) {
     if (!cls.extension) continue;
@@ -447,6 +472,7 @@ void* Host::FindExtensionMethod(const std::string& declaration) const {
 }
 
 void* Host::Require(void* function, const std::string& declaration) {
+  const HostGate gate(state_->gate);
   if (!function) {
     std::string text = "no registered method: " + declaration;
     Problem(text);
@@ -458,18 +484,33 @@ void* Host::Require(void* function, const std::string& declaration) {
 // ---- Exceptions and events
 
 std::vector<RaisedException> Host::TakeExceptions() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
+  // The calling thread's: a host raises an exception on the thread whose
+  // call raised it.
   std::vector<RaisedException> taken;
-  taken.swap(s.raised);
   std::vector<REALobject> held;
-  held.swap(s.pendingExceptions);
+  std::vector<State::Raised> others;
+  for (State::Raised& r : s.raised) {
+    if (r.thread == std::this_thread::get_id()) {
+      taken.push_back(r.exception);
+      held.push_back(r.object);
+    } else {
+      others.push_back(r);
+    }
+  }
+  s.raised.swap(others);
   for (REALobject exception : held) s.ReleaseAny(exception, "TakeExceptions");
   return taken;
 }
 
-void Host::RefuseClass(const std::string& className) { state_->refusedClasses.insert(className); }
+void Host::RefuseClass(const std::string& className) {
+  const HostGate gate(state_->gate);
+  state_->refusedClasses.insert(className);
+}
 
 const std::vector<EventRecord>& Host::Events(REALobject object) const {
+  const HostGate gate(state_->gate);
   static const std::vector<EventRecord> none;
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
@@ -480,12 +521,13 @@ const std::vector<EventRecord>& Host::Events(REALobject object) const {
 }
 
 void Host::ClearEvents(REALobject object) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
-  if (handle && handle->kind == Kind::PluginObject)
-    static_cast<PluginObject*>(handle)->eventLog.clear();
+  if (handle && handle->kind == Kind::PluginObject) static_cast<PluginObject*>(handle)->eventLog.clear();
 }
 
 void Host::OnProgress(REALobject object, ProgressReply reply) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
     state_->Problem("OnProgress: not a plugin object");
@@ -495,6 +537,7 @@ void Host::OnProgress(REALobject object, ProgressReply reply) {
 }
 
 const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const {
+  const HostGate gate(state_->gate);
   static const std::vector<ProgressRecord> none;
   Handle* handle = state_->Find(object);
   if (!handle || handle->kind != Kind::PluginObject) {
@@ -505,6 +548,7 @@ const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const
 }
 
 void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {
+  const HostGate gate(state_->gate);
   Handle* handle = state_->Find(object);
   if (handle && handle->kind == Kind::PluginObject)
     static_cast<PluginObject*>(handle)->onEvent = std::move(action);
@@ -515,23 +559,36 @@ void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> ac
 // ---- Fault injection
 
 void Host::FailAllocationAt(int n) {
+  const HostGate gate(state_->gate);
   state_->failAt = n;
   state_->allocations = 0;
 }
-int Host::AllocationCount() const { return state_->allocations; }
+int Host::AllocationCount() const {
+  const HostGate gate(state_->gate);
+  return state_->allocations;
+}
 
 // ---- Checks
 
+void Host::AdoptReference(void* ref) {
+  const HostGate gate(state_->gate);
+  adopted_.push_back(ref);
+}
+
 std::vector<std::string> Host::Finish() {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   std::vector<void*> adopted;
   adopted.swap(adopted_);
   for (void* ref : adopted)
     if (ref) s.ReleaseAny(ref, "Finish (adopted reference)");
 
-  for (const RaisedException& e : s.raised)
+  for (const State::Raised& r : s.raised) {
+    const RaisedException& e = r.exception;
     Problem("exception nobody took: " + e.className + (e.hasMessage ? ": " + e.message : ""));
-  TakeExceptions();
+  }
+  for (const State::Raised& r : s.raised) s.ReleaseAny(r.object, "Finish (an exception nobody took)");
+  s.raised.clear();
 
   for (auto& entry : s.stringData) {
     Problem("string data never disposed: \"" +
@@ -544,9 +601,16 @@ std::vector<std::string> Host::Finish() {
   return s.problems;
 }
 
-const std::vector<std::string>& Host::Problems() const { return state_->problems; }
-void Host::Problem(const std::string& text) { state_->Problem(text); }
+const std::vector<std::string>& Host::Problems() const {
+  const HostGate gate(state_->gate);
+  return state_->problems;
+}
+void Host::Problem(const std::string& text) {
+  const HostGate gate(state_->gate);
+  state_->Problem(text);
+}
 std::vector<std::string> Host::TakeProblems() {
+  const HostGate gate(state_->gate);
   std::vector<std::string> taken;
   taken.swap(state_->problems);
   return taken;

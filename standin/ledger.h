@@ -41,8 +41,15 @@ struct Handle {
   std::vector<void*> holds;
 };
 
+// The host's one lock. A 2024r3 host takes calls from several threads at
+// once: every entry point the plugin calls, and every Host call a test
+// makes, holds it while it reads or changes the host's records. Recursive:
+// a constructor or destructor the host runs calls the host again.
+using HostGate = std::lock_guard<std::recursive_mutex>;
+
 struct Ledger {
   virtual ~Ledger() = default;
+  mutable std::recursive_mutex gate;
 
   std::vector<std::unique_ptr<Handle>> handles;  // in issue order, dead ones too
   std::unordered_map<const void*, Handle*> byAddress;

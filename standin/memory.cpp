@@ -69,9 +69,9 @@ RBInteger MemoryBlockGetSize(REALmemoryBlock handle) {
 }  // namespace
 
 void AddMemoryEntries(EntryTable& table) {
-  table["newMemoryBlock"] = reinterpret_cast<void*>(&NewMemoryBlock);
-  table["memoryBlockGetPtr"] = reinterpret_cast<void*>(&MemoryBlockGetPtr);
-  table["memoryBlockGetSize"] = reinterpret_cast<void*>(&MemoryBlockGetSize);
+  table["newMemoryBlock"] = Gated<&NewMemoryBlock>();
+  table["memoryBlockGetPtr"] = Gated<&MemoryBlockGetPtr>();
+  table["memoryBlockGetSize"] = Gated<&MemoryBlockGetSize>();
 }
 
 }  // namespace detail
@@ -79,6 +79,7 @@ void AddMemoryEntries(EntryTable& table) {
 using namespace detail;
 
 REALmemoryBlock Host::NewMemoryBlock(RBInteger size) {
+  const HostGate gate(state_->gate);
   if (size < 0) {
     Problem("NewMemoryBlock: negative size");
     return nullptr;
@@ -88,20 +89,24 @@ REALmemoryBlock Host::NewMemoryBlock(RBInteger size) {
 }
 
 uint8_t* Host::BlockBytes(REALmemoryBlock handle) const {
+  const HostGate gate(state_->gate);
   auto* block = state_->LiveAs<MemoryBlockObject>(handle, Kind::MemoryBlock, "BlockBytes");
   return block ? block->bytes : nullptr;
 }
 
 RBInteger Host::BlockSize(REALmemoryBlock handle) const {
+  const HostGate gate(state_->gate);
   auto* block = state_->LiveAs<MemoryBlockObject>(handle, Kind::MemoryBlock, "BlockSize");
   return block ? block->size : -1;
 }
 
 REALfolderItem Host::NewFolderItem(const std::string& path) {
+  const HostGate gate(state_->gate);
   return NewFolderItemAsGiven(NativeAbsolutePath(path));
 }
 
 REALfolderItem Host::NewFolderItemAsGiven(const std::string& nativePath) {
+  const HostGate gate(state_->gate);
   FolderItemObject* file = state_->MakeFolderItem(nativePath);
   return file ? static_cast<REALfolderItem>(file->address) : nullptr;
 }

@@ -10,9 +10,8 @@ namespace detail {
 
 namespace {
 
-const char* const kExceptionClasses[] = {"NilObjectException", "OutOfMemoryException",
-                                         "OutOfBoundsException", "IllegalCastException",
-                                         "RuntimeException"};
+const char* const kExceptionClasses[] = {"NilObjectException", "OutOfMemoryException", "OutOfBoundsException",
+                                         "IllegalCastException", "RuntimeException"};
 
 bool IsExceptionClass(const std::string& name) {
   for (const char* known : kExceptionClasses)
@@ -20,39 +19,41 @@ bool IsExceptionClass(const std::string& name) {
   return false;
 }
 
-std::string EventName(const std::string& declaration) {
-  return declaration.substr(0, declaration.find('('));
-}
+std::string EventName(const std::string& declaration) { return declaration.substr(0, declaration.find('(')); }
 
 void RaiseEvent(size_t index, REALobject object, REALstring message) {
   State* s = gState;
   if (!s) return;
-  auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "event handler");
-  if (!target) return;
-  if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
-    s->Problem("event handler of another class called with " + s->Describe(target));
-    return;
-  }
-  if (!target->events) {
-    s->Problem("event raised on " + s->Describe(target) + ", which was made without handlers");
-    return;
-  }
-  const ClassInfo& cls = s->classes[target->classIndex];
+  // The test's action runs outside the host's lock, as a program's handler
+  // runs on its own thread while other threads go on.
+  std::function<void(const EventRecord&)> action;
   EventRecord record;
-  record.event = EventName(cls.events[s->events[index].eventIndex].declaration);
-  if (message) {
-    if (auto* text = s->LiveAs<StringObject>(message, Kind::String, "event message")) {
-      record.hasMessage = true;
-      record.message.assign(text->bytes, static_cast<size_t>(text->length));
-      record.encoding = text->encoding;
+  {
+    const HostGate gate(s->gate);
+    auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "event handler");
+    if (!target) return;
+    if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
+      s->Problem("event handler of another class called with " + s->Describe(target));
+      return;
     }
-  }
-  target->eventLog.push_back(record);
-  if (target->onEvent) {
+    if (!target->events) {
+      s->Problem("event raised on " + s->Describe(target) + ", which was made without handlers");
+      return;
+    }
+    const ClassInfo& cls = s->classes[target->classIndex];
+    record.event = EventName(cls.events[s->events[index].eventIndex].declaration);
+    if (message) {
+      if (auto* text = s->LiveAs<StringObject>(message, Kind::String, "event message")) {
+        record.hasMessage = true;
+        record.message.assign(text->bytes, static_cast<size_t>(text->length));
+        record.encoding = text->encoding;
+      }
+    }
+    target->eventLog.push_back(record);
     // A copy: the action may end the object, and its handle with it.
-    std::function<void(const EventRecord&)> action = target->onEvent;
-    action(record);
+    action = target->onEvent;
   }
+  if (action) action(record);
 }
 
 template <size_t I>
@@ -71,14 +72,22 @@ const REALeventHandler* HandlerTable(std::index_sequence<I...>) {
 bool RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger total) {
   State* s = gState;
   if (!s) return false;
-  auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
-  if (!target) return false;
-  if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
-    s->Problem("progress handler of another class called with " + s->Describe(target));
-    return false;
+  ProgressReply reply;
+  {
+    const HostGate gate(s->gate);
+    auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
+    if (!target) return false;
+    if (index >= s->events.size() || s->events[index].classIndex != target->classIndex) {
+      s->Problem("progress handler of another class called with " + s->Describe(target));
+      return false;
+    }
+    reply = target->progressReply;
   }
-  bool answer = target->progressReply ? target->progressReply(done, total) : false;
-  target->progressLog.push_back({done, total, answer});
+  // The reply runs outside the host's lock, like the event's action.
+  bool answer = reply ? reply(done, total) : false;
+  const HostGate gate(s->gate);
+  if (auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler"))
+    target->progressLog.push_back({done, total, answer});
   return answer;
 }
 
@@ -124,8 +133,7 @@ void UnlockObject(REALobject object) {
 
 void LockString(REALstring string) {
   if (!gState) return;
-  if (Handle* handle = gState->Live(string, Kind::String, "REALLockString"))
-    gState->Retain(handle);
+  if (Handle* handle = gState->Live(string, Kind::String, "REALLockString")) gState->Retain(handle);
 }
 
 void UnlockString(REALstring string) {
@@ -170,12 +178,10 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
   auto* target = s.LiveAs<PluginObject>(object, Kind::PluginObject, "GetEventInstance");
   if (!target) return nullptr;
   size_t index = static_cast<size_t>(slot - kEventSlotBase);
-  if (slot < kEventSlotBase || index >= s.events.size() ||
-      s.events[index].classIndex != target->classIndex) {
+  if (slot < kEventSlotBase || index >= s.events.size() || s.events[index].classIndex != target->classIndex) {
     char text[32];
     snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(slot));
-    s.Problem("GetEventInstance: " + std::string(text) + " is no event slot of " +
-              s.Describe(target));
+    s.Problem("GetEventInstance: " + std::string(text) + " is no event slot of " + s.Describe(target));
     return nullptr;
   }
   if (!target->events) return nullptr;
@@ -207,9 +213,8 @@ void RaiseException(REALobject object) {
     raised.message.assign(message->bytes, static_cast<size_t>(message->length));
     raised.messageEncoding = message->encoding;
   }
-  s.raised.push_back(raised);
+  s.raised.push_back({std::this_thread::get_id(), raised, object});
   s.Retain(exception);
-  s.pendingExceptions.push_back(object);
 }
 
 // ---- Properties by name
@@ -224,8 +229,7 @@ void SetPropValueString(REALobject object, const char* name, REALstring value) {
   Handle* handle = s.LiveObject(object, "REALSetPropValueString");
   if (!handle) return;
   if (handle->kind != Kind::Exception || !NameIs(name, "Message")) {
-    s.Problem("REALSetPropValueString: " + s.Describe(handle) + " has no string property " +
-              Quoted(name));
+    s.Problem("REALSetPropValueString: " + s.Describe(handle) + " has no string property " + Quoted(name));
     return;
   }
   Handle* incoming = nullptr;
@@ -267,8 +271,7 @@ void SetPropValueInteger(REALobject object, const char* name, RBInteger value) {
     return;
   }
   if (handle->kind != Kind::Exception || !NameIs(name, "ErrorNumber")) {
-    s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
-              Quoted(name));
+    s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
     return;
   }
   static_cast<ExceptionObject*>(handle)->errorNumber = value;
@@ -280,8 +283,7 @@ bool GetPropValueBool(REALobject object, const char* name, bool* out) {
   Handle* handle = s.LiveObject(object, "REALGetPropValueBool");
   if (!handle) return false;
   if (handle->kind != Kind::Picture || !NameIs(name, "HasAlphaChannel")) {
-    s.Problem("REALGetPropValueBool: " + s.Describe(handle) + " has no Boolean property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueBool: " + s.Describe(handle) + " has no Boolean property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -300,8 +302,7 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
   bool width = NameIs(name, "Width");
   RBInteger* resolution = PictureResolution(handle, name);
   if (!resolution && (handle->kind != Kind::Picture || !(width || NameIs(name, "Height")))) {
-    s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -337,8 +338,7 @@ bool GetPropValueString(REALobject object, const char* name, REALstring* out) {
   Handle* handle = s.LiveObject(object, "REALGetPropValueString");
   if (!handle) return false;
   if (handle->kind != Kind::FolderItem || !NameIs(name, "NativePath")) {
-    s.Problem("REALGetPropValueString: " + s.Describe(handle) + " has no string property " +
-              Quoted(name));
+    s.Problem("REALGetPropValueString: " + s.Describe(handle) + " has no string property " + Quoted(name));
     return false;
   }
   if (!out) {
@@ -346,8 +346,7 @@ bool GetPropValueString(REALobject object, const char* name, REALstring* out) {
     return false;
   }
   const std::string& path = static_cast<FolderItemObject*>(handle)->path;
-  StringObject* string = s.MakeString(path.data(), static_cast<RBInteger>(path.size()),
-                                      kEncodingUTF8);
+  StringObject* string = s.MakeString(path.data(), static_cast<RBInteger>(path.size()), kEncodingUTF8);
   if (!string) return false;
   *out = static_cast<REALstring>(string->address);
   return true;
@@ -373,9 +372,8 @@ REALobjectType ObjectType(const char* className) {
   const char* application = kind == HostKind::Desktop   ? "Application"
                             : kind == HostKind::Console ? "ConsoleApplication"
                                                         : "WebApplication";
-  bool known = name == application || IsExceptionClass(name) || name == "Picture" ||
-               name == "Graphics" || name == "FolderItem" || name == "MemoryBlock" ||
-               s.ClassIndex(name, false) >= 0;
+  bool known = name == application || IsExceptionClass(name) || name == "Picture" || name == "Graphics" ||
+               name == "FolderItem" || name == "MemoryBlock" || s.ClassIndex(name, false) >= 0;
   if (!known) return nullptr;
   return const_cast<std::string*>(&*s.typeTokens.insert(name).first);
 }
@@ -391,9 +389,8 @@ void* LoadObjectMethod(REALobject object, const char* declaration) {
   Handle* handle = s.LiveObject(object, "REALLoadObjectMethod");
   if (!handle) return nullptr;
   if (handle->kind == Kind::Graphics && strcmp(declaration, kDrawPictureDeclaration) == 0)
-    return reinterpret_cast<void*>(&DrawPicture);
-  s.Problem("REALLoadObjectMethod: " + s.Describe(handle) + " has no method \"" + declaration +
-            "\"");
+    return Gated<&DrawPicture>();
+  s.Problem("REALLoadObjectMethod: " + s.Describe(handle) + " has no method \"" + declaration + "\"");
   return nullptr;
 }
 
@@ -405,8 +402,7 @@ void* LoadGlobalMethod(const char* module, const char* declaration) {
     return nullptr;
   }
   if (s.disabled.count(declaration)) return nullptr;
-  if (!module && strcmp(declaration, kLenBDeclaration) == 0)
-    return reinterpret_cast<void*>(&LenB);
+  if (!module && strcmp(declaration, kLenBDeclaration) == 0) return Gated<&LenB>();
   s.Problem("REALLoadGlobalMethod: no global method \"" + std::string(declaration) + "\"" +
             (module ? " in module " + std::string(module) : ""));
   return nullptr;
@@ -420,26 +416,26 @@ REALeventHandler EventHandler(size_t index) {
 }
 
 void AddObjectEntries(EntryTable& table) {
-  table["REALLockObject"] = reinterpret_cast<void*>(&LockObject);
-  table["REALUnlockObject"] = reinterpret_cast<void*>(&UnlockObject);
-  table["REALLockString"] = reinterpret_cast<void*>(&LockString);
-  table["REALUnlockString"] = reinterpret_cast<void*>(&UnlockString);
-  table["PluginNewInstance"] = reinterpret_cast<void*>(&NewInstance);
-  table["GetEventInstance"] = reinterpret_cast<void*>(&GetEventInstance);
-  table["RuntimeRaiseException"] = reinterpret_cast<void*>(&RaiseException);
-  table["REALSetPropValueString"] = reinterpret_cast<void*>(&SetPropValueString);
-  table["REALSetPropValueInteger"] = reinterpret_cast<void*>(&SetPropValueInteger);
-  table["REALSetPropValueInt"] = reinterpret_cast<void*>(&SetPropValueInteger);
-  table["REALGetPropValueBool"] = reinterpret_cast<void*>(&GetPropValueBool);
-  table["REALGetPropValueInteger"] = reinterpret_cast<void*>(&GetPropValueInteger);
-  table["REALGetPropValueInt"] = reinterpret_cast<void*>(&GetPropValueInteger);
-  table["REALGetPropValueString"] = reinterpret_cast<void*>(&GetPropValueString);
-  table["REALSetPropValueDouble"] = reinterpret_cast<void*>(&SetPropValueDouble);
-  table["REALGetPropValueDouble"] = reinterpret_cast<void*>(&GetPropValueDouble);
-  table["REALFSRefFromFolderItem"] = reinterpret_cast<void*>(&FSRefFromFolderItem);
-  table["pluginObjectType"] = reinterpret_cast<void*>(&ObjectType);
-  table["REALLoadObjectMethod"] = reinterpret_cast<void*>(&LoadObjectMethod);
-  table["REALLoadGlobalMethod"] = reinterpret_cast<void*>(&LoadGlobalMethod);
+  table["REALLockObject"] = Gated<&LockObject>();
+  table["REALUnlockObject"] = Gated<&UnlockObject>();
+  table["REALLockString"] = Gated<&LockString>();
+  table["REALUnlockString"] = Gated<&UnlockString>();
+  table["PluginNewInstance"] = Gated<&NewInstance>();
+  table["GetEventInstance"] = Gated<&GetEventInstance>();
+  table["RuntimeRaiseException"] = Gated<&RaiseException>();
+  table["REALSetPropValueString"] = Gated<&SetPropValueString>();
+  table["REALSetPropValueInteger"] = Gated<&SetPropValueInteger>();
+  table["REALSetPropValueInt"] = Gated<&SetPropValueInteger>();
+  table["REALGetPropValueBool"] = Gated<&GetPropValueBool>();
+  table["REALGetPropValueInteger"] = Gated<&GetPropValueInteger>();
+  table["REALGetPropValueInt"] = Gated<&GetPropValueInteger>();
+  table["REALGetPropValueString"] = Gated<&GetPropValueString>();
+  table["REALSetPropValueDouble"] = Gated<&SetPropValueDouble>();
+  table["REALGetPropValueDouble"] = Gated<&GetPropValueDouble>();
+  table["REALFSRefFromFolderItem"] = Gated<&FSRefFromFolderItem>();
+  table["pluginObjectType"] = Gated<&ObjectType>();
+  table["REALLoadObjectMethod"] = Gated<&LoadObjectMethod>();
+  table["REALLoadGlobalMethod"] = Gated<&LoadGlobalMethod>();
 }
 
 const EntryTable& Entries() {

@@ -1,9 +1,10 @@
 // Pictures: libgd images on console and web hosts; on desktop hosts cairo
-// image surfaces, premultiplied BGRA buffers or the CoreGraphics-style
-// record; masks, locks, Graphics and DrawPicture.
+// image surfaces, premultiplied BGRA buffers, CoreGraphics bitmap contexts
+// or the CoreGraphics-style record; masks, locks, Graphics and DrawPicture.
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap_context.h"
 #include "cairo_surface.h"
 #include "gd_raster.h"
 #include "pixel_memory.h"
@@ -28,8 +29,8 @@ bool BigEndian() {
 
 // Byte positions of a native-endian 32-bit word 0xAARRGGBB.
 Channels NativeWord(bool premultiplied, bool hasAlphaByte, bool gd) {
-  Channels c = BigEndian() ? Channels{1, 2, 3, 0, premultiplied, gd}
-                           : Channels{2, 1, 0, 3, premultiplied, gd};
+  Channels c =
+      BigEndian() ? Channels{1, 2, 3, 0, premultiplied, gd} : Channels{2, 1, 0, 3, premultiplied, gd};
   if (!hasAlphaByte) c.alpha = -1;
   return c;
 }
@@ -39,7 +40,8 @@ Channels ChannelsOf(const PictureStyle& style) {
     case PictureStore::Gd: return NativeWord(false, true, true);
     case PictureStore::Cairo: return NativeWord(true, style.cairoFormat == kCairoARGB32, false);
     case PictureStore::Direct2D: return {2, 1, 0, 3, true, false};  // B G R A bytes
-    case PictureStore::Bitmap: break;
+    case PictureStore::Bitmap:
+    case PictureStore::Context: break;
   }
   // CoreGraphics' alpha info: 1 premultiplied last, 2 premultiplied first,
   // 3 last, 4 first, 5 none (skip last), 6 none (skip first); the byte
@@ -63,6 +65,10 @@ Channels ChannelsOf(const PictureStyle& style) {
 
 // The byte that is neither red, green nor blue.
 int FourthOf(const Channels& c) { return 6 - c.red - c.green - c.blue; }
+
+// A Mac host's bitmap contexts: premultiplied first (2) or none skip first
+// (6), 32-bit little-endian, the order CoreGraphics draws in natively.
+uint32_t MacContextLayout(bool hasAlpha) { return records::kBitmapByteOrder32Little | (hasAlpha ? 2 : 6); }
 
 }  // namespace
 
@@ -96,6 +102,9 @@ PictureStyle State::NewPictureStyle(uint32_t alphaInfo, bool hasAlpha) const {
                                                  : kCairoRGB24;
   } else if (options.desktopPictures == DesktopPictures::Direct2D) {
     style.store = PictureStore::Direct2D;
+  } else if (options.desktopPictures == DesktopPictures::BitmapContext) {
+    style.store = PictureStore::Context;
+    style.alphaInfo = MacContextLayout(hasAlpha);
   } else {
     style.store = PictureStore::Bitmap;
     style.alphaInfo = alphaInfo;
@@ -114,9 +123,9 @@ void FillPattern(const Channels& c, Pixel fill, uint8_t (&pattern)[4]) {
 
 }  // namespace
 
-PictureObject* State::MakePicture(int width, int height, const PictureStyle& style, std::optional<Pixel> fill) {
-  if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture)
-    return nullptr;
+PictureObject* State::MakePicture(int width, int height, const PictureStyle& style,
+                                  std::optional<Pixel> fill) {
+  if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > kLargestPicture) return nullptr;
   void* block = calloc(1, 16);
   if (!block) return nullptr;
   auto picture = std::make_unique<PictureObject>();
@@ -175,14 +184,29 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
+    case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
       picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte);
+      if (!picture->data) break;
+      if (style.store == PictureStore::Context) {
+        // A real context over the stand-in's own memory: its canary and
+        // guard page stay behind the last row.
+        picture->cgContext = NewBitmapContext(picture->data, size_t(width), size_t(height),
+                                              picture->bytesPerRow, style.alphaInfo);
+        made = picture->cgContext != nullptr;
+        break;
+      }
       picture->context = static_cast<records::BitmapContext*>(calloc(1, sizeof(records::BitmapContext)));
-      made = picture->data && picture->context;
+      made = picture->context != nullptr;
       if (made) {
-        *picture->context = {records::kBitmapContextMagic, picture->data, host->Options().bitsPerPixel,
-                             size_t(width), size_t(height), picture->bytesPerRow, style.alphaInfo};
+        *picture->context = {records::kBitmapContextMagic,
+                             picture->data,
+                             host->Options().bitsPerPixel,
+                             size_t(width),
+                             size_t(height),
+                             picture->bytesPerRow,
+                             style.alphaInfo};
       }
       break;
   }
@@ -195,6 +219,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
 }
 
 void State::FreePictureMemory(PictureObject* picture) {
+  // Contexts go before the memory they draw into.
+  FreeBitmapContext(picture->cgContext);
   FreeCairoContext(picture->cairo);
   FreeGdImage(picture->gd, kCanarySize);
   FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize);
@@ -203,6 +229,7 @@ void State::FreePictureMemory(PictureObject* picture) {
   picture->gd = nullptr;
   picture->data = nullptr;
   picture->context = nullptr;
+  picture->cgContext = nullptr;
   picture->rowTable = nullptr;
 }
 
@@ -257,10 +284,12 @@ REALpicture NewPicture(RBInteger width, RBInteger height, RBInteger depth) {
 }
 
 PictureObject* Mask(State& s, PictureObject* picture, bool create) {
-  if (picture->mask || !create) return picture->mask ? static_cast<PictureObject*>(s.Find(picture->mask)) : nullptr;
+  if (picture->mask || !create)
+    return picture->mask ? static_cast<PictureObject*>(s.Find(picture->mask)) : nullptr;
   PictureStyle style = picture->style;
   style.hasAlpha = false;
   if (style.store == PictureStore::Cairo) style.cairoFormat = kCairoRGB24;
+  if (style.store == PictureStore::Context) style.alphaInfo = MacContextLayout(false);
   PictureObject* mask = s.MakePicture(picture->width, picture->height, style, Pixel{0, 0, 0});
   if (!mask) return nullptr;
   mask->isMask = true;
@@ -294,7 +323,8 @@ uint32_t KindOf(const PictureObject* picture) {
     case PictureStore::Gd: return records::kKindGdImage;
     case PictureStore::Cairo: return records::kKindCairo;
     case PictureStore::Direct2D: return records::kKindDirect2D;
-    case PictureStore::Bitmap: break;
+    case PictureStore::Bitmap:
+    case PictureStore::Context: break;
   }
   return records::kKindCGBitmapContext;
 }
@@ -304,6 +334,7 @@ void* LockedData(const PictureObject* picture) {
     case PictureStore::Gd: return picture->gd;
     case PictureStore::Cairo: return picture->cairo;
     case PictureStore::Direct2D: return picture->data;
+    case PictureStore::Context: return picture->cgContext;
     case PictureStore::Bitmap: break;
   }
   return picture->context;
@@ -359,12 +390,12 @@ void PictureClearCache(REALpicture handle) {
 }  // namespace
 
 void AddPictureEntries(EntryTable& table) {
-  table["newPicture"] = reinterpret_cast<void*>(&NewPicture);
-  table["REALGetPictureMask"] = reinterpret_cast<void*>(&GetPictureMask);
-  table["pluginPictureGraphicsGetter"] = reinterpret_cast<void*>(&GraphicsGetter);
-  table["REALLockPictureDescription"] = reinterpret_cast<void*>(&LockPictureDescription);
-  table["unlockPictureDescription"] = reinterpret_cast<void*>(&UnlockPictureDescription);
-  table["REALPictureClearCache"] = reinterpret_cast<void*>(&PictureClearCache);
+  table["newPicture"] = Gated<&NewPicture>();
+  table["REALGetPictureMask"] = Gated<&GetPictureMask>();
+  table["pluginPictureGraphicsGetter"] = Gated<&GraphicsGetter>();
+  table["REALLockPictureDescription"] = Gated<&LockPictureDescription>();
+  table["unlockPictureDescription"] = Gated<&UnlockPictureDescription>();
+  table["REALPictureClearCache"] = Gated<&PictureClearCache>();
 }
 
 }  // namespace detail
@@ -391,6 +422,7 @@ REALpicture NewTestPicture(State& s, const HostOptions& options, const char* who
 }  // namespace
 
 REALpicture Host::NewPicture(int width, int height, uint32_t alphaInfo, bool hasAlpha) {
+  const HostGate gate(state_->gate);
   return NewTestPicture(*state_, options_, "NewPicture", width, height, alphaInfo, hasAlpha,
                         Pixel{255, 255, 255});
 }
@@ -400,8 +432,8 @@ namespace {
 PictureObject* At(State& s, REALpicture handle, int x, int y, const char* who) {
   auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, who);
   if (picture && (x < 0 || y < 0 || x >= picture->width || y >= picture->height)) {
-    s.Problem(std::string(who) + ": (" + std::to_string(x) + ", " + std::to_string(y) +
-              ") outside " + s.Describe(picture));
+    s.Problem(std::string(who) + ": (" + std::to_string(x) + ", " + std::to_string(y) + ") outside " +
+              s.Describe(picture));
     return nullptr;
   }
   return picture;
@@ -410,25 +442,30 @@ PictureObject* At(State& s, REALpicture handle, int x, int y, const char* who) {
 }  // namespace
 
 int Host::Width(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "Width");
   return picture ? picture->width : 0;
 }
 
 int Host::Height(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "Height");
   return picture ? picture->height : 0;
 }
 
 Pixel Host::GetPixel(REALpicture handle, int x, int y) const {
+  const HostGate gate(state_->gate);
   PictureObject* picture = At(*state_, handle, x, y, "GetPixel");
   return picture ? ReadPixel(picture, x, y) : Pixel{0, 0, 0};
 }
 
 void Host::SetPixel(REALpicture handle, int x, int y, Pixel value) {
+  const HostGate gate(state_->gate);
   if (PictureObject* picture = At(*state_, handle, x, y, "SetPixel")) WritePixel(picture, x, y, value);
 }
 
 uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
+  const HostGate gate(state_->gate);
   PictureObject* picture = At(*state_, handle, x, y, "FourthByte");
   if (!picture) return 0;
   const uint8_t* p = PixelAddress(picture, x, y);
@@ -436,16 +473,19 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
 }
 
 RBInteger Host::HorizontalResolution(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
 RBInteger Host::VerticalResolution(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;
 }
 
 REALpicture Host::MaskOf(REALpicture handle, bool create) {
+  const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "MaskOf");
   if (!picture) return nullptr;
   PictureObject* mask = Mask(*state_, picture, create);
@@ -453,16 +493,19 @@ REALpicture Host::MaskOf(REALpicture handle, bool create) {
 }
 
 void Host::RefuseLock(REALpicture handle, bool refuse) {
+  const HostGate gate(state_->gate);
   if (auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "RefuseLock"))
     picture->refuseLock = refuse;
 }
 
 int Host::ClearCacheCount(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = static_cast<PictureObject*>(state_->Find(handle));
   return picture && picture->kind == Kind::Picture ? picture->clearCache : 0;
 }
 
 bool Host::IsLocked(REALpicture handle) const {
+  const HostGate gate(state_->gate);
   auto* picture = static_cast<PictureObject*>(state_->Find(handle));
   return picture && picture->kind == Kind::Picture && picture->alive && picture->locks > 0;
 }
@@ -506,7 +549,8 @@ void ReadWords(const uint8_t* p, uint8_t* out, int width, const Channels& c) {
       a7 = a7 > 127 ? 127 : a7;
       alpha = 255 - ((a7 << 1) + (a7 >> 6));
     }
-    StoreWord(out, Byte(w, r) << Shift(0) | Byte(w, g) << Shift(1) | Byte(w, b) << Shift(2) | alpha << Shift(3));
+    StoreWord(out,
+              Byte(w, r) << Shift(0) | Byte(w, g) << Shift(1) | Byte(w, b) << Shift(2) | alpha << Shift(3));
   }
 }
 
@@ -670,28 +714,37 @@ void PictureRows::ReadMask(int y, uint8_t* out, int channels) const {
     return;
   }
   out += channels - 1;
-  for (int x = 0; x < picture_->width; ++x, p += 4, out += channels) *out = static_cast<uint8_t>(255 - p[red]);
+  for (int x = 0; x < picture_->width; ++x, p += 4, out += channels)
+    *out = static_cast<uint8_t>(255 - p[red]);
 }
 
 PictureRows Host::Rows(REALpicture handle) {
+  const HostGate gate(state_->gate);
   return PictureRows(state_.get(), state_->LiveAs<PictureObject>(handle, Kind::Picture, "Rows"));
 }
 
 REALpicture Host::NewPictureToFill(int width, int height) {
+  const HostGate gate(state_->gate);
   return NewTestPicture(*state_, options_, "NewPictureToFill", width, height, 0, false, std::nullopt);
 }
 
 void Host::WriteRow(REALpicture picture, int y, const uint8_t* pixels, int channels) {
-  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "WriteRow")).Write(y, pixels, channels);
+  const HostGate gate(state_->gate);
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "WriteRow"))
+      .Write(y, pixels, channels);
 }
 void Host::ReadRow(REALpicture picture, int y, uint8_t* out, int channels) const {
-  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "ReadRow")).Read(y, out, channels);
+  const HostGate gate(state_->gate);
+  PictureRows(state_.get(), state_->LiveAs<PictureObject>(picture, Kind::Picture, "ReadRow"))
+      .Read(y, out, channels);
 }
 void Host::WriteMaskRow(REALpicture mask, int y, const uint8_t* pixels, int channels) {
+  const HostGate gate(state_->gate);
   PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "WriteMaskRow"))
       .WriteMask(y, pixels, channels);
 }
 void Host::ReadMaskRow(REALpicture mask, int y, uint8_t* out, int channels) const {
+  const HostGate gate(state_->gate);
   PictureRows(state_.get(), state_->LiveAs<PictureObject>(mask, Kind::Picture, "ReadMaskRow"))
       .ReadMask(y, out, channels);
 }

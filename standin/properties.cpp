@@ -17,6 +17,7 @@ bool SameType(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 const PropertyInfo* Host::Property(REALobject object, const std::string& name, const char* who,
                                    const char* type) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   auto* handle = s.LiveAs<PluginObject>(object, Kind::PluginObject, who);
   if (!handle) return nullptr;
@@ -40,10 +41,11 @@ const PropertyInfo* Host::Property(REALobject object, const std::string& name, c
 }
 
 void* Host::Field(REALobject object, const PropertyInfo& property, size_t size, const char* who) {
+  const HostGate gate(state_->gate);
   auto* handle = static_cast<PluginObject*>(state_->Find(object));
   const ClassInfo& cls = state_->classes[handle->classIndex];
-  if (property.param < 0 || static_cast<size_t>(property.param) + size >
-                                static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0)) {
+  if (property.param < 0 ||
+      static_cast<size_t>(property.param) + size > static_cast<size_t>(cls.dataSize > 0 ? cls.dataSize : 0)) {
     Problem(std::string(who) + ": field of " + cls.name + "." + property.name +
             " lies outside the instance data");
     return nullptr;
@@ -52,6 +54,7 @@ void* Host::Field(REALobject object, const PropertyInfo& property, size_t size, 
 }
 
 RBInteger Host::GetInteger(REALobject object, const std::string& name) {
+  const HostGate gate(state_->gate);
   const PropertyInfo* p = Property(object, name, "GetInteger", "Integer");
   if (!p) return 0;
   if (p->getter == kStandardAccess) {
@@ -68,20 +71,20 @@ RBInteger Host::GetInteger(REALobject object, const std::string& name) {
 }
 
 void Host::SetInteger(REALobject object, const std::string& name, RBInteger value) {
+  const HostGate gate(state_->gate);
   const PropertyInfo* p = Property(object, name, "SetInteger", "Integer");
   if (!p) return;
   if (p->setter == kStandardAccess) {
-    if (void* field = Field(object, *p, sizeof(RBInteger), "SetInteger"))
-      memcpy(field, &value, sizeof value);
+    if (void* field = Field(object, *p, sizeof(RBInteger), "SetInteger")) memcpy(field, &value, sizeof value);
   } else if (!p->setter) {
     Problem("SetInteger: " + name + " is read-only");
   } else {
-    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(p->setter)(object, p->param,
-                                                                           value);
+    reinterpret_cast<void (*)(REALobject, RBInteger, RBInteger)>(p->setter)(object, p->param, value);
   }
 }
 
 bool Host::GetBoolean(REALobject object, const std::string& name) {
+  const HostGate gate(state_->gate);
   const PropertyInfo* p = Property(object, name, "GetBoolean", "Boolean");
   if (!p) return false;
   if (p->getter == kStandardAccess) {
@@ -96,6 +99,7 @@ bool Host::GetBoolean(REALobject object, const std::string& name) {
 }
 
 void Host::SetBoolean(REALobject object, const std::string& name, bool value) {
+  const HostGate gate(state_->gate);
   const PropertyInfo* p = Property(object, name, "SetBoolean", "Boolean");
   if (!p) return;
   if (p->setter == kStandardAccess) {
@@ -108,8 +112,8 @@ void Host::SetBoolean(REALobject object, const std::string& name, bool value) {
   }
 }
 
-void* Host::GetReference(REALobject object, const std::string& name, const char* who,
-                         const char* type) {
+void* Host::GetReference(REALobject object, const std::string& name, const char* who, const char* type) {
+  const HostGate gate(state_->gate);
   const PropertyInfo* p = Property(object, name, who, type);
   if (!p) return nullptr;
   if (p->getter == kStandardAccess) {
@@ -128,8 +132,9 @@ void* Host::GetReference(REALobject object, const std::string& name, const char*
   return value;
 }
 
-void Host::SetReference(REALobject object, const std::string& name, void* value, bool string,
-                        const char* who, const char* type) {
+void Host::SetReference(REALobject object, const std::string& name, void* value, bool string, const char* who,
+                        const char* type) {
+  const HostGate gate(state_->gate);
   State& s = *state_;
   const PropertyInfo* p = Property(object, name, who, type);
   if (!p) return;
@@ -155,15 +160,19 @@ void Host::SetReference(REALobject object, const std::string& name, void* value,
 }
 
 REALobject Host::GetObject(REALobject object, const std::string& name) {
+  const HostGate gate(state_->gate);
   return static_cast<REALobject>(GetReference(object, name, "GetObject", nullptr));
 }
 REALstring Host::GetString(REALobject object, const std::string& name) {
+  const HostGate gate(state_->gate);
   return static_cast<REALstring>(GetReference(object, name, "GetString", "String"));
 }
 void Host::SetObject(REALobject object, const std::string& name, REALobject value) {
+  const HostGate gate(state_->gate);
   SetReference(object, name, value, false, "SetObject", nullptr);
 }
 void Host::SetString(REALobject object, const std::string& name, REALstring value) {
+  const HostGate gate(state_->gate);
   SetReference(object, name, value, true, "SetString", "String");
 }
 

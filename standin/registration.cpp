@@ -59,8 +59,7 @@ std::vector<MethodInfo> ReadMethods(const Entry* table, RBInteger count, const s
 }
 
 template <typename Entry>
-std::vector<PropertyInfo> ReadProperties(const Entry* table, RBInteger count,
-                                         const std::string& what) {
+std::vector<PropertyInfo> ReadProperties(const Entry* table, RBInteger count, const std::string& what) {
   std::vector<PropertyInfo> properties;
   if (!TableUsable(table, count, what)) return properties;
   for (RBInteger i = 0; i < count; ++i) {
@@ -93,19 +92,17 @@ ClassInfo ReadRecord(Record* record, bool extension) {
   info.word17 = record->reserved17;
   if (info.dataSize < 0) s.Problem("PluginRegisterClass: " + info.name + " has a negative size");
   const std::string of = " of " + info.name;
-  info.properties = ReadProperties(static_cast<Property*>(record->properties),
-                                   record->propertyCount, "property" + of);
+  info.properties =
+      ReadProperties(static_cast<Property*>(record->properties), record->propertyCount, "property" + of);
   info.sharedProperties = ReadProperties(static_cast<Property*>(record->sharedProperties),
                                          record->sharedPropertyCount, "shared property" + of);
-  info.methods = ReadMethods(static_cast<Method*>(record->methods), record->methodCount,
-                             "method" + of);
-  info.sharedMethods = ReadMethods(static_cast<Method*>(record->sharedMethods),
-                                   record->sharedMethodCount, "shared method" + of);
+  info.methods = ReadMethods(static_cast<Method*>(record->methods), record->methodCount, "method" + of);
+  info.sharedMethods = ReadMethods(static_cast<Method*>(record->sharedMethods), record->sharedMethodCount,
+                                   "shared method" + of);
   Constant* constants = record->constants;
   if (TableUsable(constants, record->constantCount, "constant" + of))
     for (RBInteger i = 0; i < record->constantCount; ++i)
-      info.constants.push_back({Text(constants[i].declaration, "constant" + of),
-                                constants[i].flags});
+      info.constants.push_back({Text(constants[i].declaration, "constant" + of), constants[i].flags});
   Event* events = record->events;
   if (TableUsable(events, record->eventCount, "event" + of)) {
     for (RBInteger i = 0; i < record->eventCount; ++i) {
@@ -137,11 +134,11 @@ void RegisterClassRecord(void* record, bool extension) {
   RBWord version = *static_cast<RBWord*>(record);
   ClassInfo info;
   if (version == 9) {
-    info = ReadRecord<REALclassDefinition9, REALproperty9, REALmethodDefinition9, REALevent9,
-                      REALconstant9>(static_cast<REALclassDefinition9*>(record), extension);
+    info = ReadRecord<REALclassDefinition9, REALproperty9, REALmethodDefinition9, REALevent9, REALconstant9>(
+        static_cast<REALclassDefinition9*>(record), extension);
   } else if (version >= 10 && version <= 13) {
-    info = ReadRecord<REALclassDefinition, REALproperty, REALmethodDefinition, REALevent,
-                      REALconstant>(static_cast<REALclassDefinition*>(record), extension);
+    info = ReadRecord<REALclassDefinition, REALproperty, REALmethodDefinition, REALevent, REALconstant>(
+        static_cast<REALclassDefinition*>(record), extension);
   } else {
     s.Problem(std::string(who) + ": unknown class-definition version " + std::to_string(version));
     return;
@@ -162,8 +159,8 @@ void RegisterPluginVersion(RBInteger version) {
   gState->pluginVersion = version;
   RBWord expected = ExpectedClassVersion(gState->host->Options());
   if (static_cast<RBWord>(version) != expected)
-    gState->Problem("RegisterPluginVersion: " + std::to_string(version) +
-                    " where this host takes " + std::to_string(expected));
+    gState->Problem("RegisterPluginVersion: " + std::to_string(version) + " where this host takes " +
+                    std::to_string(expected));
 }
 
 void PluginRegisterClass(REALclassDefinition* record) {
@@ -186,9 +183,8 @@ void PluginRegisterModule(REALmoduleDefinition* record) {
   info.version = record->version;
   RBWord expected = ExpectedClassVersion(s.host->Options());
   if (record->version != expected)
-    s.Problem("PluginRegisterModule: " + info.name + " carries version " +
-              std::to_string(record->version) + " where this host takes " +
-              std::to_string(expected));
+    s.Problem("PluginRegisterModule: " + info.name + " carries version " + std::to_string(record->version) +
+              " where this host takes " + std::to_string(expected));
   info.methods = ReadMethods(record->methods, record->methodCount, "method of " + info.name);
   for (const ModuleInfo& module : s.modules)
     if (module.name == info.name) s.Problem("PluginRegisterModule: " + info.name + " twice");
@@ -212,19 +208,17 @@ std::string WithClassParameter(const std::string& declaration, const std::string
   size_t at = declaration.find_first_of(" (");
   if (at == std::string::npos) return declaration + "(extends ref as " + className + ")";
   if (declaration[at] == ' ')
-    return declaration.substr(0, at) + "(extends ref as " + className + ")" +
-           declaration.substr(at);
-  return declaration.substr(0, at) + "(extends ref as " + className + ", " +
-         declaration.substr(at + 1);
+    return declaration.substr(0, at) + "(extends ref as " + className + ")" + declaration.substr(at);
+  return declaration.substr(0, at) + "(extends ref as " + className + ", " + declaration.substr(at + 1);
 }
 
 void AddRegistrationEntries(EntryTable& table) {
-  table["REALGetRBVersion"] = reinterpret_cast<void*>(&GetRBVersion);
-  table["RegisterPluginVersion"] = reinterpret_cast<void*>(&RegisterPluginVersion);
-  table["PluginRegisterClass"] = reinterpret_cast<void*>(&PluginRegisterClass);
-  table["PluginRegisterClassExtension"] = reinterpret_cast<void*>(&PluginRegisterClassExtension);
-  table["PluginRegisterModule"] = reinterpret_cast<void*>(&PluginRegisterModule);
-  table["PluginRegisterMethod"] = reinterpret_cast<void*>(&PluginRegisterMethod);
+  table["REALGetRBVersion"] = Gated<&GetRBVersion>();
+  table["RegisterPluginVersion"] = Gated<&RegisterPluginVersion>();
+  table["PluginRegisterClass"] = Gated<&PluginRegisterClass>();
+  table["PluginRegisterClassExtension"] = Gated<&PluginRegisterClassExtension>();
+  table["PluginRegisterModule"] = Gated<&PluginRegisterModule>();
+  table["PluginRegisterMethod"] = Gated<&PluginRegisterMethod>();
 }
 
 }  // namespace detail

@@ -21,7 +21,7 @@ namespace standin {
 namespace detail {
 struct State;
 struct PictureObject;
-}
+}  // namespace detail
 
 // One picture's rows for bulk work, the picture looked up once: its calls
 // may run on several threads at once, each on rows of its own. Valid while
@@ -45,17 +45,21 @@ class PictureRows {
 
 enum class HostKind { Desktop, Console, Web };
 // What a desktop host's pictures are: Linux's cairo image surfaces (kind 12),
-// Windows' premultiplied BGRA buffers (kind 14), or the stand-in's record
-// for macOS' bitmap contexts (kind 8).
-enum class DesktopPictures { Cairo, Direct2D, CoreGraphics };
+// Windows' premultiplied BGRA buffers (kind 14), macOS' real CoreGraphics
+// bitmap contexts (kind 8, only on macOS), or the stand-in's CoreGraphics-
+// style record (kind 8 on every platform, read through the unit tests' own
+// getters: every layout a context may have, refused ones included).
+enum class DesktopPictures { Cairo, Direct2D, CoreGraphics, BitmapContext };
 #if defined(_WIN32)
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Direct2D;
-// No cairo for Windows targets: their desktop pictures are kind 14 buffers.
-constexpr bool kHasCairoPictures = false;
+#elif defined(__APPLE__)
+constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::BitmapContext;
 #else
 constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Cairo;
-constexpr bool kHasCairoPictures = true;
 #endif
+// Cairo pictures are Linux's, real bitmap contexts macOS'.
+constexpr bool kHasCairoPictures = kPlatformDesktopPictures == DesktopPictures::Cairo;
+constexpr bool kHasBitmapContexts = kPlatformDesktopPictures == DesktopPictures::BitmapContext;
 
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
@@ -67,10 +71,12 @@ struct HostOptions {
   // bitmap-context alpha info 1 to 6 (CoreGraphics numbering; 0 and 7 may be
   // set to see them refused), with CoreGraphics' byte order bits where
   // wanted (0x2000 32-bit little-endian, 0x4000 32-bit big-endian), and
-  // HasAlphaChannel (of every kind).
+  // HasAlphaChannel (of every kind). Real bitmap contexts take the layout a
+  // Mac host's have instead: premultiplied first with an alpha channel, none
+  // skip first without, both 32-bit little-endian (B, G, R, A in memory).
   uint32_t newPictureAlphaInfo = 5;
   bool newPictureHasAlpha = false;
-  // What desktop bitmap contexts report as bits per pixel (the pixels are
+  // What CoreGraphics-style records report as bits per pixel (the pixels are
   // always 4 bytes): set it to see a context of another depth refused.
   size_t bitsPerPixel = 32;
   // cairo_format_t of cairo pictures; -1: ARGB32 with an alpha channel,
@@ -205,9 +211,10 @@ class Host {
   void Release(REALstring string);
   template <typename T>
   T Adopt(T ref) {
-    adopted_.push_back(reinterpret_cast<void*>(ref));
+    AdoptReference(reinterpret_cast<void*>(ref));
     return ref;
   }
+  void AdoptReference(void* ref);
   RBInteger RefCount(REALobject object) const;
   RBInteger RefCount(REALstring string) const;
   bool IsAlive(REALobject object) const;
@@ -249,13 +256,13 @@ class Host {
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, REALobject, A...>>>
   auto Call(REALobject object, const pngzux::Method<Signature>& method, A... args) {
-    auto f = reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
+    auto f =
+        reinterpret_cast<Signature*>(Require(FindMethod(object, method.declaration), method.declaration));
     return f(object, args...);
   }
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, A...>>>
-  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method,
-                  A... args) {
+  auto CallShared(const std::string& className, const pngzux::SharedMethod<Signature>& method, A... args) {
     auto f = reinterpret_cast<Signature*>(
         Require(FindSharedMethod(className, method.declaration), method.declaration));
     return f(args...);
@@ -268,10 +275,9 @@ class Host {
   }
   template <typename R = FromHandle, typename Signature, typename... A,
             typename = std::enable_if_t<CallFits<Signature, R, REALfolderItem, A...>>>
-  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method,
-                     A... args) {
-    auto f = reinterpret_cast<Signature*>(
-        Require(FindExtensionMethod(method.declaration), method.declaration));
+  auto CallExtension(REALfolderItem file, const pngzux::ExtensionMethod<Signature>& method, A... args) {
+    auto f =
+        reinterpret_cast<Signature*>(Require(FindExtensionMethod(method.declaration), method.declaration));
     return f(file, args...);
   }
 
@@ -291,18 +297,25 @@ class Host {
   // call's argument does).
   template <typename T>
   T Get(REALobject object, const pngzux::Property<T>& property) {
-    if constexpr (std::is_same_v<T, RBInteger>) return GetInteger(object, property.name);
-    else if constexpr (std::is_same_v<T, bool>) return GetBoolean(object, property.name);
-    else if constexpr (std::is_same_v<T, REALstring>) return GetString(object, property.name);
-    else return GetObject(object, property.name);
+    if constexpr (std::is_same_v<T, RBInteger>)
+      return GetInteger(object, property.name);
+    else if constexpr (std::is_same_v<T, bool>)
+      return GetBoolean(object, property.name);
+    else if constexpr (std::is_same_v<T, REALstring>)
+      return GetString(object, property.name);
+    else
+      return GetObject(object, property.name);
   }
-  template <typename T, typename A,
-            typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
+  template <typename T, typename A, typename = std::enable_if_t<detail::ArgumentFits<T, A>()>>
   void Set(REALobject object, const pngzux::Property<T>& property, A value) {
-    if constexpr (std::is_same_v<T, RBInteger>) SetInteger(object, property.name, value);
-    else if constexpr (std::is_same_v<T, bool>) SetBoolean(object, property.name, value);
-    else if constexpr (std::is_same_v<T, REALstring>) SetString(object, property.name, value);
-    else SetObject(object, property.name, value);
+    if constexpr (std::is_same_v<T, RBInteger>)
+      SetInteger(object, property.name, value);
+    else if constexpr (std::is_same_v<T, bool>)
+      SetBoolean(object, property.name, value);
+    else if constexpr (std::is_same_v<T, REALstring>)
+      SetString(object, property.name, value);
+    else
+      SetObject(object, property.name, value);
   }
 
   // ---- Strings (one reference for the test)
@@ -333,7 +346,7 @@ class Host {
 
   // ---- Pictures (one reference for the test)
   // Desktop pictures are of the options' desktopPictures (CoreGraphics-style
-  // ones in the given alpha-info layout, byte order bits included;
+  // records in the given alpha-info layout, byte order bits included;
   // alphaInfo 0 takes the host's
   // default); console and web pictures are libgd images whose rows are
   // separate allocations. New pictures are white and opaque.
@@ -417,13 +430,11 @@ class Host {
   // Throws std::runtime_error (and records a problem) for a missing method,
   // so a test fails instead of calling through a null pointer.
   void* Require(void* function, const std::string& declaration);
-  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who,
-                               const char* type);
+  const PropertyInfo* Property(REALobject object, const std::string& name, const char* who, const char* type);
   void* Field(REALobject object, const PropertyInfo& property, size_t size, const char* who);
-  void* GetReference(REALobject object, const std::string& name, const char* who,
-                     const char* type);
-  void SetReference(REALobject object, const std::string& name, void* value, bool string,
-                    const char* who, const char* type);
+  void* GetReference(REALobject object, const std::string& name, const char* who, const char* type);
+  void SetReference(REALobject object, const std::string& name, void* value, bool string, const char* who,
+                    const char* type);
   std::unique_ptr<detail::State> state_;
   HostOptions options_;
   std::vector<void*> adopted_;

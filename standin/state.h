@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -43,8 +44,9 @@ struct FolderItemObject : Handle {
   std::string path;
 };
 
-// How a picture keeps its pixels: what its lock hands out.
-enum class PictureStore { Bitmap, Cairo, Direct2D, Gd };
+// How a picture keeps its pixels: what its lock hands out. Bitmap is the
+// CoreGraphics-style record, Context a real CoreGraphics bitmap context.
+enum class PictureStore { Bitmap, Context, Cairo, Direct2D, Gd };
 
 // Byte positions of a pixel's channels (alpha -1: no alpha byte) and what
 // its alpha means.
@@ -56,7 +58,7 @@ struct Channels {
 
 struct PictureStyle {
   PictureStore store = PictureStore::Bitmap;
-  uint32_t alphaInfo = 5;  // Bitmap
+  uint32_t alphaInfo = 5;  // Bitmap, Context: the CGBitmapInfo
   int cairoFormat = 1;     // Cairo
   bool hasAlpha = false;
 };
@@ -65,10 +67,12 @@ struct PictureObject : Handle {
   int width = 0, height = 0;
   PictureStyle style;
   Channels channels{};
-  // Bitmap, Cairo, Direct2D: one block of bytesPerRow * height (+ canary).
+  // Bitmap, Context, Cairo, Direct2D: one block of bytesPerRow * height
+  // (+ canary).
   uint8_t* data = nullptr;
   size_t bytesPerRow = 0;
   records::BitmapContext* context = nullptr;  // Bitmap
+  void* cgContext = nullptr;                  // Context: the CGContextRef
   void* cairo = nullptr;                      // Cairo: the cairo_t
   // Gd: libgd's image and its row table, one allocation per row.
   void* gd = nullptr;
@@ -102,8 +106,8 @@ struct ArrayObject : Handle {
   std::vector<RBColor> colors;
   std::vector<RBInteger> integers;
   std::vector<REALobject> objects;  // each also in holds
-  void* storage = nullptr;  // element storage behind word 7 (old hosts)
-  int shrinkAfter = -1;     // reads left before the last element goes
+  void* storage = nullptr;          // element storage behind word 7 (old hosts)
+  int shrinkAfter = -1;             // reads left before the last element goes
   RBInteger Count() const;
 };
 
@@ -144,8 +148,13 @@ struct State : Ledger {
   std::vector<RegisteredEvent> events;  // by global event index
   std::set<std::string> typeTokens;     // what pluginObjectType answers
 
-  std::vector<RaisedException> raised;
-  std::vector<REALobject> pendingExceptions;  // held until taken
+  // Each raised on the thread that made the call, and taken there.
+  struct Raised {
+    std::thread::id thread;
+    RaisedException exception;
+    REALobject object;  // held until taken
+  };
+  std::vector<Raised> raised;
   std::set<std::string> refusedClasses;
 
   std::map<RBWord, StringDataBuffer> stringData;  // live records by tag
@@ -174,8 +183,7 @@ struct State : Ledger {
   bool CanaryIntact(const uint8_t* end) const;
   void CheckCanaries(Handle* handle, const char* when);
   int ClassIndex(const std::string& name, bool extension) const;
-  bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out,
-                    const char* who);
+  bool ConvertBytes(const StringObject* source, RBEncoding target, std::string* out, const char* who);
 
  protected:
   void Dying(Handle* handle) override;
@@ -188,6 +196,22 @@ extern State* gState;
 
 // The entry points the resolver answers, by name; each file adds its own.
 using EntryTable = std::map<std::string, void*>;
+
+// An entry point as the resolver answers it: F under the host's lock.
+template <auto F>
+struct GatedEntry;
+template <typename R, typename... A, R (*F)(A...)>
+struct GatedEntry<F> {
+  static R Call(A... args) {
+    std::optional<HostGate> gate;
+    if (gState) gate.emplace(gState->gate);
+    return F(args...);
+  }
+};
+template <auto F>
+void* Gated() {
+  return reinterpret_cast<void*>(&GatedEntry<F>::Call);
+}
 void AddObjectEntries(EntryTable& table);
 void AddRegistrationEntries(EntryTable& table);
 void AddStringEntries(EntryTable& table);

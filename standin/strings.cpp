@@ -11,22 +11,16 @@ namespace {
 
 // Mac OS Roman bytes 0x80-0xFF as Unicode.
 const uint16_t kMacRoman[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
-    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
-    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
-    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
 void AppendUTF8(std::string& out, uint32_t c) {
@@ -52,8 +46,7 @@ std::vector<uint32_t> DecodeUTF8(const unsigned char* p, size_t n) {
   std::vector<uint32_t> out;
   for (size_t i = 0; i < n;) {
     unsigned char b = p[i];
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2
-                                                     : (b & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
     if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= n)) {
       out.push_back(0xFFFD);
       ++i;
@@ -72,8 +65,7 @@ std::vector<uint32_t> DecodeUTF8(const unsigned char* p, size_t n) {
 }
 
 bool Known(RBEncoding e) {
-  return e == kEncodingMacRoman || e == kEncodingASCII || e == kEncodingUTF8 ||
-         e == kEncodingNone;
+  return e == kEncodingMacRoman || e == kEncodingASCII || e == kEncodingUTF8 || e == kEncodingNone;
 }
 
 std::string Hex(RBEncoding e) {
@@ -115,10 +107,8 @@ REALstring ConvertString(REALstring string, RBEncoding encoding) {
   State& s = *gState;
   auto* source = s.LiveAs<StringObject>(string, Kind::String, "REALConvertString");
   std::string converted;
-  if (!source || !s.ConvertBytes(source, encoding, &converted, "REALConvertString"))
-    return nullptr;
-  StringObject* result = s.MakeString(converted.data(), static_cast<RBInteger>(converted.size()),
-                                      encoding);
+  if (!source || !s.ConvertBytes(source, encoding, &converted, "REALConvertString")) return nullptr;
+  StringObject* result = s.MakeString(converted.data(), static_cast<RBInteger>(converted.size()), encoding);
   return result ? static_cast<REALstring>(result->address) : nullptr;
 }
 
@@ -137,8 +127,7 @@ bool GetStringData(REALstring string, RBEncoding encoding, REALstringData* recor
   }
   auto* source = s.LiveAs<StringObject>(string, Kind::String, "PluginGetStringData");
   std::string converted;
-  if (!source || !s.ConvertBytes(source, encoding, &converted, "PluginGetStringData"))
-    return false;
+  if (!source || !s.ConvertBytes(source, encoding, &converted, "PluginGetStringData")) return false;
   char* data = static_cast<char*>(malloc(converted.size() + 1));
   if (!data) return false;
   memcpy(data, converted.data(), converted.size());
@@ -178,8 +167,7 @@ RBInteger LenB(REALstring string) {
   return s ? s->length : 0;
 }
 
-bool State::ConvertBytes(const StringObject* source, RBEncoding target, std::string* out,
-                         const char* who) {
+bool State::ConvertBytes(const StringObject* source, RBEncoding target, std::string* out, const char* who) {
   if (!Known(target) || !Known(source->encoding)) {
     Problem(std::string(who) + ": encoding " + Hex(Known(target) ? source->encoding : target) +
             " is not one this host converts");
@@ -219,13 +207,13 @@ bool State::ConvertBytes(const StringObject* source, RBEncoding target, std::str
 }
 
 void AddStringEntries(EntryTable& table) {
-  table["REALBuildString"] = reinterpret_cast<void*>(&BuildString);
-  table["REALSetStringEncoding"] = reinterpret_cast<void*>(&SetStringEncoding);
-  table["REALGetStringEncoding"] = reinterpret_cast<void*>(&GetStringEncoding);
-  table["REALConvertString"] = reinterpret_cast<void*>(&ConvertString);
-  table["StringGetCString"] = reinterpret_cast<void*>(&StringGetCString);
-  table["PluginGetStringData"] = reinterpret_cast<void*>(&GetStringData);
-  table["PluginDisposeStringData"] = reinterpret_cast<void*>(&DisposeStringData);
+  table["REALBuildString"] = Gated<&BuildString>();
+  table["REALSetStringEncoding"] = Gated<&SetStringEncoding>();
+  table["REALGetStringEncoding"] = Gated<&GetStringEncoding>();
+  table["REALConvertString"] = Gated<&ConvertString>();
+  table["StringGetCString"] = Gated<&StringGetCString>();
+  table["PluginGetStringData"] = Gated<&GetStringData>();
+  table["PluginDisposeStringData"] = Gated<&DisposeStringData>();
 }
 
 }  // namespace detail
@@ -233,17 +221,19 @@ void AddStringEntries(EntryTable& table) {
 using namespace detail;
 
 REALstring Host::NewString(const std::string& bytes, RBEncoding encoding) {
-  StringObject* string =
-      state_->MakeString(bytes.data(), static_cast<RBInteger>(bytes.size()), encoding);
+  const HostGate gate(state_->gate);
+  StringObject* string = state_->MakeString(bytes.data(), static_cast<RBInteger>(bytes.size()), encoding);
   return string ? static_cast<REALstring>(string->address) : nullptr;
 }
 
 std::string Host::Bytes(REALstring string) const {
+  const HostGate gate(state_->gate);
   auto* s = state_->LiveAs<StringObject>(string, Kind::String, "Bytes");
   return s ? std::string(s->bytes, static_cast<size_t>(s->length)) : std::string();
 }
 
 RBEncoding Host::Encoding(REALstring string) const {
+  const HostGate gate(state_->gate);
   auto* s = state_->LiveAs<StringObject>(string, Kind::String, "Encoding");
   return s ? s->encoding : kEncodingNone;
 }

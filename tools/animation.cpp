@@ -96,7 +96,7 @@ void RunFrames(CommandContext& context, const Args& args) {
 }
 
 void RunAnimate(CommandContext& context, const Args& args) {
-  Arguments parsed(args, {{"--delay", 1}, {"--plays", 1}}, kAnyPositionals);
+  Arguments parsed(args, {{"--delay", 1}, {"--plays", 1}}, Arguments::kCountedLater);
   if (parsed.PositionalCount() < 2) throw UsageError("expected OUT.png and at least one FRAME.pam");
   std::vector<std::string> inputs;
   for (size_t i = 1; i < parsed.PositionalCount(); ++i) inputs.push_back(parsed.Positional(i));

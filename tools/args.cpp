@@ -28,9 +28,17 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
     if (!values.empty()) each_[arg].push_back(values[0]);
     given_[arg] = values;
   }
-  if (positionals != kAnyPositionals && positionals_.size() != positionals)
-    throw UsageError("expected " + std::to_string(positionals) + " file argument" +
-                     (positionals == 1 ? "" : "s") + ", got " + std::to_string(positionals_.size()));
+  if (positionals != kCountedLater) ExpectPositionals(positionals);
+}
+
+void Arguments::ExpectSomePositionals() const {
+  if (positionals_.empty()) throw UsageError("expected file arguments, got none");
+}
+
+void Arguments::ExpectPositionals(size_t count) const {
+  if (positionals_.size() != count)
+    throw UsageError("expected " + std::to_string(count) + " file argument" + (count == 1 ? "" : "s") +
+                     ", got " + std::to_string(positionals_.size()));
 }
 
 const std::vector<std::string>& Arguments::Each(const std::string& name) const {

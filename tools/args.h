@@ -21,15 +21,18 @@ struct OptionSpec {
   int values;        // arguments that follow the option
 };
 
-// Any number of positional arguments; the command checks them.
-constexpr size_t kAnyPositionals = static_cast<size_t>(-1);
-
 class Arguments {
  public:
+  // Positional arguments counted later, by ExpectPositionals.
+  static constexpr size_t kCountedLater = static_cast<size_t>(-1);
   // Throws UsageError for an unknown option, a missing option value or the
   // wrong number of positional arguments. "--" ends the options.
-  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
-            size_t positionals);
+  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options, size_t positionals);
+  // UsageError unless there are exactly `count`; at least one.
+  void ExpectPositionals(size_t count) const;
+  void ExpectSomePositionals() const;
+  size_t PositionalCount() const { return positionals_.size(); }
+  const std::vector<std::string>& Positionals() const { return positionals_; }
 
   bool Has(const std::string& name) const { return given_.count(name) != 0; }
   // The values of the option's last occurrence (empty when not given).
@@ -38,7 +41,6 @@ class Arguments {
   // The first value of every occurrence, in order (repeatable options).
   const std::vector<std::string>& Each(const std::string& name) const;
   const std::string& Positional(size_t i) const { return positionals_.at(i); }
-  size_t PositionalCount() const { return positionals_.size(); }
 
   long long Integer(const std::string& name, long long min, long long max, long long fallback) const;
   double Number(const std::string& name, double fallback) const;

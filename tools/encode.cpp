@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bands.h"
+#include "batch.h"
 #include "commands.h"
 #include "pam.h"
 #include "pngzux/declarations.h"
@@ -95,8 +96,7 @@ RBInteger SrgbIntent(const std::string& text) {
   return static_cast<RBInteger>(ParseInteger(text, "--srgb", 0, 3));
 }
 
-void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reader,
-                     const std::string& out) {
+void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reader, const std::string& out) {
   const PamImage& image = reader.header();
   standin::Host& host = session.host();
   const bool interlace = parsed.Has("--interlace");
@@ -121,7 +121,8 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   Held<REALobject> writer(session, session.NewObject(pngzux::writer::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
   if (parsed.Has("--threads"))
-    host.Set(writer, pngzux::writer::kThreads, static_cast<RBInteger>(parsed.Integer("--threads", 0, pngzux::writer::kMaxThreads, 0)));
+    host.Set(writer, pngzux::writer::kThreads,
+             static_cast<RBInteger>(parsed.Integer("--threads", 0, pngzux::writer::kMaxThreads, 0)));
 
   bool ok = session.Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file.get());
   session.Check(writer, ok, "OpenWriteDestination", "cannot open " + out + " for writing");
@@ -142,16 +143,16 @@ void WriteWithWriter(Session& session, const Arguments& parsed, PamReader& reade
   }
   if (parsed.Has("--icc")) {
     Held<REALstring> name(session, host.NewString(parsed.Values("--icc")[0], kEncodingUTF8));
-    Held<REALstring> bytes(
-        session, host.NewString(std::string(profile.begin(), profile.end()), kEncodingNone));
-    ok = session.Call<bool>(writer, pngzux::writer::kSetICCProfile,
-                            name.get(), static_cast<RBInteger>(0), bytes.get());
+    Held<REALstring> bytes(session,
+                           host.NewString(std::string(profile.begin(), profile.end()), kEncodingNone));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetICCProfile, name.get(), static_cast<RBInteger>(0),
+                            bytes.get());
     session.Check(writer, ok, "SetICCProfile");
   }
   if (parsed.Has("--dpi")) {
     const RBInteger dpi = static_cast<RBInteger>(parsed.Integer("--dpi", 1, 1000000, 0));
-    ok = session.Call<bool>(writer, pngzux::writer::kSetResolution,
-                            dpi, dpi, static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
+    ok = session.Call<bool>(writer, pngzux::writer::kSetResolution, dpi, dpi,
+                            static_cast<RBInteger>(pngzux::writer::kResolutionDPI));
     session.Check(writer, ok, "SetResolution");
   }
   for (const std::string& text : parsed.Each("--text")) {
@@ -187,8 +188,7 @@ void CollectPalette(const PamImage& image, std::vector<RBColor>& colours, std::v
     RBInteger alpha = image.HasAlpha() ? p[image.depth - 1] : 255;
     auto found = index.find(colour);
     if (found == index.end()) {
-      if (colours.size() == 256)
-        throw Failure("--palette: the image has more than 256 colours");
+      if (colours.size() == 256) throw Failure("--palette: the image has more than 256 colours");
       index[colour] = colours.size();
       colours.push_back(colour);
       alphas.push_back(alpha);
@@ -235,21 +235,52 @@ void WriteWithPalette(Session& session, const Arguments& parsed, const PamImage&
                                      colourArray.get(), alphaArray.get(), gamma, interlace, filter);
   } else {
     what = "SaveAs8BitPNGZUX";
-    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8Bit6,
-                                     pictures.picture.get(), colourArray.get(),
-                                     gamma, interlace, filter);
+    ok = session.CallExtension<bool>(file, pngzux::folderitem::kSave8Bit6, pictures.picture.get(),
+                                     colourArray.get(), gamma, interlace, filter);
   }
   session.Check(nullptr, ok, what, "could not write " + out);
 }
 
 }  // namespace
 
+namespace {
+
+// One file, as the single-file command and each file of a batch encode it.
+void EncodeFile(Session& session, const Arguments& parsed, const std::string& in, const std::string& out) {
+  RequireRegularOutput(out);
+  std::string error;
+  if (parsed.Has("--palette")) {
+    // Two passes over the pixels: the palette first.
+    PamImage image;
+    if (!ReadPam(in, image, error)) throw Failure(error);
+    WriteWithPalette(session, parsed, image, out);
+    return;
+  }
+  PamReader reader;
+  if (!reader.Open(in, error)) throw Failure(error);
+  WriteWithWriter(session, parsed, reader, out);
+}
+
+}  // namespace
+
 void RunEncode(CommandContext& context, const Args& args) {
   Arguments parsed(args,
-                   {{"--interlace", 0}, {"--filter", 1}, {"--level", 1}, {"--gamma", 1}, {"--gray", 0},
-                    {"--palette", 0}, {"--srgb", 1}, {"--icc", 2}, {"--dpi", 1}, {"--threads", 1},
-                    {"--text", 1}, {"--exif", 1}, {"--time", 0}},
-                   2);
+                   {{"--interlace", 0},
+                    {"--filter", 1},
+                    {"--level", 1},
+                    {"--gamma", 1},
+                    {"--gray", 0},
+                    {"--palette", 0},
+                    {"--srgb", 1},
+                    {"--icc", 2},
+                    {"--dpi", 1},
+                    {"--threads", 1},
+                    {"--text", 1},
+                    {"--exif", 1},
+                    {"--time", 0},
+                    kJobsOption,
+                    kOutDirOption},
+                   Arguments::kCountedLater);
   // Check every value before any work is done.
   parsed.Integer("--filter", -1, 255, -1);
   parsed.Integer("--level", -1, 9, -1);
@@ -265,17 +296,13 @@ void RunEncode(CommandContext& context, const Args& args) {
       if (parsed.Has(option)) throw UsageError(std::string("--palette cannot be combined with ") + option);
   }
 
-  RequireRegularOutput(parsed.Positional(1));
-
-  std::string error;
-  if (parsed.Has("--palette")) {
-    // Two passes over the pixels: the palette first.
-    PamImage image;
-    if (!ReadPam(parsed.Positional(0), image, error)) throw Failure(error);
-    WriteWithPalette(context.Open(), parsed, image, parsed.Positional(1));
+  if (IsBatch(parsed)) {
+    RunBatch(context, parsed, "encode", ".png",
+             [&](Session& session, const std::string& in, const std::string& out) {
+               EncodeFile(session, parsed, in, out);
+             });
     return;
   }
-  PamReader reader;
-  if (!reader.Open(parsed.Positional(0), error)) throw Failure(error);
-  WriteWithWriter(context.Open(), parsed, reader, parsed.Positional(1));
+  parsed.ExpectPositionals(2);
+  EncodeFile(context.Open(), parsed, parsed.Positional(0), parsed.Positional(1));
 }

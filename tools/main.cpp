@@ -25,12 +25,14 @@ const Command kCommands[] = {
     {"encode",
      "encode IN.pam OUT.png [--interlace] [--filter N] [--level N] [--gamma G] [--gray]\n"
      "                 [--palette] [--srgb INTENT] [--icc NAME FILE] [--dpi N] [--threads N]\n"
-     "                 [--text KEY=VALUE]... [--exif FILE] [--time]",
+     "                 [--text KEY=VALUE]... [--exif FILE] [--time]\n"
+     "  pngzux encode --out-dir DIR [--jobs N] [options] IN.pam...   (DIR/IN.png each, N host threads)",
      RunEncode},
     {"info", "info FILE.png", RunInfo},
     {"decode",
      "decode IN.png OUT.pam [--gamma G] [--screen-gamma S] [--allow-damaged] [--swap-rb] [--rows]\n"
-     "                 [--16] [--max-width N] [--max-height N] [--max-chunk BYTES]",
+     "                 [--16] [--max-width N] [--max-height N] [--max-chunk BYTES]\n"
+     "  pngzux decode --out-dir DIR [--jobs N] [options] IN.png...   (DIR/IN.pam each, N host threads)",
      RunDecode},
     {"frames", "frames IN.png DIR   (each composited frame as DIR/frame-0001.pam..., the delays printed)",
      RunFrames},

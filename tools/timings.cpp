@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 bool enabled = false;
+// Batch mode marks from several threads.
+std::mutex lock;
 Clock::time_point last;
 std::vector<std::pair<std::string, double>> phases;
 
@@ -23,6 +26,7 @@ void Enable() {
 
 void Mark(const char* phase) {
   if (!enabled) return;
+  const std::lock_guard<std::mutex> hold(lock);
   const Clock::time_point now = Clock::now();
   const double ms = std::chrono::duration<double, std::milli>(now - last).count();
   last = now;
@@ -37,7 +41,8 @@ void Mark(const char* phase) {
 
 void Print() {
   if (!enabled) return;
-  for (const auto& entry : phases) std::fprintf(stderr, "pngzux timing: %s: %.2f ms\n", entry.first.c_str(), entry.second);
+  for (const auto& entry : phases)
+    std::fprintf(stderr, "pngzux timing: %s: %.2f ms\n", entry.first.c_str(), entry.second);
 }
 
 }  // namespace timings

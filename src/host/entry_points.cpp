@@ -12,16 +12,18 @@ Proc Find(EntrySlot& slot) {
 }  // namespace
 
 void* LookupEntry(EntrySlot& slot) {
-  if (slot.function) return slot.function;
+  if (void* kept = slot.function.load(std::memory_order_acquire)) return kept;
   if (!gResolver) return nullptr;
   void* found = gResolver(slot.name);
   if (!found && slot.fallback) found = gResolver(slot.fallback);
-  slot.function = found;
+  if (found) slot.function.store(found, std::memory_order_release);
   return found;
 }
 
-#define ENTRY(var, name) static EntrySlot var{name, nullptr, nullptr}
-#define ENTRY2(var, name, fallback) static EntrySlot var{name, fallback, nullptr}
+#define ENTRY(var, name) \
+  static EntrySlot var { name, nullptr, nullptr }
+#define ENTRY2(var, name, fallback) \
+  static EntrySlot var { name, fallback, nullptr }
 
 bool REALGetRBVersion(double* version) {
   ENTRY(slot, "REALGetRBVersion");
@@ -201,8 +203,12 @@ void PluginDisposeStringData(REALstringData* record) {
 }
 
 RBInteger HostLenB(REALstring string) {
-  static LenBProc lenB = nullptr;
-  if (!lenB) lenB = reinterpret_cast<LenBProc>(REALLoadGlobalMethod(nullptr, kLenBDeclaration));
+  static std::atomic<LenBProc> kept{nullptr};
+  LenBProc lenB = kept.load(std::memory_order_acquire);
+  if (!lenB) {
+    lenB = reinterpret_cast<LenBProc>(REALLoadGlobalMethod(nullptr, kLenBDeclaration));
+    if (lenB) kept.store(lenB, std::memory_order_release);
+  }
   return lenB ? lenB(string) : 0;
 }
 
@@ -248,8 +254,7 @@ REALgraphics pluginPictureGraphicsGetter(REALpicture picture) {
   return f && picture ? f(picture) : nullptr;
 }
 
-bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description,
-                                uint32_t kind) {
+bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
   ENTRY(slot, "REALLockPictureDescription");
   auto f = Find<REALLockPictureDescriptionProc>(slot);
   return f ? f(picture, description, kind) : false;

@@ -1,8 +1,11 @@
 // Host entry points, looked up by name through the resolver on first use.
 // A pointer is kept after the first successful lookup; after a null answer
-// the next use asks again. A missing entry point is no error: each wrapper
-// then gives a neutral result (null, 0, false, output unchanged).
+// the next use asks again. Safe from several host threads at once (a
+// preemptive Xojo thread may make its first call while another does). A missing entry point is no error: each
+// wrapper then gives a neutral result (null, 0, false, output unchanged).
 #pragma once
+
+#include <atomic>
 
 #include "pngzux/abi.h"
 
@@ -12,10 +15,11 @@ extern REALResolver gResolver;
 constexpr const char* Only32Bit(const char* name) { return sizeof(void*) == 4 ? name : nullptr; }
 
 // Finds an entry point by name (then by its fallback name); keeps it once found.
+// Two threads asking at once both ask the resolver and keep the same answer.
 struct EntrySlot {
   const char* name;
   const char* fallback;
-  void* function;
+  std::atomic<void*> function;
 };
 void* LookupEntry(EntrySlot& slot);
 
@@ -72,7 +76,6 @@ RBInteger memoryBlockGetSize(REALmemoryBlock block);
 REALpicture newPicture(RBInteger width, RBInteger height, RBInteger depth);
 REALpicture REALGetPictureMask(REALpicture picture, bool create);
 REALgraphics pluginPictureGraphicsGetter(REALpicture picture);
-bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description,
-                                uint32_t kind);
+bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description, uint32_t kind);
 void unlockPictureDescription(REALpicture picture);
 void REALPictureClearCache(REALpicture picture);

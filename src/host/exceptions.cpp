@@ -12,9 +12,9 @@
 #include "host/services.h"
 
 void RaiseException(const char* className, const char* message) {
-  REALstring text = message ? REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)),
-                                                     kEncodingASCII)
-                            : nullptr;
+  REALstring text =
+      message ? REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII)
+              : nullptr;
   REALobject exception = className ? PluginNewInstance(className) : nullptr;
   if (!exception) exception = PluginNewInstance(msg::kRuntimeException);
   if (exception) {
@@ -47,7 +47,8 @@ void RaiseNilObject(const char* message) { RaiseException(msg::kNilObjectExcepti
 
 void RaiseCurrentException() {
   // Raising builds a host string, which may throw again: that one is dropped.
-  static int raising = 0;
+  // Per thread: another thread's exception is its own to raise.
+  static thread_local int raising = 0;
   if (raising > 0) return;
   struct Depth {
     Depth() { ++raising; }

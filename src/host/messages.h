@@ -23,8 +23,10 @@ inline constexpr char kNoMemory[] = "Failed to allocate memory.";
 inline constexpr char kNoDataBuffer[] = "Failed to allocate data buffer.";
 inline constexpr char kOutOfBounds[] = "Out of Bounds";
 // printf formats: the parameter's name (three parts), the range and the value.
-inline constexpr char kIndexTooSmall[] = "Parameter %s %s%s is too small. Range is %lld to %lld, but value is %lld.";
-inline constexpr char kIndexTooBig[] = "Parameter %s %s%s is too big. Range is %lld to %lld, but value is %lld.";
+inline constexpr char kIndexTooSmall[] =
+    "Parameter %s %s%s is too small. Range is %lld to %lld, but value is %lld.";
+inline constexpr char kIndexTooBig[] =
+    "Parameter %s %s%s is too big. Range is %lld to %lld, but value is %lld.";
 inline constexpr char kUnnamedException[] = "Sorry, but there was an unnamed C++ Exception.";
 
 // Error events of both records.
@@ -33,7 +35,8 @@ inline constexpr char kCancelled[] = "Cancelled";
 // The writer's Error events: its refusals go through libpng's error path
 // like libpng's own, so every refused write raises Error and fails.
 inline constexpr char kNoDestination[] = "No write destination is open";
-inline constexpr char kDestinationFixed[] = "The destination cannot change once the image information is written";
+inline constexpr char kDestinationFixed[] =
+    "The destination cannot change once the image information is written";
 inline constexpr char kInfoAlreadyWritten[] = "The image information has already been written";
 inline constexpr char kInfoBeforeRows[] = "WriteInfo must come before the rows";
 inline constexpr char kRowsStarted[] = "Rows have already been written";
@@ -58,19 +61,25 @@ inline constexpr char kHiddenImageFirst[] = "The hidden default image comes firs
 inline constexpr char kTooManyFrames[] = "More frames than SetAnimation declared";
 inline constexpr char kFrameFormat[] = "A frame must have the header's Type and BitDepth";
 inline constexpr char kBadDelay[] = "Delay must be 0 to 65535 seconds";
+// A reader or writer that one host thread is using, called from another.
+inline constexpr char kInUseOnAnotherThread[] = "The object is in use on another thread";
 inline constexpr char kWriterBusy[] = "The writer cannot be called from its own event handler";
 // What WriteInfo fixed: the header and every chunk before the image data.
 inline constexpr char kHeaderFixed[] = "The header cannot change once the image information is written";
 inline constexpr char kHeaderPropertiesFixed[] =
     "Width, Height, Type and BitDepth cannot change once the image information is written";
 inline constexpr char kPaletteFixed[] = "The palette cannot change once the image information is written";
-inline constexpr char kTransparencyFixed[] = "The transparency cannot change once the image information is written";
+inline constexpr char kTransparencyFixed[] =
+    "The transparency cannot change once the image information is written";
 inline constexpr char kGammaFixed[] = "The gamma cannot change once the image information is written";
 inline constexpr char kSRGBFixed[] = "The sRGB intent cannot change once the image information is written";
-inline constexpr char kICCProfileFixed[] = "The ICC profile cannot change once the image information is written";
-inline constexpr char kResolutionFixed[] = "The resolution cannot change once the image information is written";
+inline constexpr char kICCProfileFixed[] =
+    "The ICC profile cannot change once the image information is written";
+inline constexpr char kResolutionFixed[] =
+    "The resolution cannot change once the image information is written";
 inline constexpr char kExifFixed[] = "The EXIF data cannot change once the image information is written";
-inline constexpr char kBackgroundFixed[] = "The background cannot change once the image information is written";
+inline constexpr char kBackgroundFixed[] =
+    "The background cannot change once the image information is written";
 inline constexpr char kTimeWritten[] = "The time has already been written";
 inline constexpr char kResolutionOutOfRange[] = "pHYs resolution out of range";
 inline constexpr char kUnknownResolutionUnit[] = "Unknown resolution unit";
@@ -78,7 +87,8 @@ inline constexpr char kBadTime[] = "Time is not of the form YYYY-MM-DDThh:mm:ssZ
 inline constexpr char kBackgroundBeforeHeader[] = "The header must be set before the background";
 inline constexpr char kBackgroundNotInPalette[] = "The background colour is not in the palette";
 // A Warning: WriteInfo found the colour missing from the palette written.
-inline constexpr char kBackgroundDropped[] = "The background colour is not in the palette written: no bKGD chunk";
+inline constexpr char kBackgroundDropped[] =
+    "The background colour is not in the palette written: no bKGD chunk";
 // AddText: the PNG standard's rule for keywords, and a text libpng would cut.
 inline constexpr char kKeywordEmpty[] = "Keyword is empty";
 inline constexpr char kKeywordTooLong[] = "Keyword is longer than 79 bytes";
@@ -98,8 +108,10 @@ inline constexpr char kPictureWithoutPixels[] = "The host gave no pixels for a n
 // The metadata budget (MaxMetadataBytes): a Warning for each kind of text
 // chunk, an Error for an ICC profile or EXIF.
 inline constexpr char kTextPastBudget[] = "tEXt: past MaxMetadataBytes; dropped with every later text";
-inline constexpr char kCompressedTextPastBudget[] = "zTXt: past MaxMetadataBytes; dropped with every later text";
-inline constexpr char kInternationalTextPastBudget[] = "iTXt: past MaxMetadataBytes; dropped with every later text";
+inline constexpr char kCompressedTextPastBudget[] =
+    "zTXt: past MaxMetadataBytes; dropped with every later text";
+inline constexpr char kInternationalTextPastBudget[] =
+    "iTXt: past MaxMetadataBytes; dropped with every later text";
 inline constexpr char kProfilePastBudget[] = "iCCP: past MaxMetadataBytes";
 inline constexpr char kExifPastBudget[] = "eXIf: past MaxMetadataBytes";
 

@@ -7,14 +7,16 @@
 // lets a test process play every kind of host in turn.
 #pragma once
 
+#include <atomic>
+
 #include "picture/coregraphics_calls.h"
 #include "picture/picture_kinds.h"
 
 struct PictureHost {
   // What kind of host is running: each only ever set, and once one is, the
-  // other is never asked.
-  signed char desktop;
-  signed char console;
+  // other is never asked. Host threads may learn it at the same time.
+  std::atomic<signed char> desktop;
+  std::atomic<signed char> console;
   const PictureKindRow* desktopKind;
   // The CoreGraphics calls, or null where there are none (or not yet).
   const CoreGraphicsCalls* (*coreGraphics)();

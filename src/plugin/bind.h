@@ -13,8 +13,8 @@
 #include <tuple>
 #include <type_traits>
 
-#include "plugin/instance.h"
 #include "host/services.h"
+#include "plugin/instance.h"
 #include "plugin/table.h"
 #include "png/core.h"
 #include "pngzux/declarations.h"
@@ -102,6 +102,38 @@ struct Hold {
   std::optional<OwnerHold> hold;
 };
 
+// Holds the record for the calling host thread while its entry runs: a
+// second thread's call is refused with Error (its result neutral) rather
+// than run on a record in use. A call from a handler on the same thread
+// goes on to the record's own busy rules. With keepAlive, the object is
+// also held for the call (Hold); it is let go only after the record is
+// given back, as a handler may have dropped the last reference.
+template <typename Record, bool keepAlive>
+struct Claim {
+  explicit Claim(const Record& record) : claim(ClaimOf(record)) {
+    if (claim) taken = claim->Take();
+    if (taken == EntryClaim::Taken::kRefused) {
+      RaiseInUseElsewhere(*claim);
+    } else if constexpr (keepAlive) {
+      hold.emplace(record);
+    }
+  }
+  ~Claim() {
+    if (taken == EntryClaim::Taken::kFirst) claim->Give();
+  }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  bool Refused() const { return taken == EntryClaim::Taken::kRefused; }
+
+  static EntryClaim* ClaimOf(const Record& record) {
+    const PNGCore* core = CoreOf(record);
+    return core ? &core->Claim : nullptr;
+  }
+  EntryClaim* claim;
+  EntryClaim::Taken taken = EntryClaim::Taken::kNested;
+  std::optional<Hold<Record>> hold;  // destroyed after ~Claim's body
+};
+
 template <typename R>
 R Neutral() {
   if constexpr (!std::is_void_v<R>) return R{};
@@ -123,7 +155,8 @@ struct EntryOf<Operation, R(REALobject, A...), std::tuple<Rules...>> {
   static R Call(REALobject self, A... args) {
     if ((Rules::Refused(args...) || ...)) return Neutral<R>();
     Record& record = Instance<Record>::Of(self);
-    const Hold<Record> hold(record);
+    const Claim<Record, true> claim(record);
+    if (claim.Refused()) return Neutral<R>();
     if constexpr (std::is_void_v<R>) {
       Operation(record, args...);
     } else {
@@ -137,7 +170,10 @@ struct GetterOf {
   using Op = OperationOf<decltype(Operation)>;
   static_assert(std::tuple_size_v<typename Op::Arguments> == 0, "a getter takes the record alone");
   static typename Op::Result Get(REALobject self, RBInteger) {
-    return Operation(Instance<typename Op::RecordType>::Of(self));
+    auto& record = Instance<typename Op::RecordType>::Of(self);
+    const Claim<typename Op::RecordType, false> claim(record);
+    if (claim.Refused()) return Neutral<typename Op::Result>();
+    return Operation(record);
   }
 };
 
@@ -147,7 +183,9 @@ struct SetterOf {
   using Value = std::tuple_element_t<0, typename Op::Arguments>;
   static_assert(std::tuple_size_v<typename Op::Arguments> == 1, "a setter takes the record and the value");
   static void Set(REALobject self, RBInteger, Value value) {
-    Operation(Instance<typename Op::RecordType>::Of(self), value);
+    auto& record = Instance<typename Op::RecordType>::Of(self);
+    const Claim<typename Op::RecordType, false> claim(record);
+    if (!claim.Refused()) Operation(record, value);
   }
 };
 
@@ -155,9 +193,15 @@ template <auto Member>
 struct FieldOf {
   using M = MemberOf<decltype(Member)>;
   using Value = typename M::Type;
-  static Value Get(REALobject self, RBInteger) { return Instance<typename M::RecordType>::Of(self).*Member; }
+  static Value Get(REALobject self, RBInteger) {
+    auto& record = Instance<typename M::RecordType>::Of(self);
+    const Claim<typename M::RecordType, false> claim(record);
+    return claim.Refused() ? Value{} : record.*Member;
+  }
   static void Set(REALobject self, RBInteger, Value value) {
-    Instance<typename M::RecordType>::Of(self).*Member = value;
+    auto& record = Instance<typename M::RecordType>::Of(self);
+    const Claim<typename M::RecordType, false> claim(record);
+    if (!claim.Refused()) record.*Member = value;
   }
 };
 
@@ -184,8 +228,8 @@ REALproperty AccessedProperty(const pngzux::Property<T>& handle, binding::Getter
 template <typename T, auto Member>
 REALproperty AccessedProperty(const pngzux::Property<T>& handle, binding::Field<Member>, RBInteger param,
                               RBWord flags) {
-  return AccessedProperty(handle, &binding::detail::FieldOf<Member>::Get, &binding::detail::FieldOf<Member>::Set,
-                          param, flags);
+  return AccessedProperty(handle, &binding::detail::FieldOf<Member>::Get,
+                          &binding::detail::FieldOf<Member>::Set, param, flags);
 }
 
 }  // namespace registry

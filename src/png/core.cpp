@@ -5,25 +5,36 @@
 #include <cstring>
 
 #include "host/entry_points.h"
+#include "host/messages.h"
 #include "host/services.h"
 #include "png/core.h"
 #include "png/protected_call.h"
 
 namespace {
 
+void CallHandler(REALobject owner, REALeventHandler handler, png_const_charp message) {
+  if (!message) {
+    handler(owner, nullptr);
+  } else {
+    REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
+    handler(owner, text);
+    REALUnlockString(text);
+  }
+}
+
 void RaiseEvent(PNGCore& core, bool error, png_const_charp message) {
   REALeventHandler handler = error ? core.ErrorHandler : core.WarningHandler;
   if (!core.Owner || !handler) return;
   const bool outer = core.InErrorEvent;
   if (error) core.InErrorEvent = true;
-  if (!message) {
-    handler(core.Owner, nullptr);
-  } else {
-    REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
-    handler(core.Owner, text);
-    REALUnlockString(text);
-  }
+  CallHandler(core.Owner, handler, message);
   core.InErrorEvent = outer;
+}
+
+// One address per thread, never 0.
+uintptr_t ThisThread() {
+  static thread_local char token;
+  return reinterpret_cast<uintptr_t>(&token);
 }
 
 }  // namespace
@@ -33,6 +44,8 @@ bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALevent
   core.Owner = owner;
   core.ErrorHandler = error;
   core.WarningHandler = warning;
+  core.Claim.owner.store(owner, std::memory_order_relaxed);
+  core.Claim.error.store(error, std::memory_order_relaxed);
   core.JumpBuffer = calloc(1, sizeof(jmp_buf));
   return core.JumpBuffer != nullptr;
 }
@@ -44,6 +57,23 @@ void ReleaseCore(PNGCore& core, bool reader) {
   if (png && !reader) png_destroy_write_struct(&png, &info);
   free(core.JumpBuffer);
   core = PNGCore{};
+}
+
+EntryClaim::Taken EntryClaim::Take() {
+  const uintptr_t self = ThisThread();
+  uintptr_t expected = 0;
+  if (holder.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+    return Taken::kFirst;
+  }
+  return expected == self ? Taken::kNested : Taken::kRefused;
+}
+
+void EntryClaim::Give() { holder.store(0, std::memory_order_release); }
+
+void RaiseInUseElsewhere(const EntryClaim& claim) {
+  REALobject owner = claim.owner.load(std::memory_order_relaxed);
+  REALeventHandler handler = claim.error.load(std::memory_order_relaxed);
+  if (owner && handler) CallHandler(owner, handler, msg::kInUseOnAnotherThread);
 }
 
 void RaiseErrorEvent(PNGCore& core, const char* message) {

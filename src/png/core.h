@@ -4,6 +4,7 @@
 // field the host knows about.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "png/progress.h"
@@ -26,6 +27,28 @@ enum class Stage : uint8_t {
   kEnded,        // the image end was written, or read
   kFailed,       // reader: libpng reported an error; its state is fit only for destruction
 };
+
+// Which host thread is inside one of a record's entries (a preemptive Xojo
+// thread may call while another's call runs). Copying and assigning leave
+// it alone, so a record's resets never race another thread's check; it
+// keeps the owner and its Error handler for that thread's refusal.
+struct EntryClaim {
+  enum class Taken { kFirst, kNested, kRefused };
+  EntryClaim() = default;
+  EntryClaim(const EntryClaim&) {}
+  EntryClaim& operator=(const EntryClaim&) { return *this; }
+  // kFirst: this thread now holds it (Give it back); kNested: this thread
+  // already did (a handler calling its own record); kRefused: another does.
+  Taken Take();
+  void Give();
+  std::atomic<uintptr_t> holder{0};
+  std::atomic<REALobject> owner{nullptr};
+  std::atomic<REALeventHandler> error{nullptr};
+};
+
+// The owner's Error event with this text, raised on the calling thread for
+// a record another thread holds: it reads nothing of the record but this.
+void RaiseInUseElsewhere(const EntryClaim& claim);
 
 struct PNGCore {
   void* Png;         // png_structp, read or write
@@ -57,6 +80,7 @@ struct PNGCore {
   // The Error handler is running: a call it makes that is refused raises
   // no Error of its own, or a handler that calls again would never end.
   bool InErrorEvent;
+  mutable EntryClaim Claim;
 };
 
 // A jump buffer for a zeroed core with these owner and handlers; false when

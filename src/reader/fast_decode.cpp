@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "reader/image_data_inflate.h"
 #include "reader/image_data_size.h"
 #include "reader/png_source.h"
+#include "threads/worker_budget.h"
 
 const char* const kFastDecodeFallback = "fast decode fell back";
 
@@ -38,9 +40,7 @@ void PutBig32(unsigned char* p, uint32_t v) {
 
 bool IsType(const unsigned char* header, const char* type) { return memcmp(header + 4, type, 4) == 0; }
 
-size_t BandBytes(uint64_t sequence) {
-  return sequence >= 4 ? kLastBandBytes : kFirstBandBytes << sequence;
-}
+size_t BandBytes(uint64_t sequence) { return sequence >= 4 ? kLastBandBytes : kFirstBandBytes << sequence; }
 
 struct Band {
   unsigned char* Data = nullptr;
@@ -119,6 +119,7 @@ class FastDecode {
   std::mutex producing_;
   std::condition_variable changed_;
   std::thread thread_;
+  std::unique_ptr<WorkerLease> lease_;  // the thread's place in the process's budget
 };
 
 FastDecode::~FastDecode() {
@@ -136,6 +137,7 @@ void FastDecode::StopProducer() {
   changed_.notify_all();
   thread_.join();
   threaded_ = false;
+  lease_.reset();
 }
 
 void FastDecode::SetLiteral(const unsigned char* bytes, size_t size) {
@@ -185,10 +187,8 @@ bool FastDecode::NextSegment() {
       passLeft_ = 8;
       stage_ = Stage::kChunks;
       return true;
-    case Stage::kChunks:
-      return NextChunk();
-    case Stage::kImageData:
-      return NextImageData();
+    case Stage::kChunks: return NextChunk();
+    case Stage::kImageData: return NextImageData();
     case Stage::kAfterImageData: {
       // libpng has checked the last stored chunk's CRC, which it was told to
       // ignore: from here on it checks every CRC itself again.
@@ -243,22 +243,29 @@ bool FastDecode::StartImageData(const unsigned char* header) {
   png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_compression_buffer_size(png_, kImageDataReadBytes);
 
-  bool wantThread = options_.Threads >= 2 ||
-                    (options_.Threads == 0 && expected >= kFastDecodeThreadedMinBytes && UsableCpuCount() >= 2);
+  bool wantThread =
+      options_.Threads >= 2 ||
+      (options_.Threads == 0 && expected >= kFastDecodeThreadedMinBytes && UsableCpuCount() >= 2);
   Path = FastDecodePath::kInline;
+  // The second thread is leased from the process's budget; without one
+  // (none free, or it cannot start) the calling thread inflates.
   if (wantThread) {
     try {
-      thread_ = std::thread([this] { RunProducer(); });
-      threaded_ = true;
-      Path = FastDecodePath::kThreaded;
+      lease_ = std::make_unique<WorkerLease>(1);
+      if (lease_->Count() == 1) {
+        thread_ = std::thread([this] { RunProducer(); });
+        threaded_ = true;
+        Path = FastDecodePath::kThreaded;
+      }
     } catch (...) {
-      // No thread to be had: the calling thread inflates.
+      lease_.reset();
     }
   }
   // The first chunk holds only the stream's header, so that png_read_info
   // returns at once and the second thread gets ahead while the caller sets
   // up its rows. libpng ignores the CRCs of these chunks; theirs are zero.
-  unsigned char first[14] = {0, 0, 0, 2, 'I', 'D', 'A', 'T', kStoredStreamHeader[0], kStoredStreamHeader[1], 0, 0, 0, 0};
+  unsigned char first[14] = {0, 0, 0, 2, 'I', 'D', 'A', 'T', kStoredStreamHeader[0], kStoredStreamHeader[1],
+                             0, 0, 0, 0};
   SetLiteral(first, sizeof first);
   stage_ = Stage::kImageData;
   return true;
@@ -268,8 +275,9 @@ bool FastDecode::NextImageData() {
   if (band_) {
     if (bandLeft_ > 0) {
       size_t block = bandLeft_ < kStoredBlockBytes ? bandLeft_ : kStoredBlockBytes;
-      const unsigned char stored[5] = {0, static_cast<unsigned char>(block), static_cast<unsigned char>(block >> 8),
-                                       static_cast<unsigned char>(~block), static_cast<unsigned char>(~block >> 8)};
+      const unsigned char stored[5] = {
+          0, static_cast<unsigned char>(block), static_cast<unsigned char>(block >> 8),
+          static_cast<unsigned char>(~block), static_cast<unsigned char>(~block >> 8)};
       SetLiteral(stored, 5);
       data_ = bandAt_;
       dataLeft_ = block;

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "threads/worker_budget.h"
+
 namespace {
 
 // Band i of bands over count rows: the first count % bands are a row longer.
@@ -18,10 +20,12 @@ bool RunInBands(int32_t count, unsigned bands, BandWork work, void* context) {
   if (bands > static_cast<unsigned>(count)) bands = static_cast<unsigned>(count);
   if (bands <= 1) return work(context, 0, count);
 
-  // On the stack: starting the threads allocates nothing of ours.
+  // On the stack: starting the threads allocates nothing of ours. The
+  // bands past the workers the budget gives are the caller's.
   std::thread threads[kMaxBands];
   bool results[kMaxBands] = {};
-  for (unsigned i = 1; i < bands; ++i) {
+  WorkerLease lease(bands - 1);
+  for (unsigned i = 1; i <= lease.Count(); ++i) {
     int32_t first = BandStart(count, bands, i), end = BandStart(count, bands, i + 1);
     try {
       threads[i] = std::thread([=, &results] { results[i] = work(context, first, end); });

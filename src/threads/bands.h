@@ -17,7 +17,8 @@ typedef bool (*BandWork)(void* context, int32_t first, int32_t end);
 
 // Runs work over rows [0, count) cut into `bands` nearly equal bands (at
 // most one a row and kMaxBands), the first on the calling thread
-// and each other on a thread of its own; a band whose thread cannot be
-// started runs on the calling thread. Every thread is joined before it
+// and each other on a thread of its own, leased from the process's budget
+// (threads/worker_budget.h); a band without a thread (none free, or it
+// cannot be started) runs on the calling thread. Every thread is joined before it
 // returns. True when every band's work returned true.
 bool RunInBands(int32_t count, unsigned bands, BandWork work, void* context);

@@ -34,6 +34,7 @@ void ImageDataEncoder::StopWorkers() {
     if (t.joinable()) t.join();
   }
   workers_.clear();
+  lease_.reset();
 }
 
 bool ImageDataEncoder::Start(const ImageDataRows& rows, const DeflateSettings& settings, unsigned threads,
@@ -90,14 +91,31 @@ bool ImageDataEncoder::StartSingle() {
   return true;
 }
 
+// As many as the process's budget gives now: the strips are the same
+// whatever the count, and the caller compresses what no worker claims.
 void ImageDataEncoder::StartWorkers(unsigned count) {
+  wantedWorkers_ = count;
   try {
+    lease_ = std::make_unique<WorkerLease>(count);
     workers_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
+    for (unsigned i = 0; i < lease_->Count(); ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
   } catch (...) {
     // No thread, or no room to keep one: those started and the caller
     // share the work.
   }
+  if (lease_) lease_->Keep(static_cast<unsigned>(workers_.size()));
+}
+
+void ImageDataEncoder::TopUpWorkers() {
+  if (!lease_ || workers_.size() >= wantedWorkers_ || stop_.load()) return;
+  if (nextStrip_.load() + 1 >= stripCount_) return;  // the caller takes the last itself
+  const unsigned more = lease_->Add(wantedWorkers_ - static_cast<unsigned>(workers_.size()));
+  try {
+    for (unsigned i = 0; i < more; ++i) workers_.emplace_back(&ImageDataEncoder::WorkerLoop, this);
+  } catch (...) {
+    // As at the start: fewer workers.
+  }
+  lease_->Keep(static_cast<unsigned>(workers_.size()));
 }
 
 // Probes at the middle of kProbeCount equal parts of the data, on the
@@ -292,6 +310,7 @@ bool ImageDataEncoder::WaitForStrip(uint64_t index) {
       strips_[index] = retry;
       return true;
     }
+    TopUpWorkers();
     if (ClaimAndCompress(callerSpace_, false)) continue;
     // A strip a stopped thread had claimed is the caller's now.
     if (stop_.load()) {

@@ -24,10 +24,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "threads/worker_budget.h"
 #include "writer/deflate_settings.h"
 #include "writer/image_data_rows.h"
 
@@ -108,6 +110,9 @@ class ImageDataEncoder {
   bool CompressRows(Workspace& ws, uint64_t first, uint64_t last, Strip& out, bool worker,
                     uint64_t inputLimit = UINT64_MAX, bool asInOneStream = false);
   void WorkerLoop();
+  // More workers, up to those asked for at the start, when the budget has
+  // some free again and strips are left to take.
+  void TopUpWorkers();
 
   ImageDataRows rows_;
   DeflateSettings settings_{};
@@ -128,8 +133,8 @@ class ImageDataEncoder {
   // Probes: rows compressed only to measure how well the image compresses.
   std::vector<Probe> probes_;
   std::atomic<size_t> nextProbe_{0};
-  size_t probesDone_ = 0;    // under mutex_
-  bool planned_ = false;      // under mutex_: strips_ are cut, or there are none
+  size_t probesDone_ = 0;  // under mutex_
+  bool planned_ = false;   // under mutex_: strips_ are cut, or there are none
   std::condition_variable planChanged_;
 
   // Strips.
@@ -144,5 +149,7 @@ class ImageDataEncoder {
   std::mutex mutex_;
   std::condition_variable stripDone_;
   std::vector<std::thread> workers_;
+  std::unique_ptr<WorkerLease> lease_;  // the workers_' places in the process's budget
+  unsigned wantedWorkers_ = 0;
   Workspace callerSpace_;
 };

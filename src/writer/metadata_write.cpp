@@ -84,6 +84,30 @@ bool StoreTime(PNGWriter& w, const TimeValue* value) {
   });
 }
 
+// UTC from seconds since 1970, without gmtime's shared buffer (libpng's
+// png_convert_from_time_t uses it, and other threads may be converting
+// too). Days to a civil date by the proleptic Gregorian rule.
+void UtcTime(int64_t seconds, png_time* out) {
+  int64_t days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    days -= 1;
+  }
+  days += 719468;  // from 0000-03-01
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t shifted = (5 * dayOfYear + 2) / 153;  // March is 0
+  const int64_t month = shifted < 10 ? shifted + 3 : shifted - 9;
+  out->year = static_cast<png_uint_16>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  out->month = static_cast<png_byte>(month);
+  out->day = static_cast<png_byte>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  out->hour = static_cast<png_byte>(rest / 3600);
+  out->minute = static_cast<png_byte>(rest / 60 % 60);
+  out->second = static_cast<png_byte>(rest % 60);
+}
+
 }  // namespace
 
 bool SetExif(PNGWriter& w, REALstring data) {
@@ -114,7 +138,7 @@ bool SetTimeNow(PNGWriter& w) {
   TimeValue value;
   memset(&value, 0, sizeof value);
   value.valid = true;
-  png_convert_from_time_t(&value.time, time(nullptr));
+  UtcTime(static_cast<int64_t>(time(nullptr)), &value.time);
   return StoreTime(w, &value);
 }
 

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid) return 125;
   if (FILE* out = std::fopen(argv[1], "w")) {
+#if defined(__APPLE__)
+    usage.ru_maxrss /= 1024;  // macOS counts it in bytes, Linux in KiB
+#endif
     std::fprintf(out, "%ld\n", usage.ru_maxrss);
     std::fclose(out);
   }

@@ -2,11 +2,12 @@
 #include <cstring>
 #include <thread>
 
+#include "bitmap_context.h"
 #include "records.h"
 #include "standin_test.h"
 
 #include <gd.h>
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__APPLE__)
 #include <cairo.h>
 #endif
 
@@ -32,6 +33,25 @@ struct Layout {
 
 class PictureLayouts : public ::testing::TestWithParam<Layout> {};
 
+// A kind-8 picture's pixels and row length, as a plugin finds them: through
+// CoreGraphics for a real context, from the stand-in's record otherwise.
+standin::detail::BitmapContextView ContextView(DesktopPictures desktop, void* data) {
+  standin::detail::BitmapContextView view;
+  if (desktop == DesktopPictures::BitmapContext) {
+    EXPECT_TRUE(standin::detail::ViewBitmapContext(data, &view));
+    return view;
+  }
+  auto* context = static_cast<records::BitmapContext*>(data);
+  EXPECT_EQ(context->magic, records::kBitmapContextMagic);
+  view.data = context->data;
+  view.bitsPerPixel = context->bitsPerPixel;
+  view.width = context->width;
+  view.height = context->height;
+  view.bytesPerRow = context->bytesPerRow;
+  view.bitmapInfo = context->bitmapInfo;
+  return view;
+}
+
 // The first pixel of row 1 as the real library's record gives it.
 uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
   switch (layout.lockKind) {
@@ -45,7 +65,7 @@ uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
       EXPECT_NE(image->tpixels[1], image->tpixels[0] + 3);  // rows lie apart
       return reinterpret_cast<uint8_t*>(image->tpixels[1]);
     }
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__APPLE__)
     case records::kKindCairo: {
       cairo_surface_t* surface = cairo_get_target(static_cast<cairo_t*>(d.data));
       EXPECT_EQ(cairo_surface_get_type(surface), CAIRO_SURFACE_TYPE_IMAGE);
@@ -56,13 +76,13 @@ uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
 #endif
     case records::kKindDirect2D: return static_cast<uint8_t*>(d.data) + 3 * 4;
     default: {
-      auto* context = static_cast<records::BitmapContext*>(d.data);
-      EXPECT_EQ(context->magic, records::kBitmapContextMagic);
-      EXPECT_EQ(context->bitsPerPixel, 32u);
-      EXPECT_EQ(context->width, 3u);
-      EXPECT_EQ(context->bitmapInfo, layout.alphaInfo);
-      EXPECT_GT(context->bytesPerRow, 3u * 4);  // padded rows
-      return static_cast<uint8_t*>(context->data) + context->bytesPerRow;
+      const standin::detail::BitmapContextView context = ContextView(layout.desktop, d.data);
+      EXPECT_EQ(context.bitsPerPixel, 32u);
+      EXPECT_EQ(context.width, 3u);
+      EXPECT_EQ(context.height, 2u);
+      EXPECT_EQ(context.bitmapInfo, layout.alphaInfo);
+      EXPECT_GT(context.bytesPerRow, 3u * 4);  // padded rows
+      return static_cast<uint8_t*>(context.data) + context.bytesPerRow;
     }
   }
 }
@@ -78,6 +98,12 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   options.desktopPictures = layout.desktop;
   if (layout.alphaInfo) options.newPictureAlphaInfo = layout.alphaInfo;
   Host host(options);
+  if (layout.desktop == DesktopPictures::BitmapContext && !standin::kHasBitmapContexts) {
+    // No CoreGraphics: no picture, rather than something no plugin can read.
+    EXPECT_EQ(Entry<newPictureProc>("newPicture")(3, 2, 32), nullptr);
+    EXPECT_TRUE(host.Finish().empty());
+    return;
+  }
   REALpicture picture = Entry<newPictureProc>("newPicture")(3, 2, 32);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(host.GetPixel(picture, 2, 1).red, 255);  // new pictures are white
@@ -123,6 +149,7 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
 
 constexpr int kWordRed = kLittle ? 2 : 1, kWordBlue = kLittle ? 0 : 3, kWordGreen = kLittle ? 1 : 2;
 const auto CG = DesktopPictures::CoreGraphics;
+const auto MacContext = DesktopPictures::BitmapContext;
 INSTANTIATE_TEST_SUITE_P(
     AllLayouts, PictureLayouts,
     ::testing::Values(Layout{"CG1", HostKind::Desktop, CG, 1, 8, 0, 1, 2},
@@ -145,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, 12, kWordRed,
                              kWordGreen, kWordBlue},
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
+                      // A Mac host's own: none skip first, 32-bit little-endian
+                      // (its alpha info from the options is not taken).
+                      Layout{"MacContext", HostKind::Desktop, MacContext, 0x2000 | 6, 8, 2, 1, 0},
                       Layout{"Console", HostKind::Console, CG, 0, 10, kWordRed, kWordGreen, kWordBlue},
                       Layout{"Web", HostKind::Web, CG, 0, 10, kWordRed, kWordGreen, kWordBlue}),
     [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });
@@ -228,19 +258,24 @@ TEST(PictureLocks, StrictCounting) {
   EXPECT_TRUE(Mentions(problems, "leaked: picture 1x1"));
 }
 
+// Real contexts draw into the stand-in's own memory, so its canary still
+// stands behind them.
 TEST(PictureLocks, WritesPastTheLastRowAreFound) {
-  HostOptions options;
-  options.desktopPictures = CG;
-  Host host(options);
-  REALpicture picture = host.NewPicture(2, 2);
-  REALpictureDescription description{};
-  Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription")(picture, &description,
-                                                                      records::kKindCGBitmapContext);
-  auto* context = static_cast<records::BitmapContext*>(description.data);
-  static_cast<uint8_t*>(context->data)[context->bytesPerRow * 2] = 0;
-  Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
-  host.Release(picture);
-  EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 2x2"));
+  for (DesktopPictures desktop : {CG, MacContext}) {
+    if (desktop == MacContext && !standin::kHasBitmapContexts) continue;
+    HostOptions options;
+    options.desktopPictures = desktop;
+    Host host(options);
+    REALpicture picture = host.NewPicture(2, 2, 0, true);
+    REALpictureDescription description{};
+    ASSERT_TRUE(Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription")(
+        picture, &description, records::kKindCGBitmapContext));
+    const standin::detail::BitmapContextView context = ContextView(desktop, description.data);
+    static_cast<uint8_t*>(context.data)[context.bytesPerRow * 2] = 0;
+    Entry<unlockPictureDescriptionProc>("unlockPictureDescription")(picture);
+    host.Release(picture);
+    EXPECT_TRUE(Mentions(host.Finish(), "written past the end of picture 2x2"));
+  }
 }
 
 TEST(Pictures, NewPictureArguments) {

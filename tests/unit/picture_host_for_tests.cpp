@@ -14,5 +14,8 @@ PictureHost gHost{0, 0, &PlatformDesktopKind(), NoCoreGraphics};
 PictureHost& CurrentPictureHost() { return gHost; }
 
 void StartPictureHost(const PictureKindRow& desktopKind, const CoreGraphicsCalls* (*coreGraphics)()) {
-  gHost = PictureHost{0, 0, &desktopKind, coreGraphics ? coreGraphics : NoCoreGraphics};
+  gHost.desktop = 0;
+  gHost.console = 0;
+  gHost.desktopKind = &desktopKind;
+  gHost.coreGraphics = coreGraphics ? coreGraphics : NoCoreGraphics;
 }

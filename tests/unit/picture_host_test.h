@@ -32,12 +32,16 @@ inline std::string HostKindName(const ::testing::TestParamInfo<standin::HostKind
 }
 
 // A host of unknown kind whose editors lock desktop pictures as the stand-in
-// makes them: kind 8 (through the stand-in's CoreGraphics getters), 14, or
+// makes them: kind 8 (through the stand-in's CoreGraphics getters for its
+// record, through the process's CoreGraphics for real contexts), 14, or
 // this platform's 12.
 inline void UseDesktopPictures(standin::DesktopPictures pictures) {
   switch (pictures) {
     case standin::DesktopPictures::CoreGraphics:
       StartPictureHost(*FindPictureKind(PictureKind::CoreGraphics), StandinCoreGraphics);
+      break;
+    case standin::DesktopPictures::BitmapContext:
+      StartPictureHost(*FindPictureKind(PictureKind::CoreGraphics), PlatformCoreGraphics);
       break;
     case standin::DesktopPictures::Direct2D:
       StartPictureHost(*FindPictureKind(PictureKind::Direct2D), nullptr);

@@ -1,7 +1,7 @@
-#if defined(_WIN32)
-// Windows desktop hosts give Direct2D buffers, not cairo: there is no cairo
-// to make a context with, and asking for one is answered as a host without
-// it would answer.
+#if defined(_WIN32) || defined(__APPLE__)
+// Windows desktop hosts give Direct2D buffers and Mac ones bitmap contexts,
+// not cairo: there is no cairo to make a context with, and asking for one is
+// answered as a host without it would answer.
 #include "cairo_surface.h"
 
 namespace standin {
