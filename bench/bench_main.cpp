@@ -3,7 +3,7 @@
 // --instructions=PREFIX under callgrind, the instructions of one call of
 // each case. Both end with the tables of ratios.
 //
-//   pngzux_bench [--size=2048] [--host=desktop|console] [--table-time=cpu|real]
+//   pngzux_bench [--size=2048] [--host=desktop|console] [--table-time=cpu|real (the first tables)]
 //                [--cases=PART,PART...] [--plugin=PATH] [benchmark flags]
 //   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=PREFIX
 //       pngzux_bench --instructions=PREFIX
@@ -86,29 +86,28 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The console report as usual, and every repetition's time kept for the
-// medians of the tables.
+// The console report as usual, and every repetition's wall time and CPU
+// time (of every thread of the process: the writer and the reader have
+// threads of their own) kept for the medians of the tables.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
-  explicit TableReporter(bool realTime) : realTime_(realTime) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      times_[run.run_name.function_name].push_back(realTime_ ? run.GetAdjustedRealTime()
-                                                             : run.GetAdjustedCPUTime());
+      wall_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
     }
   }
-  std::vector<std::pair<std::string, double>> Medians() const {
+  std::vector<std::pair<std::string, double>> Medians(bool realTime) const {
     std::vector<std::pair<std::string, double>> out;
-    for (const auto& [name, times] : times_) out.emplace_back(name, Median(times));
+    for (const auto& [name, times] : realTime ? wall_ : cpu_) out.emplace_back(name, Median(times));
     return out;
   }
-  size_t Repetitions() const { return times_.empty() ? 0 : times_.begin()->second.size(); }
+  size_t Repetitions() const { return wall_.empty() ? 0 : wall_.begin()->second.size(); }
 
  private:
-  bool realTime_;
-  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> wall_, cpu_;
 };
 
 const char* HostName(standin::HostKind kind) {
@@ -194,14 +193,17 @@ int main(int argc, char** argv) {
               break;
             }
           }
-        })->Unit(benchmark::kMillisecond);
+        })->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
       }
-      TableReporter reporter(flags.realTime);
+      TableReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
-      printf("\nMedian %s time per call over %zu repetitions, host: %s\n\n%s\n%s",
-             flags.realTime ? "wall" : "CPU", reporter.Repetitions(), HostName(flags.host),
-             bench::RatioTables(reporter.Medians(), "ms", flags.size).c_str(),
-             bench::SizeTable(data).c_str());
+      // The table asked for first, then the other time.
+      for (bool realTime : {flags.realTime, !flags.realTime}) {
+        printf("\nMedian %s per call over %zu repetitions, host: %s\n\n%s",
+               realTime ? "wall time" : "CPU time of all threads", reporter.Repetitions(), HostName(flags.host),
+               bench::RatioTables(reporter.Medians(realTime), "ms", flags.size).c_str());
+      }
+      printf("\n%s", bench::SizeTable(data).c_str());
       benchmark::Shutdown();
     }
     bench::FreeData(plugin, data);

@@ -1,10 +1,14 @@
 // libpng against libpng fed by the fast decode path (src/reader/
-// fast_decode.h), both to 8-bit RGBA as the reader sets libpng up, from
-// memory: the wall time and the CPU time of every thread of the process,
-// medians over interleaved repetitions, then the ratios to libpng (the
-// peak heap of both is pngzux_memory's). Options:
+// fast_decode.h), both to 8-bit RGBA as the reader sets libpng up, and
+// against the plugin's one-call decode (PNGStringToPNGPictureZUX, which
+// makes the host's picture and mask), with its fast path and with plain
+// libpng (PNGZUX_DECODE=plain), from memory: the wall time and the CPU time
+// of every thread of the process, medians over interleaved repetitions, then
+// the ratios to libpng (the peak heap of both is pngzux_memory's). Options:
 //   --gimp=DIR   also every PNG over 40 KiB under DIR (scripts/bench.sh
 //                --fast-decode installs Debian's gimp-help-en for it)
+//   --plugin     only libpng into a new image and the plugin's one-call
+//                decode
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -19,6 +23,7 @@
 #include "codecs.h"
 #include "file_util.h"
 #include "images.h"
+#include "plugin.h"
 #include "reader/fast_decode.h"
 #include "reader/stream_inflater.h"
 
@@ -28,17 +33,43 @@ struct Image {
   std::string name;
   std::vector<std::string> files;  // one, or a set decoded one after another
   uint64_t pixels = 0;
+  std::vector<REALstring> strings;  // the files as host strings, for the plugin
 };
+
+// kLibpng decodes into one buffer made before the timing, as the component
+// does; kLibpngNew into a new image each time, with the file's gamma, as a
+// program would and as the plugin's one-call decode does (its pictures are
+// new each time).
+enum class Side { kLibpng, kComponent, kLibpngNew, kPlugin, kPluginPlain };
 
 struct Way {
   const char* name;
-  bool fast;
+  Side side;
   unsigned threads;
 };
 // "auto" is the component's own choice: small images keep their image data
 // unchanged, middling ones inflate inline, large ones on a second thread.
-const Way kWays[] = {{"libpng", false, 0}, {"fast 2 threads", true, 2}, {"fast 1 thread", true, 1},
-                     {"fast auto", true, 0}};
+// The plugin's one-call decode chooses as Threads 0 does.
+const Way kWays[] = {{"libpng", Side::kLibpng, 0},          {"fast 2 threads", Side::kComponent, 2},
+                     {"fast 1 thread", Side::kComponent, 1}, {"fast auto", Side::kComponent, 0},
+                     {"libpng, new image", Side::kLibpngNew, 0}, {"plugin one-call", Side::kPlugin, 0},
+                     {"plugin one-call, plain", Side::kPluginPlain, 0}};
+const Way& kLibpngNewWay = kWays[4];
+
+bool Compared(const Way& way, bool plugin) {
+  return plugin ? way.side == Side::kPlugin || way.side == Side::kPluginPlain : way.side == Side::kComponent;
+}
+
+bench::Plugin* gPlugin = nullptr;
+bool gPluginOnly = false;
+
+void AskForPlainDecode(bool plain) {
+  if (plain) {
+    setenv("PNGZUX_DECODE", "plain", 1);
+  } else {
+    unsetenv("PNGZUX_DECODE");
+  }
+}
 
 uint64_t gFallbacks = 0;
 
@@ -47,9 +78,19 @@ void AttachFast(png_structp png, void* context) { AttachFastDecode(static_cast<F
 // One decode of one file, into `image` (at least width * height * 4 bytes).
 // A fast decode that falls back reads again through plain libpng, as the
 // reader will.
-bool DecodeOnce(const std::string& png, const Way& way, uint8_t* image) {
+bool DecodeOnce(const std::string& png, REALstring string, const Way& way, uint8_t* image) {
   bench::DecodedSize size;
-  if (!way.fast) return bench::LibpngDecode(png, bench::Gamma::Off, image, &size) != nullptr;
+  if (way.side == Side::kPlugin || way.side == Side::kPluginPlain) {
+    REALobject loaded = gPlugin->LoadPicture(string);
+    if (loaded) gPlugin->host().Release(loaded);
+    return loaded != nullptr;
+  }
+  if (way.side == Side::kLibpngNew) {
+    uint8_t* pixels = bench::LibpngDecode(png, bench::Gamma::FileGamma, nullptr, &size);
+    free(pixels);
+    return pixels != nullptr;
+  }
+  if (way.side == Side::kLibpng) return bench::LibpngDecode(png, bench::Gamma::Off, image, &size) != nullptr;
   FastDecodeOptions options;
   options.Threads = way.threads;
   FastDecode* fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
@@ -80,12 +121,12 @@ std::string Encode(const bench::Photo& p, int colorType, int filter) {
 
 Image Made(const char* name, uint32_t width, uint32_t height, int colorType, int filter = -1) {
   bench::Photo photo = bench::MakePhoto(width, height);
-  return Image{name, {Encode(photo, colorType, filter)}, uint64_t(width) * height};
+  return Image{name, {Encode(photo, colorType, filter)}, uint64_t(width) * height, {}};
 }
 
 // Every PNG over 40 KiB under dir that libpng decodes whole, in name order.
 Image GimpSet(const std::string& dir) {
-  Image set{"gimp-help-en PNGs over 40 KiB", {}, 0};
+  Image set{"gimp-help-en PNGs over 40 KiB", {}, 0, {}};
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file() && entry.path().extension() == ".png" && entry.file_size() > 40 * 1024)
@@ -109,14 +150,16 @@ std::vector<Image> gImages;
 
 void Decode(benchmark::State& state, const Image* image, const Way* way) {
   std::vector<uint8_t> out(image->pixels * 4 + 16, 1);
+  AskForPlainDecode(way->side == Side::kPluginPlain);
   for (auto _ : state) {
-    for (const std::string& png : image->files) {
-      if (!DecodeOnce(png, *way, out.data())) {
+    for (size_t i = 0; i < image->files.size(); ++i) {
+      if (!DecodeOnce(image->files[i], image->strings[i], *way, out.data())) {
         state.SkipWithError("decode failed");
-        return;
+        break;
       }
     }
   }
+  AskForPlainDecode(false);
 }
 
 double Median(std::vector<double> v) {
@@ -158,6 +201,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--gimp=", 0) == 0)
       gimp = a.substr(7);
+    else if (a == "--plugin")
+      gPluginOnly = true;
     else
       argv[kept++] = argv[i];
   }
@@ -171,9 +216,15 @@ int main(int argc, char** argv) {
   gImages.push_back(Made("small RGBA 256x256", 256, 256, 6));
   gImages.push_back(Made("small RGBA 32x32", 32, 32, 6));
   if (!gimp.empty()) gImages.push_back(GimpSet(gimp));
+  bench::Plugin plugin;
+  gPlugin = &plugin;
+  for (Image& image : gImages) {
+    for (const std::string& png : image.files) image.strings.push_back(plugin.host().NewString(png, kEncodingNone));
+  }
 
   for (const Image& image : gImages) {
     for (const Way& way : kWays) {
+      if (gPluginOnly && (way.side == Side::kComponent || way.side == Side::kLibpng)) continue;
       benchmark::RegisterBenchmark(CaseName(image, way).c_str(), Decode, &image, &way)
           ->UseRealTime()
           ->MeasureProcessCPUTime()
@@ -185,26 +236,37 @@ int main(int argc, char** argv) {
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nRatios to libpng (medians; wall time, and CPU time of all threads):\n");
-  std::printf("%-44s %10s", "case", "libpng ms");
-  for (const Way& way : kWays)
-    if (way.fast) std::printf(" %22s", way.name);
-  std::printf("\n");
-  for (const Image& image : gImages) {
-    const double wall = reporter.Wall(CaseName(image, kWays[0])), cpu = reporter.Cpu(CaseName(image, kWays[0]));
-    if (wall <= 0) continue;
-    std::printf("%-44s %10.3f", image.name.c_str(), wall);
-    for (const Way& way : kWays) {
-      if (!way.fast) continue;
-      char cell[64];
-      std::snprintf(cell, sizeof cell, "%.2fx wall %.2fx cpu", reporter.Wall(CaseName(image, way)) / wall,
-                    reporter.Cpu(CaseName(image, way)) / cpu);
-      std::printf(" %22s", cell);
-    }
+  // The component against libpng into one buffer; the plugin's one-call
+  // decode against libpng into a new image.
+  for (bool forPlugin : {false, true}) {
+    if (!forPlugin && gPluginOnly) continue;
+    const Way& base = forPlugin ? kLibpngNewWay : kWays[0];
+    std::printf("\nRatios to %s (medians; wall time, and CPU time of all threads):\n", base.name);
+    std::printf("%-44s %10s", "case", "ms");
+    for (const Way& way : kWays)
+      if (Compared(way, forPlugin)) std::printf(" %24s", way.name);
     std::printf("\n");
+    for (const Image& image : gImages) {
+      const double wall = reporter.Wall(CaseName(image, base)), cpu = reporter.Cpu(CaseName(image, base));
+      if (wall <= 0) continue;
+      std::printf("%-44s %10.3f", image.name.c_str(), wall);
+      for (const Way& way : kWays) {
+        if (!Compared(way, forPlugin)) continue;
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.2fx wall %.2fx cpu", reporter.Wall(CaseName(image, way)) / wall,
+                      reporter.Cpu(CaseName(image, way)) / cpu);
+        std::printf(" %24s", cell);
+      }
+      std::printf("\n");
+    }
   }
 
   std::printf("fast decodes that fell back to plain libpng: %llu\n", static_cast<unsigned long long>(gFallbacks));
   benchmark::Shutdown();
-  return 0;
+  for (Image& image : gImages) {
+    for (REALstring string : image.strings) plugin.host().Release(string);
+  }
+  std::vector<std::string> problems = plugin.Finish();
+  for (const std::string& p : problems) std::fprintf(stderr, "host problem: %s\n", p.c_str());
+  return problems.empty() ? 0 : 1;
 }

@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
 
     printf("Peak heap while decoding %u x %u (MiB above what was in use before the call)\n\n", size, size);
     printf(
-        "| image | PNGStringToPNGPictureZUX peak | pictures it returns | peak beyond the pictures | "
-        "libpng's own peak (streaming, image buffer not counted) | ReadRow(mem) peak | one row |\n");
-    printf("|---|---:|---:|---:|---:|---:|---:|\n");
+        "| image | PNGStringToPNGPictureZUX peak | the same, plain libpng (PNGZUX_DECODE=plain) | pictures it "
+        "returns | peak beyond the pictures | libpng's own peak (streaming, image buffer not counted) | "
+        "ReadRow(mem) peak | one row |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (bench::ImageKind kind : bench::kAllKinds) {
       std::string png = bench::EncodeKind(photo, kind);
       REALstring data = host.NewString(png, kEncodingNone);
@@ -151,6 +152,16 @@ int main(int argc, char** argv) {
         REALobject loaded = plugin.LoadPicture(data);
         peak = m.PeakMiB();
         held = m.HeldMiB();
+        if (!loaded) throw std::runtime_error("PNGStringToPNGPictureZUX failed");
+        host.Release(loaded);
+      }
+      double plainPeak;
+      {
+        setenv("PNGZUX_DECODE", "plain", 1);
+        Measure m;
+        REALobject loaded = plugin.LoadPicture(data);
+        plainPeak = m.PeakMiB();
+        unsetenv("PNGZUX_DECODE");
         if (!loaded) throw std::runtime_error("PNGStringToPNGPictureZUX failed");
         host.Release(loaded);
       }
@@ -166,8 +177,8 @@ int main(int argc, char** argv) {
       for (REALmemoryBlock b : blocks) host.Release(b);
       host.Release(data);
       int pictures = kind == bench::ImageKind::RGBA ? 2 : 1;
-      printf("| %s | %.2f | %.2f (%d x %.2f) | %.3f | %.3f | %.3f | %.3f |\n", bench::KindName(kind), peak,
-             held, pictures, MiB(pictureBytes), peak - held, libpngPeak, rowsPeak, MiB(rowBytes));
+      printf("| %s | %.2f | %.2f | %.2f (%d x %.2f) | %.3f | %.3f | %.3f | %.3f |\n", bench::KindName(kind), peak,
+             plainPeak, held, pictures, MiB(pictureBytes), peak - held, libpngPeak, rowsPeak, MiB(rowBytes));
     }
 
     printf("\nPeak heap of libpng's decode fed by the fast decode path, %u x %u (MiB; the image buffer not "

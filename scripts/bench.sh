@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plugin and the benchmarks (Release, -DPNGZUX_BENCH=ON) and runs
 # every comparison in one process on the same data: the time of each case
-# (median CPU time over the repetitions, cases interleaved at random), the
-# tables of ratios, then the peak heap. Options:
+# (median wall time and CPU time of all threads over the repetitions, cases
+# interleaved at random), the tables of ratios for both, then the peak heap.
+# Options:
 #   --size=N          image side (default 2048)
 #   --host=console    console host pictures instead of desktop ones
 #   --repetitions=N   repetitions of each case (default 9)
@@ -10,7 +11,8 @@
 #   --threads         also the writer on 1, 2, 4 and 8 threads (2048 and 4096,
 #                     levels 1, 6, 9; wall clock; about 10 minutes)
 #   --fast-decode     also libpng against libpng fed by the fast decode path
-#                     (wall and all threads' CPU time, ratios, peak memory),
+#                     and against the plugin's one-call decode with and
+#                     without it (wall and all threads' CPU time, ratios),
 #                     with Debian's gimp-help-en PNGs over 40 KiB (installed
 #                     for it; about 10 minutes)
 set -euo pipefail

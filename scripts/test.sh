@@ -42,14 +42,14 @@ done
 # and the tool fills and reads pictures on threads: their tests once more
 # under ThreadSanitizer; so do host threads calling the plugin at once.
 start=$SECONDS
-echo "=== writer tests, ThreadSanitizer (build-tsan)"
+echo "=== writer and fast decode tests, ThreadSanitizer (build-tsan)"
 cmake -S . -B build-tsan -DPNGZUX_TSAN=ON
 cmake --build build-tsan -j"$jobs" --target unit_tests plugin_tests standin_tests pngzux
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*:FastDecode*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='ImageData*:EncoderThreads*:FastDecode*:Ways/ReaderFastPath*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/plugin_tests \
-  --gtest_filter='*Writer*:*Save*:HostThreads*:ToolTest.Batch*:ToolCodecTest.LargeImages*:ToolCodecTest.EncodeReadsAPamFromAPipe'
+  --gtest_filter='*Writer*:*Save*:FastPathTest.*:HostThreads*:ToolTest.Batch*:ToolCodecTest.LargeImages*:ToolCodecTest.EncodeReadsAPamFromAPipe'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/standin/standin_tests --gtest_filter='PictureRows*'
-echo "=== writer tests, ThreadSanitizer passed in $((SECONDS - start)) s"
+echo "=== writer and fast decode tests, ThreadSanitizer passed in $((SECONDS - start)) s"
 
 start=$SECONDS
 echo "=== package"

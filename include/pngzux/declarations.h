@@ -203,6 +203,9 @@ constexpr Property<RBInteger> kMaxWidth{"MaxWidth", "Integer"};
 constexpr Property<RBInteger> kMaxHeight{"MaxHeight", "Integer"};
 constexpr Property<RBInteger> kMaxChunkBytes{"MaxChunkBytes", "Integer"};
 constexpr Property<RBInteger> kMaxMetadataBytes{"MaxMetadataBytes", "Integer"};
+// Threads that decode a file or a string: 0 automatic, 1 the calling thread
+// alone, 2 or more a second thread that inflates the image data.
+constexpr Property<RBInteger> kThreads{"Threads", "Integer"};
 
 }  // namespace reader
 

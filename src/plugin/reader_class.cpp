@@ -131,6 +131,7 @@ REALproperty gProperties[] = {
                                binding::Setter<&SetMaxChunkBytes>{}, 0, kRuntimeConsole),
     registry::AccessedProperty(d::kMaxMetadataBytes, binding::Getter<&GetMaxMetadataBytes>{},
                                binding::Setter<&SetMaxMetadataBytes>{}, 0, kRuntimeConsole),
+    StandardProperty(d::kThreads, ReaderField(offsetof(PNGReader, Threads)), kRuntimeConsole),
 };
 
 REALmethodDefinition gMethods[] = {

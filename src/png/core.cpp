@@ -108,8 +108,9 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->ErrorText) message = core->ErrorText(*core, message);
-  // What follows a complete image cannot take the image back.
-  RaiseEvent(*core, core->Now != Stage::kTail, message);
+  // What follows a complete image cannot take the image back. A hook that
+  // gives no text keeps the error from the program.
+  if (message) RaiseEvent(*core, core->Now != Stage::kTail, message);
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_*_struct gets here, with its own).
   if (!core->Busy || !core->JumpBuffer) return;
@@ -120,5 +121,5 @@ void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->WarningHook) message = core->WarningHook(*core, png, message);
-  RaiseEvent(*core, false, message);
+  if (message) RaiseEvent(*core, false, message);
 }

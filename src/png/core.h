@@ -66,8 +66,8 @@ struct PNGCore {
   bool ErrorIsFinal;
   // Optional, set by the record: sees each warning before its event (and
   // may end the operation with png_error, or give the text to raise in its
-  // place), and may give an error a text that names its cause. The reader's
-  // user limits use them.
+  // place), and may give an error a text that names its cause; a null text
+  // raises no event. The reader's user limits use them.
   const char* (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
   const char* (*ErrorText)(PNGCore& core, const char* message);
   // The record raises an event of its own (Progress) from libpng's calls.

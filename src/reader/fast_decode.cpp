@@ -61,6 +61,9 @@ class FastDecode {
   void BeforeRead(png_structp png, size_t length) const {
     if (options_.BeforeRead) options_.BeforeRead(png, length);
   }
+  void AfterRead(png_structp png, const png_byte* bytes, size_t length) const {
+    if (options_.AfterRead) options_.AfterRead(png, bytes, length);
+  }
   // libpng's read of `length` bytes; false when the component falls back.
   bool Serve(unsigned char* into, size_t length) noexcept;
 
@@ -446,7 +449,10 @@ namespace {
 void FastDecodeRead(png_structp png, png_bytep buffer, size_t length) {
   FastDecode* decode = static_cast<FastDecode*>(png_get_io_ptr(png));
   if (decode) decode->BeforeRead(png, length);
-  if (decode && decode->Serve(buffer, length)) return;
+  if (decode && decode->Serve(buffer, length)) {
+    decode->AfterRead(png, buffer, length);
+    return;
+  }
   if (decode) decode->FellBack = true;
   png_error(png, kFastDecodeFallback);
 }

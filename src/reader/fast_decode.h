@@ -49,6 +49,10 @@ struct FastDecodeOptions {
   // reader's own read functions call LimitImageDataRead; it may end the read
   // with png_error. Null for none.
   void (*BeforeRead)(png_structp png, size_t length) = nullptr;
+  // Called on the calling thread with the bytes of each of libpng's reads
+  // that the component served, as the reader's read functions call NoteRead.
+  // Null for none.
+  void (*AfterRead)(png_structp png, const png_byte* bytes, size_t length) = nullptr;
 };
 
 // The error text with which the component stops libpng's read when it

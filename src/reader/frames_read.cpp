@@ -140,12 +140,18 @@ bool ReadFrame(PNGReader& r) {
   if (first ? r.RowsRead != 0 : r.FramesRead >= Frames(r)) return false;
   if (first) {
     if (!PrepareCanvas(r)) return false;
-    r.RowsRead = TotalRows(r);
     const uint64_t frames = uint64_t(Frames(r)) + (DefaultHidden(r) ? 1 : 0);
     r.Core.Progress.total = frames * RowsPerFrame(r);
   }
   PNGReader* record = &r;
-  if (!Protected(r, [record] { ReadNextFrame(*record); }) || r.Core.Cancelled) {
+  bool read = Protected(r, [record] { ReadNextFrame(*record); });
+  // The fast path falls back only in the image data of the first frame (or
+  // the hidden default image), before the canvas changed: plain libpng
+  // reads it again from the file's start.
+  if (!read && first && ReadAgainAfterFallback(r, 0)) read = Protected(r, [record] { ReadNextFrame(*record); });
+  // No row read may follow the frames.
+  if (first) r.RowsRead = TotalRows(r);
+  if (!read || r.Core.Cancelled) {
     // The last whole frame stays shown when damaged files are allowed.
     if (!r.AllowDamaged || r.Core.Cancelled) {
       REALUnlockObject(r.Pict);
@@ -179,7 +185,7 @@ bool NextFrame(PNGReader& r) {
   uint8_t* scratch = static_cast<uint8_t*>(calloc(scratchBytes ? scratchBytes : 1, 1));
   if (!scratch) return false;
   PNGReader* record = &r;
-  const bool ok = Protected(r, [record, scratch] {
+  auto next = [record, scratch] {
     PNGReader& rr = *record;
     png_structp png = Png(rr);
     const bool animated = Animated(rr), hidden = DefaultHidden(rr), first = rr.FramesRead == 0;
@@ -208,7 +214,12 @@ bool NextFrame(PNGReader& r) {
     const uint64_t perFrame = RowsWithPixels(width, height, rr.DecodedPasses != 1);
     rr.Core.Progress.done = (uint64_t(rr.FramesRead) + (hidden ? 1 : 0)) * perFrame -
                             RowsWithPixels(frame.width, frame.height, rr.DecodedPasses != 1);
-  });
+  };
+  const bool first = r.FramesRead == 0;
+  bool ok = Protected(r, next);
+  // The fast path falls back only in the default image's data, which only
+  // the first call skips.
+  if (!ok && first && ReadAgainAfterFallback(r, 0)) ok = Protected(r, next);
   free(scratch);
   return ok;
 }

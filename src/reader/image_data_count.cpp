@@ -12,10 +12,10 @@
 
 namespace {
 
-// A string is read in place: the chunks are walked in its bytes.
-uint64_t InMemory(const PNGMemorySource& source, uint32_t length) {
+// A string is read in place: the chunks are walked in its bytes, from the
+// first IDAT's data at `at`.
+uint64_t InMemory(const PNGMemorySource& source, int64_t at, uint32_t length) {
   const int64_t end = source.DataLength;
-  int64_t at = source.DataPosition;  // the first IDAT's data
   uint64_t total = 0;
   for (;;) {
     const int64_t left = end > at ? end - at : 0;
@@ -67,13 +67,59 @@ uint64_t InFile(FILE* stream, uint32_t length) {
   return total;
 }
 
+// From the signature on, chunk by chunk as libpng reads them, to the first
+// IDAT chunk; no bound when there is none.
+uint64_t MemoryFromStart(const PNGMemorySource& source) {
+  const int64_t end = source.DataLength;
+  int64_t at = 8;
+  while (end - at >= 8) {
+    const uint32_t length = ReadBigEndian32(source.DataBytes + at);
+    if (ReadBigEndian32(source.DataBytes + at + 4) == kIDAT) return InMemory(source, at + 8, length);
+    at += 12 + int64_t(length);
+  }
+  return UINT64_MAX;
+}
+
+uint64_t FileFromStart(FILE* stream) {
+  fpos_t start;
+  if (fgetpos(stream, &start) != 0) return UINT64_MAX;
+  uint64_t total = UINT64_MAX;
+  unsigned char header[8];
+  if (fseek(stream, 8, SEEK_CUR) == 0) {
+    while (fread(header, 1, sizeof header, stream) == sizeof header) {
+      const uint32_t length = ReadBigEndian32(header);
+      if (ReadBigEndian32(header + 4) == kIDAT) {
+        total = InFile(stream, length);
+        break;
+      }
+      // The data, then the CRC: two seeks, as a chunk's length alone fits a long.
+      if (fseek(stream, long(length), SEEK_CUR) != 0 || fseek(stream, 4, SEEK_CUR) != 0) break;
+    }
+  }
+  fsetpos(stream, &start);
+  clearerr(stream);
+  return total;
+}
+
 }  // namespace
 
 uint64_t ImageDataInSource(PNGReader& r) {
+  if (r.ImageDataCounted) return r.ImageDataBytes;
   if (r.ChunkType != kIDAT) return UINT64_MAX;  // not where ApplyOptions leaves it: no bound
   if (r.FileStream) return InFile(r.FileStream, r.ChunkLength);
-  if (r.Source.DataBytes) return InMemory(r.Source, r.ChunkLength);
+  if (r.Source.DataBytes) return InMemory(r.Source, r.Source.DataPosition, r.ChunkLength);
   return 0;
+}
+
+void CountImageDataFromStart(PNGReader& r) {
+  r.ImageDataCounted = true;
+  if (r.FileStream) {
+    r.ImageDataBytes = FileFromStart(r.FileStream);
+  } else if (r.Source.DataBytes) {
+    r.ImageDataBytes = MemoryFromStart(r.Source);
+  } else {
+    r.ImageDataBytes = 0;
+  }
 }
 
 uint32_t RowsTheDataCanHold(PNGReader& r) {

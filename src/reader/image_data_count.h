@@ -11,6 +11,11 @@ struct PNGReader;
 // follows, each counted for the bytes the source really has. The source is
 // left where it was.
 uint64_t ImageDataInSource(PNGReader& r);
+// The same, counted before libpng reads the source (which then stands at its
+// first byte) by walking its chunks to the first IDAT chunk: the fast decode
+// path reads the image data while libpng is still in png_read_info.
+// ImageDataInSource then gives this count.
+void CountImageDataFromStart(PNGReader& r);
 
 // Rows of the image its data can hold at deflate's best ratio: the image's
 // height when they can hold all of it, and for an interlaced image, whose

@@ -7,6 +7,10 @@ namespace {
 
 // Input taken at a time: the CRC runs over each piece while it is in cache.
 constexpr size_t kPieceBytes = 64u << 10;
+// libpng reads a stream's image data in pieces of this size from each
+// chunk's start, and stops at the first piece a short read cannot fill: the
+// bytes of that piece never reach its inflate.
+static_assert(kPieceBytes % PNG_IDAT_READ_SIZE == 0, "pieces end where libpng's do");
 const unsigned char kIDATName[4] = {'I', 'D', 'A', 'T'};
 
 bool IsImageData(const unsigned char* header) {
@@ -90,8 +94,14 @@ ImageDataInflate::Result ImageDataInflate::Fill(unsigned char* band, size_t capa
       if (runEnded_) return Result::kFailed;
       continue;
     }
+    if (sourceEnded_) return Result::kFailed;
     size_t most = chunkLeft_ < kPieceBytes ? static_cast<size_t>(chunkLeft_) : kPieceBytes;
     inSize_ = source_->Next(&in_, buffer_, most);
+    if (inSize_ < most && !source_->InMemory()) {
+      // A file that ends here: only the pieces libpng would have read whole.
+      inSize_ -= inSize_ % PNG_IDAT_READ_SIZE;
+      sourceEnded_ = true;
+    }
     if (inSize_ == 0) return Result::kFailed;
     chunkLeft_ -= inSize_;
     crc_ = ImageDataCrc(crc_, in_, inSize_);

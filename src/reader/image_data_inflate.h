@@ -51,5 +51,6 @@ class ImageDataInflate {
   png_alloc_size_t chunkLimit_;
   bool streamEnded_ = false;
   bool runEnded_ = false;
+  bool sourceEnded_ = false;  // a file ended inside the image data
   unsigned char nextHeader_[8] = {};
 };

@@ -10,6 +10,7 @@
 #include "png/chunks.h"
 #include "png/protected_call.h"
 #include "reader/chunks_read.h"
+#include "reader/fast_decode.h"
 #include "reader/reader.h"
 
 namespace {
@@ -42,22 +43,39 @@ bool HasState(const PNGReader& r) { return r.Core.Png != nullptr; }
 
 PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 
-const char* LimitWarningHook(PNGCore& core, png_struct* png, const char* message) {
-  NoteLimitWarning(ReaderOf(core), png, message);
-  NoteFrameWarning(ReaderOf(core), png, message);
-  return BudgetWarning(ReaderOf(core), png, message);
+// Every reader's hooks. A read again after the fast path fell back meets
+// the warnings of the first read again: the program has had those.
+const char* ReaderWarningHook(PNGCore& core, png_struct* png, const char* message) {
+  PNGReader& r = ReaderOf(core);
+  NoteFrameWarning(r, png, message);
+  if (r.WatchesLimits) {
+    NoteLimitWarning(r, png, message);
+    message = BudgetWarning(r, png, message);
+  }
+  if (!message) return nullptr;
+  if (r.WarningsToSkip > 0) {
+    --r.WarningsToSkip;
+    return nullptr;
+  }
+  ++r.WarningsRaised;
+  return message;
 }
 
-const char* LimitErrorHook(PNGCore& core, const char* message) {
-  return LimitErrorText(ReaderOf(core), message);
+// The fast path's fallback is not the program's error: the read goes again.
+const char* ReaderErrorHook(PNGCore& core, const char* message) {
+  PNGReader& r = ReaderOf(core);
+  if (FastDecodeFellBack(r.Fast)) return nullptr;
+  return r.WatchesLimits ? LimitErrorText(r, message) : message;
 }
 
 }  // namespace
 
-void WatchLimits(PNGReader& r) {
-  r.Core.WarningHook = LimitWarningHook;
-  r.Core.ErrorText = LimitErrorHook;
+void WatchReads(PNGReader& r) {
+  r.Core.WarningHook = ReaderWarningHook;
+  r.Core.ErrorText = ReaderErrorHook;
 }
+
+void WatchLimits(PNGReader& r) { r.WatchesLimits = true; }
 
 RBInteger GetMaxWidth(PNGReader& r) {
   return HasState(r) ? ToInteger(png_get_user_width_max(Png(r))) : 0;

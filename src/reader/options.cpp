@@ -18,8 +18,18 @@ constexpr double kDefaultScreenGamma = 1.8;
 // only, so a second call (also after a failed first one) is refused.
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
   if (!Ready(r) || r.Core.Now != Stage::kSourceOpen) return false;
+  r.Gamma = gamma;
+  r.ScreenGamma = screenGamma;
+  AttachFastPath(r);
+  if (!ReadHeader(r) && !ReadAgainAfterFallback(r, 0)) return false;
+  Advance(r.Core, Stage::kInfoDone);
+  return true;
+}
+
+bool ReadHeader(PNGReader& r) {
   Advance(r.Core, Stage::kInfoStarted);
   r.LimitWarning = nullptr;
+  const double gamma = r.Gamma, screenGamma = r.ScreenGamma;
   const bool keep16 = r.Keep16Bit;
   png_structp png = Png(r);
   png_infop info = Info(r);
@@ -27,7 +37,7 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
   // a NaN gamma asks for no correction.
   const double screen = screenGamma > 0 ? screenGamma : kDefaultScreenGamma;
   PNGReader* record = &r;
-  bool ok = Protected(r, [&] {
+  const bool ok = Protected(r, [&] {
     png_set_sig_bytes(png, 0);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
@@ -82,7 +92,5 @@ bool ApplyOptions(PNGReader& r, double gamma, double screenGamma) {
     record->DecodedColorType = png_get_color_type(png, info);
     record->ColorType = record->DecodedColorType;
   });
-  if (!ok) return false;
-  Advance(r.Core, Stage::kInfoDone);
-  return true;
+  return ok;
 }

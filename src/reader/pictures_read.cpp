@@ -134,12 +134,25 @@ bool AllocateImage(const Geometry& g, ImageBuffer* buffer) {
   return true;
 }
 
-// png_read_image runs all interlace passes into the table.
+// png_read_image's loop, every interlace pass over every row of the table,
+// where it can go on from the row at which the fast path fell back.
 bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
-  png_structp png = Png(r);
   png_bytepp rows = buffer.rows.get();
-  r.RowsRead = TotalRows(r);
-  if (!Protected(r, [&] { png_read_image(png, rows); })) return false;
+  PNGReader* record = &r;
+  const uint64_t total = TotalRows(r);
+  const uint32_t height = png_get_image_height(Png(r), Info(r));
+  for (;;) {
+    png_structp png = Png(r);
+    if (Protected(r, [&] {
+          while (record->RowsRead < total) {
+            png_read_row(png, rows[record->RowsRead % height], nullptr);
+            ++record->RowsRead;
+          }
+        })) {
+      break;
+    }
+    if (!ReadAgainAfterFallback(r, r.RowsRead)) return false;
+  }
   ReadImageEnd(r);
   return true;
 }
@@ -149,17 +162,20 @@ bool DecodeImage(PNGReader& r, const ImageBuffer& buffer) {
 // stopped part way. Rows past the pictures are read to find the damage.
 template <typename StoreRow>
 bool ReadRows(PNGReader& r, uint8_t* bytes, const Geometry& g, StoreRow store) {
-  png_structp png = Png(r);
   PNGReader* record = &r;
   const uint32_t height = g.height, stored = g.pictureRows;
-  if (!Protected(r, [&] {
-        for (uint32_t y = 0; y < height; ++y) {
-          png_read_row(png, bytes, nullptr);
-          ++record->RowsRead;
-          if (y < stored) store(bytes);
-        }
-      })) {
-    return false;
+  for (;;) {
+    png_structp png = Png(r);
+    if (Protected(r, [&] {
+          while (record->RowsRead < height) {
+            png_read_row(png, bytes, nullptr);
+            if (record->RowsRead++ < stored) store(bytes);
+          }
+        })) {
+      break;
+    }
+    // The fast path fell back: plain libpng goes on from the same row.
+    if (!ReadAgainAfterFallback(r, r.RowsRead)) return false;
   }
   ReadImageEnd(r);
   return true;

@@ -23,6 +23,11 @@ bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandl
   r.Budget.total = kMaxMetadataBytes;
   if (!InitCore(r.Core, owner, error, warning)) return false;
   r.Core.ErrorIsFinal = true;
+  WatchReads(r);
+  return MakeReadState(r);
+}
+
+bool MakeReadState(PNGReader& r) {
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &r.Core, CoreErrorCallback,
                                              CoreWarningCallback, &r, BudgetMalloc, BudgetFree);
   r.Core.Png = png;
@@ -55,8 +60,14 @@ bool OpenRead(PNGReader& r, REALfolderItem file, REALstring data) {
 }
 
 void ReadImageEnd(PNGReader& r) {
-  png_structp png = Png(r);
-  png_infop info = Info(r);
-  r.Core.Now = Stage::kTail;
-  if (Protected(r, [png, info] { png_read_end(png, info); })) r.Core.Now = Stage::kEnded;
+  const uint64_t rows = TotalRows(r);
+  do {
+    png_structp png = Png(r);
+    png_infop info = Info(r);
+    r.Core.Now = Stage::kTail;
+    if (Protected(r, [png, info] { png_read_end(png, info); })) {
+      r.Core.Now = Stage::kEnded;
+      return;
+    }
+  } while (ReadAgainAfterFallback(r, rows));
 }

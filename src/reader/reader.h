@@ -14,6 +14,7 @@
 #include "reader/metadata_budget.h"
 
 class REALGetStringContents;
+class FastDecode;
 
 // In-memory source handed to libpng as its I/O pointer.
 struct PNGMemorySource {
@@ -57,6 +58,17 @@ struct PNGReader {
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
 
+  // The fast decode path (fast_read.cpp).
+  RBInteger Threads;        // host property: 0 automatic, 1 the calling thread alone, 2 or more a second thread
+  FastDecode* Fast;         // what libpng reads through from ApplyOptions on, or null for plain libpng
+  bool ReadAgain;           // libpng reads this source a second time, plainly, after the fast path fell back
+  double Gamma;             // ApplyOptions' arguments, for a read again
+  double ScreenGamma;
+  uint64_t ImageDataBytes;  // the source's image data, counted before libpng read them
+  bool ImageDataCounted;
+  uint32_t WarningsRaised;  // Warning events of this source's read; a read again skips as many
+  uint32_t WarningsToSkip;
+
   // The chunk libpng is reading, as its header gave it (chunk_headers.cpp).
   uint32_t ChunkType;
   uint32_t ChunkLength;
@@ -64,6 +76,7 @@ struct PNGReader {
   bool sRGBBefore;        // libpng had an sRGB colour space when this chunk began
   bool sRGBFromChunk;     // the file's own sRGB chunk gave libpng its sRGB colour space
   bool ReportsMetadata;   // libpng reads text and eXIf for this reader
+  bool WatchesLimits;     // WatchLimits: the user limits' errors and texts
   uint64_t MaxChunk;      // MaxChunkBytes
   MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
   uint32_t PictureRows;   // rows of the pictures ReadPicture made
@@ -105,6 +118,9 @@ uint64_t TotalRows(const PNGReader& r);
 
 // ---- The record (reader.cpp)
 bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// A new libpng read state for the record's core (the record's allocator and
+// callbacks, the chunk policy); false when it cannot be made.
+bool MakeReadState(PNGReader& r);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Finish(PNGReader& r);
@@ -123,6 +139,25 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file);
 bool OpenReadString(PNGReader& r, REALstring data);
 // Closes the file and lets go of the string.
 void ReleaseSources(PNGReader& r);
+// libpng's read function for the open source, which starts again at its
+// first byte.
+void ReadSourceFromStart(PNGReader& r);
+
+// ---- The fast decode path (fast_read.cpp)
+// Before png_read_info: libpng reads the image data through the fast decode
+// path, unless the record allows damaged images or plain libpng is asked
+// for (PNGZUX_DECODE=plain in the environment). Counts the image data first.
+void AttachFastPath(PNGReader& r);
+// Ends the fast decode path (the source must still be open).
+void StopFastPath(PNGReader& r);
+// After an operation failed: when the fast path fell back, a fresh libpng
+// state reads the source again from its start, plainly, to where the
+// operation began (the header with ApplyOptions' settings, then `rows`
+// rows), raising none of the events the first read raised; true when the
+// operation may then run again. False for any other failure, which stands.
+bool ReadAgainAfterFallback(PNGReader& r, uint64_t rows);
+// The transformations of ApplyOptions (options.cpp), under a recovery point.
+bool ReadHeader(PNGReader& r);
 
 // ---- The header and the transformations (options.cpp)
 bool ApplyOptions(PNGReader& r, double gamma, double screenGamma);
@@ -173,6 +208,10 @@ void SetMaxMetadataBytes(PNGReader& r, RBInteger value);
 // libpng's "Invalid IHDR data" after a size warning becomes the warning's
 // text, so the Error event names the limit.
 void WatchLimits(PNGReader& r);
+// Every reader's warning and error hooks (Init): the limits above once
+// watched, and a read again after the fast path fell back, which neither
+// raises the fallback nor raises the first read's warnings twice.
+void WatchReads(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 

@@ -33,14 +33,18 @@ uint8_t* RowTarget(const PNGReader& r, REALmemoryBlock block) {
 
 // png_read_row writes only the pixels of the current interlace pass, so a
 // caller passing the same block for an image row in every pass gets it whole.
+// When the fast path falls back, the row is read again by plain libpng.
 bool ReadRowInto(PNGReader& r, uint8_t* bytes) {
-  png_structp png = Png(r);
   PNGReader* record = &r;
-  if (!Protected(r, [&] {
-        png_read_row(png, bytes, nullptr);
-        ++record->RowsRead;
-      })) {
-    return false;
+  for (;;) {
+    png_structp png = Png(r);
+    if (Protected(r, [&] {
+          png_read_row(png, bytes, nullptr);
+          ++record->RowsRead;
+        })) {
+      break;
+    }
+    if (!ReadAgainAfterFallback(r, r.RowsRead)) return false;
   }
   if (r.RowsRead == RowsOfCurrentImage(r) && LastRowsOfFile(r)) ReadImageEnd(r);
   return true;

@@ -64,6 +64,7 @@ void DropMemorySource(PNGReader& r) {
 }  // namespace
 
 void ReleaseSources(PNGReader& r) {
+  StopFastPath(r);
   CloseFile(r);
   DropMemorySource(r);
 }
@@ -81,6 +82,8 @@ bool OpenReadFile(PNGReader& r, REALfolderItem file) {
     fclose(stream);
     return false;
   }
+  StopFastPath(r);
+  r.ImageDataCounted = false;
   CloseFile(r);
   r.FileStream = stream;
   DropMemorySource(r);
@@ -105,6 +108,8 @@ bool OpenReadString(PNGReader& r, REALstring data) {
     delete holder;
     return false;
   }
+  StopFastPath(r);
+  r.ImageDataCounted = false;
   CloseFile(r);
   REALUnlockString(r.DataString);
   REALLockString(data);
@@ -116,4 +121,17 @@ bool OpenReadString(PNGReader& r, REALstring data) {
   r.Source.DataLength = holder->Count();
   Advance(r.Core, Stage::kSourceOpen);
   return true;
+}
+
+void ReadSourceFromStart(PNGReader& r) {
+  png_structp png = Png(r);
+  if (r.FileStream) {
+    // Opened at its first byte.
+    fseek(r.FileStream, 0, SEEK_SET);
+    clearerr(r.FileStream);
+    png_set_read_fn(png, r.FileStream, FileReadFunction);
+  } else {
+    r.Source.DataPosition = 0;
+    png_set_read_fn(png, &r.Source, ReadFunction);
+  }
 }

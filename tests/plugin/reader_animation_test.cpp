@@ -287,3 +287,31 @@ TEST_F(ReaderFramesTest, AFirstFrameControlLibpngDropsIsAnError) {
     EXPECT_TRUE(ReadPicture(still));
   }
 }
+
+// Image data with a byte after the zlib stream: the fast decode path falls
+// back and plain libpng reads the first frame again (libpng only warns);
+// every frame is the reference's, read composited and as rows. (Behind a
+// hidden default image libpng's APNG reading takes that byte for the next
+// frame's data, with or without the fast path.)
+TEST_F(ReaderFramesTest, TheFastPathFallingBackInTheFirstFrame) {
+  for (const char* name : {"dispose-and-blend-ops"}) {
+    SCOPED_TRACE(name);
+    const pngtest::ApngImage& image = pngtest::ApngFixtureNamed(name).image;
+    std::vector<pngtest::RawChunk> chunks = pngtest::ApngChunks(image);
+    for (pngtest::RawChunk& c : chunks)
+      if (c.type == "IDAT") c.data += std::string(1, '\0');
+    const std::string png = pngtest::JoinChunks(chunks);
+    const std::vector<Canvas> expected = pngtest::ReferenceCanvases(image);
+    REALobject reader = Applied(png, -1.0);
+    for (size_t i = 0; i < image.frames.size(); ++i) {
+      ASSERT_TRUE(ReadFrame(reader)) << "frame " << i << ::testing::PrintToString(Messages(reader, "Error"))
+                                     << ::testing::PrintToString(Messages(reader, "Warning"));
+      EXPECT_EQ(Visible(Samples(PictureImage(reader))), Visible(expected[i])) << "frame " << i;
+    }
+    EXPECT_TRUE(Messages(reader, "Error").empty());
+    REALobject rows = Applied(png, -1.0);
+    ASSERT_TRUE(host().Call<bool>(rows, kNextFrame));
+    EXPECT_EQ(ReadRowInto(rows, kReadRow, RowBytes(rows)).size(), size_t(image.frames[0].width * 4));
+    EXPECT_TRUE(Messages(rows, "Error").empty());
+  }
+}

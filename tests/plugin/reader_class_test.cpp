@@ -55,7 +55,7 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   EXPECT_EQ(cls->dataSize % 16, 0);
   EXPECT_GE(cls->dataSize, static_cast<RBInteger>(sizeof(PNGReaderInstance)));
 
-  ASSERT_EQ(cls->properties.size(), 17u);
+  ASSERT_EQ(cls->properties.size(), 18u);
   for (size_t i = 0; i < 11; ++i) {
     SCOPED_TRACE(kProperties[i].name);
     const standin::PropertyInfo& p = cls->properties[i];

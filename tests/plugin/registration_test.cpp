@@ -283,7 +283,7 @@ TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
       {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
                         r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
                         r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit, r::kMaxWidth,
-                        r::kMaxHeight, r::kMaxChunkBytes, r::kMaxMetadataBytes)},
+                        r::kMaxHeight, r::kMaxChunkBytes, r::kMaxMetadataBytes, r::kThreads)},
       {p::kClass, named(p::kWidth, p::kHeight, p::kMask, p::kPict)},
   };
   for (const auto& [className, expected] : classes) {
@@ -306,7 +306,7 @@ TEST_P(RegistrationTest, EveryPropertyHasAGroup) {
     }
     EXPECT_TRUE(cls.sharedProperties.empty()) << cls.name;
   }
-  EXPECT_EQ(properties, 7u + 17u + 4u);
+  EXPECT_EQ(properties, 7u + 18u + 4u);
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   if (GetParam().classVersion == 9) {
     const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
