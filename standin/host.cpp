@@ -140,12 +140,34 @@ PluginObject* State::MakePluginObject(size_t classIndex, bool withEvents, bool w
   if (!block) return nullptr;
   auto* object = Issue(std::make_unique<PluginObject>(), Kind::PluginObject, block, size);
   object->classIndex = classIndex;
-  object->events = withEvents;
-  object->progress = withProgress;
   // The host's own part of the object: the plugin has no business there.
   Poison(block, kInstanceOffset);
+  auto attach = [&] {
+    for (const EventInfo& event : cls.events) {
+      const std::string name = event.declaration.substr(0, event.declaration.find('('));
+      if (name == "Progress" ? withProgress : withEvents) object->handled.insert(name);
+    }
+  };
+  const bool afterNew = host->Options().attach == Attach::AfterNew;
+  if (!afterNew) attach();
   if (cls.constructor) cls.constructor(reinterpret_cast<REALobject>(block));
+  // A program's AddHandler after New.
+  if (afterNew) attach();
   return object;
+}
+
+bool State::SetHandled(PluginObject* object, const std::string& event, bool handled) {
+  for (const EventInfo& info : classes[object->classIndex].events) {
+    if (info.declaration.compare(0, info.declaration.find('('), event) != 0) continue;
+    if (handled) {
+      object->handled.insert(event);
+    } else {
+      object->handled.erase(event);
+      object->programHandlers.erase(event);
+    }
+    return true;
+  }
+  return false;
 }
 
 StringObject* State::MakeString(const void* bytes, RBInteger count, RBEncoding encoding) {
@@ -193,6 +215,14 @@ bool Only32Bit(const std::string& name) {
          name == "REALSetPropValueInt";
 }
 
+// The host version that brought an entry point (0: every host has it).
+double SinceVersion(const std::string& name) {
+  if (name == "REALCallFunctionWithExceptionHandler") return 2012.01;
+  if (name == "REALAddEventHandler" || name == "REALRemoveEventHandler" || name == "REALIsEventHandled")
+    return 2020.01;
+  return 0.0;
+}
+
 void* Resolve(const char* name) {
   if (!gState || !name) return nullptr;
   const HostGate gate(gState->gate);
@@ -201,6 +231,9 @@ void* Resolve(const char* name) {
   if (gState->disabled.count(key)) return nullptr;
   if (sizeof(void*) != 4 && Only32Bit(key)) return nullptr;
   if (key == "REALGetRBVersion" && !gState->host->Options().hasVersion) return nullptr;
+  // Entries that came with a later host.
+  const double version = gState->host->Options().hasVersion ? gState->host->Options().version : 0.0;
+  if (version < SinceVersion(key)) return nullptr;
   auto it = Entries().find(key);
   return it == Entries().end() ? nullptr : it->second;
 }
@@ -545,6 +578,29 @@ const std::vector<ProgressRecord>& Host::ProgressEvents(REALobject object) const
     return none;
   }
   return static_cast<PluginObject*>(handle)->progressLog;
+}
+
+void Host::AddHandler(REALobject object, const std::string& event) {
+  const HostGate gate(state_->gate);
+  auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "AddHandler");
+  if (target && !state_->SetHandled(target, event, true)) Problem("AddHandler: no event " + event);
+}
+
+void Host::RemoveHandler(REALobject object, const std::string& event) {
+  const HostGate gate(state_->gate);
+  auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "RemoveHandler");
+  if (target && !state_->SetHandled(target, event, false)) Problem("RemoveHandler: no event " + event);
+}
+
+void Host::RaiseInHandler(REALobject object, const std::string& event, int call, const std::string& className) {
+  const HostGate gate(state_->gate);
+  auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "RaiseInHandler");
+  if (!target) return;
+  if (call < 1) {
+    target->raising.erase(event);
+  } else {
+    target->raising[event] = RaisingHandler{call, className};
+  }
 }
 
 void Host::OnEvent(REALobject object, std::function<void(const EventRecord&)> action) {

@@ -21,12 +21,43 @@ bool IsExceptionClass(const std::string& name) {
 
 std::string EventName(const std::string& declaration) { return declaration.substr(0, declaration.find('(')); }
 
+// The handler of a detached event was called: the plugin kept an answer of
+// "GetEventInstance" from before the program removed it (or never had one).
+bool Attached(State& s, PluginObject* target, const std::string& event) {
+  if (target->handled.count(event)) return true;
+  s.Problem("the " + event + " handler of " + s.Describe(target) +
+            " was called while none is attached (an answer of GetEventInstance kept from before)");
+  return false;
+}
+
+// Calls of this thread running inside "REALCallFunctionWithExceptionHandler".
+thread_local int tGuardedCalls = 0;
+
+// The exception a handler due to raise throws (one reference, for whoever
+// catches it), or null. Its unwinding is real: only
+// "REALCallFunctionWithExceptionHandler" catches it.
+REALobject DueException(State& s, PluginObject* target, const std::string& event) {
+  auto rule = target->raising.find(event);
+  if (rule == target->raising.end() || --rule->second.calls > 0) return nullptr;
+  const std::string className = rule->second.className;
+  target->raising.erase(rule);
+  ExceptionObject* exception = s.MakeException(className);
+  if (!exception) return nullptr;
+  if (tGuardedCalls == 0)
+    s.Problem("the " + event + " handler of " + s.Describe(target) +
+              " raised outside REALCallFunctionWithExceptionHandler: its exception unwinds through the plugin");
+  return static_cast<REALobject>(exception->address);
+}
+
 void RaiseEvent(size_t index, REALobject object, REALstring message) {
   State* s = gState;
   if (!s) return;
-  // The test's action runs outside the host's lock, as a program's handler
-  // runs on its own thread while other threads go on.
+  // The test's action and the program's handler run outside the host's
+  // lock, as a program's handler runs on its own thread while other
+  // threads go on.
   std::function<void(const EventRecord&)> action;
+  void* given = nullptr;
+  REALobject raised = nullptr;
   EventRecord record;
   {
     const HostGate gate(s->gate);
@@ -36,12 +67,9 @@ void RaiseEvent(size_t index, REALobject object, REALstring message) {
       s->Problem("event handler of another class called with " + s->Describe(target));
       return;
     }
-    if (!target->events) {
-      s->Problem("event raised on " + s->Describe(target) + ", which was made without handlers");
-      return;
-    }
     const ClassInfo& cls = s->classes[target->classIndex];
     record.event = EventName(cls.events[s->events[index].eventIndex].declaration);
+    if (!Attached(*s, target, record.event)) return;
     if (message) {
       if (auto* text = s->LiveAs<StringObject>(message, Kind::String, "event message")) {
         record.hasMessage = true;
@@ -52,8 +80,13 @@ void RaiseEvent(size_t index, REALobject object, REALstring message) {
     target->eventLog.push_back(record);
     // A copy: the action may end the object, and its handle with it.
     action = target->onEvent;
+    auto program = target->programHandlers.find(record.event);
+    if (program != target->programHandlers.end()) given = program->second;
+    raised = DueException(*s, target, record.event);
   }
   if (action) action(record);
+  if (given) reinterpret_cast<REALeventHandler>(given)(object, message);
+  if (raised) throw HandlerException{raised};
 }
 
 template <size_t I>
@@ -67,12 +100,15 @@ const REALeventHandler* HandlerTable(std::index_sequence<I...>) {
   return table;
 }
 
+typedef RBBoolean (*ProgressHandler)(REALobject, RBInteger, RBInteger);
+
 // A "Progress(done as Integer, total as Integer) as Boolean" handler:
-// logged, then answered by the test's reply.
-bool RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger total) {
+// logged, then answered by the test's reply (or the program's handler).
+RBBoolean RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger total) {
   State* s = gState;
   if (!s) return false;
   ProgressReply reply;
+  void* given = nullptr;
   {
     const HostGate gate(s->gate);
     auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler");
@@ -81,20 +117,28 @@ bool RaiseProgress(size_t index, REALobject object, RBInteger done, RBInteger to
       s->Problem("progress handler of another class called with " + s->Describe(target));
       return false;
     }
+    if (!Attached(*s, target, "Progress")) return false;
     reply = target->progressReply;
+    auto program = target->programHandlers.find("Progress");
+    if (program != target->programHandlers.end()) given = program->second;
   }
   // The reply runs outside the host's lock, like the event's action.
   bool answer = reply ? reply(done, total) : false;
-  const HostGate gate(s->gate);
-  if (auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler"))
-    target->progressLog.push_back({done, total, answer});
+  if (given) answer = reinterpret_cast<ProgressHandler>(given)(object, done, total) != 0;
+  REALobject raised = nullptr;
+  {
+    const HostGate gate(s->gate);
+    if (auto* target = s->LiveAs<PluginObject>(object, Kind::PluginObject, "progress handler")) {
+      target->progressLog.push_back({done, total, answer});
+      raised = DueException(*s, target, "Progress");
+    }
+  }
+  if (raised) throw HandlerException{raised};
   return answer;
 }
 
-typedef bool (*ProgressHandler)(REALobject, RBInteger, RBInteger);
-
 template <size_t I>
-bool ProgressHandlerAt(REALobject object, RBInteger done, RBInteger total) {
+RBBoolean ProgressHandlerAt(REALobject object, RBInteger done, RBInteger total) {
   return RaiseProgress(I, object, done, total);
 }
 
@@ -184,11 +228,11 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
     s.Problem("GetEventInstance: " + std::string(text) + " is no event slot of " + s.Describe(target));
     return nullptr;
   }
-  if (!target->events) return nullptr;
   const std::string& declaration =
       s.classes[s.events[index].classIndex].events[s.events[index].eventIndex].declaration;
+  // As of now: handlers come and go.
+  if (!target->handled.count(EventName(declaration))) return nullptr;
   if (DeclaredWith(declaration, kProgressParameters)) {
-    if (!target->progress) return nullptr;
     static const ProgressHandler* table = ProgressTable(std::make_index_sequence<kMaxEvents>());
     return reinterpret_cast<REALeventHandler>(reinterpret_cast<void*>(table[index]));
   }
@@ -197,6 +241,49 @@ REALeventHandler GetEventInstance(REALobject object, RBWord slot) {
     return nullptr;
   }
   return EventHandler(index);
+}
+
+REALobject CallWithExceptionHandler(void (*callback)(void*), void* data) {
+  if (!gState) return nullptr;
+  if (!callback) {
+    const HostGate gate(gState->gate);
+    gState->Problem("REALCallFunctionWithExceptionHandler: null callback");
+    return nullptr;
+  }
+  ++tGuardedCalls;
+  try {
+    callback(data);
+  } catch (const HandlerException& raised) {
+    --tGuardedCalls;
+    return raised.exception;
+  }
+  --tGuardedCalls;
+  return nullptr;
+}
+
+// The event handlers a program adds at run time (hosts from 2020r1), by
+// event name; handler is the program's, of the event's own form.
+RBBoolean AddEventHandler(REALobject object, const char* event, void* handler) {
+  if (!gState) return false;
+  auto* target = gState->LiveAs<PluginObject>(object, Kind::PluginObject, "REALAddEventHandler");
+  if (!target || !event || !handler || !gState->SetHandled(target, event, true)) return false;
+  target->programHandlers[event] = handler;
+  return true;
+}
+
+RBBoolean RemoveEventHandler(REALobject object, const char* event, void* handler) {
+  if (!gState) return false;
+  auto* target = gState->LiveAs<PluginObject>(object, Kind::PluginObject, "REALRemoveEventHandler");
+  if (!target || !event) return false;
+  auto given = target->programHandlers.find(event);
+  if (given == target->programHandlers.end() || given->second != handler) return false;
+  return gState->SetHandled(target, event, false);
+}
+
+RBBoolean IsEventHandled(REALobject object, const char* event) {
+  if (!gState) return false;
+  auto* target = gState->LiveAs<PluginObject>(object, Kind::PluginObject, "REALIsEventHandled");
+  return target && event && target->handled.count(event) > 0;
 }
 
 void RaiseException(REALobject object) {
@@ -223,17 +310,17 @@ bool NameIs(const char* name, const char* expected) { return name && strcmp(name
 
 std::string Quoted(const char* name) { return name ? "\"" + std::string(name) + "\"" : "(null)"; }
 
-void SetPropValueString(REALobject object, const char* name, REALstring value) {
-  if (!gState) return;
+RBBoolean SetPropValueString(REALobject object, const char* name, REALstring value) {
+  if (!gState) return false;
   State& s = *gState;
   Handle* handle = s.LiveObject(object, "REALSetPropValueString");
-  if (!handle) return;
+  if (!handle) return false;
   if (handle->kind != Kind::Exception || !NameIs(name, "Message")) {
     s.Problem("REALSetPropValueString: " + s.Describe(handle) + " has no string property " + Quoted(name));
-    return;
+    return false;
   }
   Handle* incoming = nullptr;
-  if (value && !(incoming = s.Live(value, Kind::String, "REALSetPropValueString"))) return;
+  if (value && !(incoming = s.Live(value, Kind::String, "REALSetPropValueString"))) return false;
   auto* exception = static_cast<ExceptionObject*>(handle);
   if (incoming) {
     s.Retain(incoming);
@@ -249,11 +336,12 @@ void SetPropValueString(REALobject object, const char* name, REALstring value) {
     s.ReleaseAny(old, "REALSetPropValueString");
   }
   exception->message = value;
+  return true;
 }
 
 // A picture's resolution, in dots per inch: Integer properties, as the
-// host's Picture has them.
-RBInteger* PictureResolution(Handle* handle, const char* name) {
+// SDK's example sets them, or Doubles on a host that plays the other kind.
+double* PictureResolution(Handle* handle, const char* name) {
   if (handle->kind != Kind::Picture) return nullptr;
   auto* picture = static_cast<PictureObject*>(handle);
   if (NameIs(name, "HorizontalResolution")) return &picture->horizontalResolution;
@@ -261,23 +349,28 @@ RBInteger* PictureResolution(Handle* handle, const char* name) {
   return nullptr;
 }
 
-void SetPropValueInteger(REALobject object, const char* name, RBInteger value) {
-  if (!gState) return;
+bool DoubleResolution() { return gState->host->Options().doubleResolution; }
+
+RBBoolean SetPropValueInteger(REALobject object, const char* name, RBInteger value) {
+  if (!gState) return false;
   State& s = *gState;
   Handle* handle = s.LiveObject(object, "REALSetPropValueInteger");
-  if (!handle) return;
-  if (RBInteger* resolution = PictureResolution(handle, name)) {
-    *resolution = value;
-    return;
+  if (!handle) return false;
+  if (double* resolution = PictureResolution(handle, name)) {
+    // A property of another type: the host answers false.
+    if (DoubleResolution()) return false;
+    *resolution = static_cast<double>(value);
+    return true;
   }
   if (handle->kind != Kind::Exception || !NameIs(name, "ErrorNumber")) {
     s.Problem("REALSetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
-    return;
+    return false;
   }
   static_cast<ExceptionObject*>(handle)->errorNumber = value;
+  return true;
 }
 
-bool GetPropValueBool(REALobject object, const char* name, bool* out) {
+RBBoolean GetPropValueBool(REALobject object, const char* name, RBBoolean* out) {
   if (!gState) return false;
   State& s = *gState;
   Handle* handle = s.LiveObject(object, "REALGetPropValueBool");
@@ -300,7 +393,8 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
   Handle* handle = s.LiveObject(object, "REALGetPropValueInteger");
   if (!handle) return false;
   bool width = NameIs(name, "Width");
-  RBInteger* resolution = PictureResolution(handle, name);
+  double* resolution = PictureResolution(handle, name);
+  if (resolution && DoubleResolution()) return false;
   if (!resolution && (handle->kind != Kind::Picture || !(width || NameIs(name, "Height")))) {
     s.Problem("REALGetPropValueInteger: " + s.Describe(handle) + " has no integer property " + Quoted(name));
     return false;
@@ -310,29 +404,43 @@ bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
     return false;
   }
   auto* picture = static_cast<PictureObject*>(handle);
-  *out = resolution ? *resolution : width ? picture->width : picture->height;
+  *out = resolution ? static_cast<RBInteger>(*resolution) : width ? picture->width : picture->height;
   return true;
 }
 
-// No object here has a Double property: a picture's resolution is an
-// Integer, and the host answers false for the Double calls.
-bool SetPropValueDouble(REALobject object, const char* name, double) {
+// Only a picture's resolution is a Double, on a host that plays that kind.
+RBBoolean SetPropValueDouble(REALobject object, const char* name, double value) {
   if (!gState) return false;
   State& s = *gState;
-  if (Handle* handle = s.LiveObject(object, "REALSetPropValueDouble"))
-    s.Problem("REALSetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
+  Handle* handle = s.LiveObject(object, "REALSetPropValueDouble");
+  if (!handle) return false;
+  double* resolution = PictureResolution(handle, name);
+  if (resolution && DoubleResolution()) {
+    *resolution = value;
+    return true;
+  }
+  // An Integer property: the host answers false.
+  if (resolution) return false;
+  s.Problem("REALSetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
   return false;
 }
 
-bool GetPropValueDouble(REALobject object, const char* name, double*) {
+bool GetPropValueDouble(REALobject object, const char* name, double* out) {
   if (!gState) return false;
   State& s = *gState;
-  if (Handle* handle = s.LiveObject(object, "REALGetPropValueDouble"))
-    s.Problem("REALGetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
+  Handle* handle = s.LiveObject(object, "REALGetPropValueDouble");
+  if (!handle) return false;
+  double* resolution = PictureResolution(handle, name);
+  if (resolution && DoubleResolution() && out) {
+    *out = *resolution;
+    return true;
+  }
+  if (resolution) return false;
+  s.Problem("REALGetPropValueDouble: " + s.Describe(handle) + " has no double property " + Quoted(name));
   return false;
 }
 
-bool GetPropValueString(REALobject object, const char* name, REALstring* out) {
+long GetPropValueString(REALobject object, const char* name, REALstring* out) {
   if (!gState) return false;
   State& s = *gState;
   Handle* handle = s.LiveObject(object, "REALGetPropValueString");
@@ -423,6 +531,11 @@ void AddObjectEntries(EntryTable& table) {
   table["PluginNewInstance"] = Gated<&NewInstance>();
   table["GetEventInstance"] = Gated<&GetEventInstance>();
   table["RuntimeRaiseException"] = Gated<&RaiseException>();
+  // Not gated: the plugin's callback calls the host in turn.
+  table["REALCallFunctionWithExceptionHandler"] = reinterpret_cast<void*>(&CallWithExceptionHandler);
+  table["REALAddEventHandler"] = Gated<&AddEventHandler>();
+  table["REALRemoveEventHandler"] = Gated<&RemoveEventHandler>();
+  table["REALIsEventHandled"] = Gated<&IsEventHandled>();
   table["REALSetPropValueString"] = Gated<&SetPropValueString>();
   table["REALSetPropValueInteger"] = Gated<&SetPropValueInteger>();
   table["REALSetPropValueInt"] = Gated<&SetPropValueInteger>();

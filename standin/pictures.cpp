@@ -342,21 +342,22 @@ void* LockedData(const PictureObject* picture) {
 
 // The description is the host's record, filled through the stand-in's own
 // declaration of it (the parameter type is only the entry point's signature).
-bool LockPictureDescription(REALpicture handle, REALpictureDescription* record, uint32_t kind) {
-  if (!gState) return false;
+// The SDK's result is a signed char, as here.
+signed char LockPictureDescription(REALpicture handle, REALpictureDescription* record, uint32_t kind) {
+  if (!gState) return 0;
   State& s = *gState;
   auto* picture = s.LiveAs<PictureObject>(handle, Kind::Picture, "REALLockPictureDescription");
-  if (!picture) return false;
+  if (!picture) return 0;
   if (!record) {
     s.Problem("REALLockPictureDescription: null description");
-    return false;
+    return 0;
   }
   auto* description = reinterpret_cast<records::PictureDescription*>(record);
   picture->unlockAllowance = 0;
   if (kind != KindOf(picture) || picture->refuseLock) {
     // Hosts before 2012.0 want the unlock even after a failed lock.
     if (s.host->Options().version < 2012.0) picture->unlockAllowance = 1;
-    return false;
+    return 0;
   }
   description->kind = kind;
   description->data = LockedData(picture);
@@ -365,7 +366,7 @@ bool LockPictureDescription(REALpicture handle, REALpictureDescription* record, 
   description->depth = 32;
   description->transparent = picture->style.hasAlpha;
   ++picture->locks;
-  return true;
+  return 1;
 }
 
 void UnlockPictureDescription(REALpicture handle) {
@@ -472,13 +473,13 @@ uint8_t Host::FourthByte(REALpicture handle, int x, int y) const {
   return p[FourthOf(picture->channels)];
 }
 
-RBInteger Host::HorizontalResolution(REALpicture handle) const {
+double Host::HorizontalResolution(REALpicture handle) const {
   const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "HorizontalResolution");
   return picture ? picture->horizontalResolution : 0;
 }
 
-RBInteger Host::VerticalResolution(REALpicture handle) const {
+double Host::VerticalResolution(REALpicture handle) const {
   const HostGate gate(state_->gate);
   auto* picture = state_->LiveAs<PictureObject>(handle, Kind::Picture, "VerticalResolution");
   return picture ? picture->verticalResolution : 0;

@@ -124,8 +124,22 @@ ClassInfo ReadRecord(Record* record, bool extension) {
   return info;
 }
 
+// The host reads records in the layout the plugin registered last before
+// its first record (a plugin registers the current version first, as the
+// glue does, and then, for an older host, the one that host reads).
+void FirstRecord() {
+  State& s = *gState;
+  if (s.recordsRegistered) return;
+  s.recordsRegistered = true;
+  RBWord expected = ExpectedClassVersion(s.host->Options());
+  if (s.pluginVersion != -1 && static_cast<RBWord>(s.pluginVersion) != expected)
+    s.Problem("RegisterPluginVersion: " + std::to_string(s.pluginVersion) + " where this host takes " +
+              std::to_string(expected));
+}
+
 void RegisterClassRecord(void* record, bool extension) {
   State& s = *gState;
+  FirstRecord();
   const char* who = extension ? "PluginRegisterClassExtension" : "PluginRegisterClass";
   if (!record) {
     s.Problem(std::string(who) + ": null record");
@@ -158,7 +172,7 @@ void RegisterPluginVersion(RBInteger version) {
   if (!gState) return;
   gState->pluginVersion = version;
   RBWord expected = ExpectedClassVersion(gState->host->Options());
-  if (static_cast<RBWord>(version) != expected)
+  if (gState->recordsRegistered && static_cast<RBWord>(version) != expected)
     gState->Problem("RegisterPluginVersion: " + std::to_string(version) + " where this host takes " +
                     std::to_string(expected));
 }
@@ -174,6 +188,7 @@ void PluginRegisterClassExtension(REALclassDefinition* record) {
 void PluginRegisterModule(REALmoduleDefinition* record) {
   if (!gState) return;
   State& s = *gState;
+  FirstRecord();
   if (!record) {
     s.Problem("PluginRegisterModule: null record");
     return;
@@ -193,6 +208,7 @@ void PluginRegisterModule(REALmoduleDefinition* record) {
 
 void PluginRegisterMethod(REALmethodDefinition* record) {
   if (!gState) return;
+  FirstRecord();
   if (!record) {
     gState->Problem("PluginRegisterMethod: null record");
     return;

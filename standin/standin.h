@@ -61,6 +61,20 @@ constexpr DesktopPictures kPlatformDesktopPictures = DesktopPictures::Cairo;
 constexpr bool kHasCairoPictures = kPlatformDesktopPictures == DesktopPictures::Cairo;
 constexpr bool kHasBitmapContexts = kPlatformDesktopPictures == DesktopPictures::BitmapContext;
 
+// When NewObject attaches its handlers: before the constructor runs, or
+// after it, as a program's AddHandler after New does.
+enum class Attach { BeforeNew, AfterNew };
+
+// Whether a raising handler's C++ exception can cross the plugin's frames
+// to the host's exception handler: not on 32-bit Windows, where each DLL
+// keeps its own static libgcc and its DWARF unwind tables with it, so the
+// stand-in's unwinder cannot see the plugin's frames (and ends the process).
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr bool kHandlersCanRaise = false;
+#else
+constexpr bool kHandlersCanRaise = true;
+#endif
+
 struct HostOptions {
   double version = 2019.1;  // "REALGetRBVersion"
   bool hasVersion = true;   // false: "REALGetRBVersion" is missing
@@ -82,6 +96,11 @@ struct HostOptions {
   // cairo_format_t of cairo pictures; -1: ARGB32 with an alpha channel,
   // RGB24 without.
   int cairoFormat = -1;
+  Attach attach = Attach::BeforeNew;
+  // Pictures hold their resolution as the SDK's example sets it, an
+  // Integer; a host whose pictures take only a Double (and refuse
+  // "REALSetPropValueInteger" for it) when true.
+  bool doubleResolution = false;
 };
 
 // A registered declaration entry as the host read it.
@@ -198,7 +217,8 @@ class Host {
 
   // ---- Objects of plugin classes
   // Allocates the object (instance data zeroed at the registered offset),
-  // with Error/Warning handlers attached when events is true, and runs the
+  // with Error/Warning handlers attached when events is true (before or
+  // after the constructor runs, as the options' attach says), and runs the
   // constructor. One reference for the test.
   // A Progress handler only with progress: a program implements that event
   // only when it shows progress (and a writer then keeps to one thread).
@@ -376,10 +396,11 @@ class Host {
   Pixel GetPixel(REALpicture picture, int x, int y) const;
   void SetPixel(REALpicture picture, int x, int y, Pixel value);
   uint8_t FourthByte(REALpicture picture, int x, int y) const;
-  // "HorizontalResolution" and "VerticalResolution", whole dots per inch as
-  // the host's Integer properties hold them (72 until set).
-  RBInteger HorizontalResolution(REALpicture picture) const;
-  RBInteger VerticalResolution(REALpicture picture) const;
+  // "HorizontalResolution" and "VerticalResolution" in dots per inch (72
+  // until set): whole, as the host's Integer properties hold them, or as
+  // set on a host whose pictures take a Double (options' doubleResolution).
+  double HorizontalResolution(REALpicture picture) const;
+  double VerticalResolution(REALpicture picture) const;
   // The picture's mask, made on request (no new reference), or null.
   REALpicture MaskOf(REALpicture picture, bool create = false);
   // Bitmap-context locks of this picture fail (drives the drawn copy).
@@ -392,6 +413,20 @@ class Host {
   std::vector<RaisedException> TakeExceptions();
   // "PluginNewInstance" refuses this class (drives the fallbacks).
   void RefuseClass(const std::string& className);
+
+  // ---- Handlers of a live object, attached and removed at any moment
+  // (event "Error", "Warning" or "Progress"); "GetEventInstance" answers as
+  // of the moment it is asked, and a handler called while detached is a
+  // problem (the plugin kept an old answer).
+  void AddHandler(REALobject object, const std::string& event);
+  void RemoveHandler(REALobject object, const std::string& event);
+  // The event's handler raises an exception of className on its call-th
+  // call from now (0 stops it), after the event is logged. Its unwinding is
+  // a C++ exception through every frame up to the host's
+  // "REALCallFunctionWithExceptionHandler", which returns the exception; a
+  // handler called outside it is a problem, and the exception goes on.
+  void RaiseInHandler(REALobject object, const std::string& event, int call = 1,
+                      const std::string& className = "RuntimeException");
 
   // ---- Events raised on an object, in order.
   const std::vector<EventRecord>& Events(REALobject object) const;

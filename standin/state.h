@@ -24,14 +24,31 @@ namespace detail {
 // Byte offset of a plugin object's instance data; what word 4 receives.
 constexpr RBWord kInstanceOffset = 48;
 
+// A handler that raises on its calls-th call from now.
+struct RaisingHandler {
+  int calls = 1;
+  std::string className;
+};
+
+// What a raising handler throws: real unwinding through every frame up to
+// "REALCallFunctionWithExceptionHandler", which alone catches it.
+struct HandlerException {
+  REALobject exception;  // one reference, for whoever catches it
+};
+
 struct PluginObject : Handle {
   size_t classIndex = 0;
-  bool events = false;
+  // Events with a handler now, by name ("Error", "Progress"): attached and
+  // removed at any moment, as AddHandler and RemoveHandler do.
+  std::set<std::string> handled;
   std::vector<EventRecord> eventLog;
-  bool progress = false;  // a Progress handler, as a program that implements it
   ProgressReply progressReply;
   std::vector<ProgressRecord> progressLog;
   std::function<void(const EventRecord&)> onEvent;
+  // Handlers a program gave with "REALAddEventHandler", called after the
+  // event is logged.
+  std::map<std::string, void*> programHandlers;
+  std::map<std::string, RaisingHandler> raising;
 };
 
 struct ExceptionObject : Handle {
@@ -87,7 +104,7 @@ struct PictureObject : Handle {
   // from freshPixel, the bytes of a new picture's pixel, not from zero.
   bool toFill = false;
   uint8_t freshPixel[4] = {};
-  RBInteger horizontalResolution = 72, verticalResolution = 72;  // dots per inch
+  double horizontalResolution = 72, verticalResolution = 72;  // dots per inch
 };
 
 struct GraphicsObject : Handle {
@@ -141,6 +158,7 @@ struct State : Ledger {
   std::set<std::string> disabled;
   std::vector<std::string> queries;
   RBInteger pluginVersion = -1;
+  bool recordsRegistered = false;  // the first class, module or method came
 
   std::vector<ClassInfo> classes;
   std::vector<ModuleInfo> modules;
@@ -163,7 +181,12 @@ struct State : Ledger {
   std::string Describe(const Handle* handle) const override;
 
   // ---- Makers (one reference for the caller)
+  // With handlers of the Error and Warning kind (events) and of Progress,
+  // attached before or after the constructor runs as the options say.
   PluginObject* MakePluginObject(size_t classIndex, bool events, bool progress = false);
+  // Attaches or removes the handler of the named event; false when the
+  // object's class has no such event.
+  bool SetHandled(PluginObject* object, const std::string& event, bool handled);
   StringObject* MakeString(const void* bytes, RBInteger count, RBEncoding encoding);
   ExceptionObject* MakeException(const std::string& className);
   // Every pixel fill (colour; other bytes opaque or 255), or without a fill

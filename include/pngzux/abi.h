@@ -252,11 +252,17 @@ typedef void (*REALLockStringProc)(REALstring);                  // and REALUnlo
 typedef REALobject (*PluginNewInstanceProc)(const char* className);
 typedef REALeventHandler (*GetEventInstanceProc)(REALobject, RBWord hostSlot);
 typedef void (*RuntimeRaiseExceptionProc)(REALobject);
-typedef void (*REALSetPropValueStringProc)(REALobject, const char* name, REALstring);
-typedef void (*REALSetPropValueIntegerProc)(REALobject, const char* name, RBInteger);
-typedef bool (*REALGetPropValueBoolProc)(REALobject, const char* name, bool* out);
+// The setters answer false when the object has no such property of that type.
+typedef RBBoolean (*REALSetPropValueStringProc)(REALobject, const char* name, REALstring);
+typedef RBBoolean (*REALSetPropValueIntegerProc)(REALobject, const char* name, RBInteger);
+typedef RBBoolean (*REALSetPropValueDoubleProc)(REALobject, const char* name, double);
+typedef RBBoolean (*REALGetPropValueBoolProc)(REALobject, const char* name, RBBoolean* out);
 typedef bool (*REALGetPropValueIntegerProc)(REALobject, const char* name, RBInteger* out);
-typedef bool (*REALGetPropValueStringProc)(REALobject, const char* name, REALstring* out);
+typedef bool (*REALGetPropValueDoubleProc)(REALobject, const char* name, double* out);
+typedef long (*REALGetPropValueStringProc)(REALobject, const char* name, REALstring* out);
+// Runs callback(data) inside the host's exception handler; the exception
+// raised in it (one reference for the caller), or null.
+typedef REALobject (*REALCallFunctionWithExceptionHandlerProc)(void (*callback)(void*), void* data);
 typedef REALobjectType (*pluginObjectTypeProc)(const char* className);
 typedef void* (*REALLoadObjectMethodProc)(REALobject, const char* declaration);
 typedef void* (*REALLoadGlobalMethodProc)(const char* module, const char* declaration);
@@ -278,7 +284,8 @@ typedef RBInteger (*memoryBlockGetSizeProc)(REALmemoryBlock);  // our own bounds
 typedef REALpicture (*newPictureProc)(RBInteger width, RBInteger height, RBInteger depth);
 typedef REALpicture (*REALGetPictureMaskProc)(REALpicture, bool create);  // new reference
 typedef REALgraphics (*pluginPictureGraphicsGetterProc)(REALpicture);    // new reference
-typedef bool (*REALLockPictureDescriptionProc)(REALpicture, REALpictureDescription*, uint32_t kind);
+// A 1-byte boolean (signed char in the SDK): any byte but 0 is true.
+typedef RBBoolean (*REALLockPictureDescriptionProc)(REALpicture, REALpictureDescription*, uint32_t kind);
 typedef void (*unlockPictureDescriptionProc)(REALpicture);
 typedef void (*REALPictureClearCacheProc)(REALpicture);
 // "LenB( s as string ) as integer", found with REALLoadGlobalMethod.

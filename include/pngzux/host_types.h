@@ -8,6 +8,8 @@
 extern "C" {
 
 typedef intptr_t RBInteger;
+// The host's Boolean in results of events and host calls: one byte.
+typedef unsigned char RBBoolean;
 // Host colour value: red in bits 16-23, green 8-15, blue 0-7.
 typedef uint32_t RBColor;
 

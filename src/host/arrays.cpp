@@ -4,10 +4,10 @@
 
 namespace {
 
-// Element storage of an array record on hosts before 2016.0, or null.
+// Element storage of an array record on 32-bit hosts before 2016.0, or null.
 template <typename T>
 const T* DirectElements(REALarray array) {
-  if (HostAtLeast(kHostOpaqueRecords)) return nullptr;
+  if (!HostRecordsReadable()) return nullptr;
   return static_cast<const T*>(reinterpret_cast<const REALarrayRecord*>(array)->elements);
 }
 

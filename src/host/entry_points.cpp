@@ -106,25 +106,44 @@ REALeventHandler GetEventInstance(REALobject object, RBWord hostSlot) {
   return f ? f(object, hostSlot) : nullptr;
 }
 
+bool REALCallFunctionWithExceptionHandler(void (*callback)(void*), void* data, REALobject* raised) {
+  ENTRY(slot, "REALCallFunctionWithExceptionHandler");
+  auto f = Find<REALCallFunctionWithExceptionHandlerProc>(slot);
+  if (!f) return false;
+  *raised = f(callback, data);
+  return true;
+}
+
 void RuntimeRaiseException(REALobject exception) {
   ENTRY(slot, "RuntimeRaiseException");
   if (auto f = Find<RuntimeRaiseExceptionProc>(slot)) f(exception);
 }
 
-void REALSetPropValueString(REALobject object, const char* name, REALstring value) {
+bool REALSetPropValueString(REALobject object, const char* name, REALstring value) {
   ENTRY(slot, "REALSetPropValueString");
-  if (auto f = Find<REALSetPropValueStringProc>(slot)) f(object, name, value);
+  auto f = Find<REALSetPropValueStringProc>(slot);
+  return f && f(object, name, value) != 0;
 }
 
-void REALSetPropValueInteger(REALobject object, const char* name, RBInteger value) {
+bool REALSetPropValueInteger(REALobject object, const char* name, RBInteger value) {
   ENTRY2(slot, "REALSetPropValueInteger", Only32Bit("REALSetPropValueInt"));
-  if (auto f = Find<REALSetPropValueIntegerProc>(slot)) f(object, name, value);
+  auto f = Find<REALSetPropValueIntegerProc>(slot);
+  return f && f(object, name, value) != 0;
+}
+
+bool REALSetPropValueDouble(REALobject object, const char* name, double value) {
+  ENTRY(slot, "REALSetPropValueDouble");
+  auto f = Find<REALSetPropValueDoubleProc>(slot);
+  return f && f(object, name, value) != 0;
 }
 
 bool REALGetPropValueBool(REALobject object, const char* name, bool* value) {
   ENTRY(slot, "REALGetPropValueBool");
   auto f = Find<REALGetPropValueBoolProc>(slot);
-  return f ? f(object, name, value) : false;
+  RBBoolean read = 0;
+  if (!f || !f(object, name, &read)) return false;
+  *value = read != 0;
+  return true;
 }
 
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value) {
@@ -133,10 +152,16 @@ bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* val
   return f ? f(object, name, value) : false;
 }
 
+bool REALGetPropValueDouble(REALobject object, const char* name, double* value) {
+  ENTRY(slot, "REALGetPropValueDouble");
+  auto f = Find<REALGetPropValueDoubleProc>(slot);
+  return f ? f(object, name, value) : false;
+}
+
 bool REALGetPropValueString(REALobject object, const char* name, REALstring* value) {
   ENTRY(slot, "REALGetPropValueString");
   auto f = Find<REALGetPropValueStringProc>(slot);
-  return f ? f(object, name, value) : false;
+  return f && f(object, name, value) != 0;
 }
 
 REALobjectType pluginObjectType(const char* className) {
@@ -257,7 +282,7 @@ REALgraphics pluginPictureGraphicsGetter(REALpicture picture) {
 bool REALLockPictureDescription(REALpicture picture, REALpictureDescription* description, uint32_t kind) {
   ENTRY(slot, "REALLockPictureDescription");
   auto f = Find<REALLockPictureDescriptionProc>(slot);
-  return f ? f(picture, description, kind) : false;
+  return f ? f(picture, description, kind) != 0 : false;
 }
 
 void unlockPictureDescription(REALpicture picture) {

@@ -40,15 +40,23 @@ void REALUnlockString(REALstring string);
 
 REALobject PluginNewInstance(const char* className);
 REALeventHandler GetEventInstance(REALobject object, RBWord hostSlot);
+// callback(data) inside the host's exception handler: *raised is what it
+// raised (one reference for the caller), or null. False, and nothing run,
+// when the host lacks the entry point.
+bool REALCallFunctionWithExceptionHandler(void (*callback)(void*), void* data, REALobject* raised);
 void RuntimeRaiseException(REALobject exception);
-void REALSetPropValueString(REALobject object, const char* name, REALstring value);
+// The setters: true when the host set the property (it answers false for
+// an object without a property of that name and type).
+bool REALSetPropValueString(REALobject object, const char* name, REALstring value);
 // Looked up under "REALSetPropValueInt" (32-bit builds only) when the first
 // name is missing.
-void REALSetPropValueInteger(REALobject object, const char* name, RBInteger value);
+bool REALSetPropValueInteger(REALobject object, const char* name, RBInteger value);
+bool REALSetPropValueDouble(REALobject object, const char* name, double value);
 bool REALGetPropValueBool(REALobject object, const char* name, bool* value);
 // Looked up under "REALGetPropValueInt" (32-bit builds only) when the first
 // name is missing.
 bool REALGetPropValueInteger(REALobject object, const char* name, RBInteger* value);
+bool REALGetPropValueDouble(REALobject object, const char* name, double* value);
 bool REALGetPropValueString(REALobject object, const char* name, REALstring* value);
 REALobjectType pluginObjectType(const char* className);
 void* REALLoadObjectMethod(REALobject object, const char* declaration);

@@ -13,3 +13,8 @@ constexpr double kHostOpaqueRecords = 2016.0;    // string and array records not
 constexpr double kHostNoModules = 3000.0;        // extensions and globals one by one again
 
 inline bool HostAtLeast(double version) { return rbversion_rbversion >= version; }
+
+// A host's string and array records may be read in place: only a 32-bit
+// host before 2016.0. 64-bit hosts began with 2015r3, whose strings are
+// opaque: there every string and array goes through the accessors.
+inline bool HostRecordsReadable() { return sizeof(void*) == 4 && !HostAtLeast(kHostOpaqueRecords); }

@@ -31,6 +31,9 @@ inline constexpr char kUnnamedException[] = "Sorry, but there was an unnamed C++
 
 // Error events of both records.
 inline constexpr char kCancelled[] = "Cancelled";
+// What ends libpng's call when a handler raised an exception; no program
+// sees it (no event follows the exception).
+inline constexpr char kHandlerRaised[] = "An event handler raised an exception";
 
 // The writer's Error events: its refusals go through libpng's error path
 // like libpng's own, so every refused write raises Error and fails.

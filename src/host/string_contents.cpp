@@ -9,7 +9,7 @@ void REALGetStringContents::Take(REALstring string) {
   if (!string) return;
   const char* bytes = nullptr;
   RBInteger count = 0;
-  if (HostAtLeast(kHostOpaqueRecords)) {
+  if (!HostRecordsReadable()) {
     bytes = StringGetCString(string);
     count = HostLenB(string);
     REALLockString(string);

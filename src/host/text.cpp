@@ -69,16 +69,18 @@ const char* rbText::GetUTF8() {
 
   const char* bytes = nullptr;
   RBInteger count = 0;
+  // Records are read in place only where a host lets them be read.
+  const bool accessors = !HostRecordsReadable() || HostAtLeast(kHostVersion10);
   if (raw_) {
-    if (HostAtLeast(kHostVersion10)) {
+    if (accessors) {
       bytes = StringGetCString(held_);
       count = HostLenB(held_);
     } else {
       RecordBytes(held_, &bytes, &count);
     }
-  } else if (!HostAtLeast(kHostUTF8Always) && RecordIsUTF8(held_)) {
+  } else if (HostRecordsReadable() && !HostAtLeast(kHostUTF8Always) && RecordIsUTF8(held_)) {
     RecordBytes(held_, &bytes, &count);
-  } else if (HostAtLeast(kHostVersion10)) {
+  } else if (accessors) {
     if (PluginGetStringData(held_, kEncodingUTF8, &data_)) {
       disposeData_ = true;
       bytes = static_cast<const char*>(data_.data);

@@ -7,7 +7,7 @@
 
 bool OpenPNG(PNGPictureData& result, REALfolderItem file, REALstring data, float gamma, bool allowDamaged) {
   PNGReader reader{};
-  if (Init(reader, nullptr, nullptr, nullptr)) {
+  if (Init(reader, nullptr, nullptr)) {
     // A caller who did not ask for damaged images must not get one.
     reader.AllowDamaged = allowDamaged;
     if (OpenRead(reader, file, data) && ApplyOptions(reader, gamma, -1.0) && ReadPicture(reader)) {

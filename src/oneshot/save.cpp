@@ -23,7 +23,7 @@ bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfol
               float gamma, bool interlace, RBInteger filter) {
   if (!picture) return false;
   PNGWriter w{};
-  bool saved = Init(w, nullptr, nullptr, nullptr) && LoadRGBPictureToRowPointers(w, picture, mask) &&
+  bool saved = Init(w, nullptr, nullptr) && LoadRGBPictureToRowPointers(w, picture, mask) &&
                SetHeader(w, interlace, filter, -1) && SetGamma(w, gamma) && WritePNG(w, file);
   if (saved && result) {
     *result = TakeMemoryData(w);
@@ -47,7 +47,7 @@ bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem fil
   if (!picture) return false;
   if (RefuseNil(colors, msg::kColorsNil)) return false;
   PNGWriter w{};
-  bool saved = Init(w, nullptr, nullptr, nullptr);
+  bool saved = Init(w, nullptr, nullptr);
   if (saved) {
     FillPalette(w, colors);
     saved = LoadPalettePictureToRowPointers(w, picture) && SetHeader(w, interlace, filter, -1) &&
@@ -62,7 +62,7 @@ bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarray
   if (!picture) return false;
   if (RefuseNil(colors, msg::kColorsNil) || RefuseNil(alphas, msg::kAlphasNil)) return false;
   PNGWriter w{};
-  bool saved = Init(w, nullptr, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
+  bool saved = Init(w, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
                LoadPalettePictureToRowPointers(w, picture) &&
                SetHeader(w, interlace, filter, -1) && SetAlphas(w) && SetPalette(w) &&
                SetGamma(w, gamma) && WritePNG(w, file);

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "host/entry_points.h"
 #include "host/services.h"
 #include "plugin/instance.h"
 #include "plugin/table.h"
@@ -34,7 +35,7 @@ struct HasCore : std::false_type {};
 template <typename Record>
 struct HasCore<Record, std::void_t<decltype(std::declval<const Record&>().Core)>> : std::true_type {};
 template <typename Record>
-const PNGCore* CoreOf(const Record& record) {
+PNGCore* CoreOf(Record& record) {
   if constexpr (HasCore<Record>::value) {
     return &record.Core;
   } else {
@@ -93,12 +94,16 @@ struct MemberOf<T Record::*> {
   using RecordType = Record;
 };
 
-// Keeps the object alive for the call when its record can raise events.
+// Keeps the object alive for the call when its record can raise events,
+// and raises what a handler raised once the operation has returned.
 template <typename Record>
 struct Hold {
-  explicit Hold(const Record& record) {
-    if (const PNGCore* core = CoreOf(record)) hold.emplace(*core);
+  explicit Hold(Record& record) : core(CoreOf(record)) {
+    if (core) hold.emplace(*core);
   }
+  // A handler raised during the operation: it failed, whatever it returned.
+  bool Raised() const { return core && core->PendingException; }
+  PNGCore* core;
   std::optional<OwnerHold> hold;
 };
 
@@ -110,7 +115,7 @@ struct Hold {
 // given back, as a handler may have dropped the last reference.
 template <typename Record, bool keepAlive>
 struct Claim {
-  explicit Claim(const Record& record) : claim(ClaimOf(record)) {
+  explicit Claim(Record& record) : claim(ClaimOf(record)) {
     if (claim) taken = claim->Take();
     if (taken == EntryClaim::Taken::kRefused) {
       RaiseInUseElsewhere(*claim);
@@ -124,8 +129,10 @@ struct Claim {
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
   bool Refused() const { return taken == EntryClaim::Taken::kRefused; }
+  // A handler raised during the operation: it failed, whatever it returned.
+  bool Raised() const { return hold && hold->Raised(); }
 
-  static EntryClaim* ClaimOf(const Record& record) {
+  static EntryClaim* ClaimOf(Record& record) {
     const PNGCore* core = CoreOf(record);
     return core ? &core->Claim : nullptr;
   }
@@ -137,6 +144,18 @@ struct Claim {
 template <typename R>
 R Neutral() {
   if constexpr (!std::is_void_v<R>) return R{};
+}
+
+// The neutral result in place of one the operation made: a reference it
+// returned is let go of.
+template <typename R>
+R Dropped(R result) {
+  if constexpr (std::is_same_v<R, REALstring>) {
+    REALUnlockString(result);
+  } else if constexpr (std::is_pointer_v<R>) {
+    REALUnlockObject(result);
+  }
+  return Neutral<R>();
 }
 
 // The entry for a handle of signature R(REALobject, A...).
@@ -160,7 +179,8 @@ struct EntryOf<Operation, R(REALobject, A...), std::tuple<Rules...>> {
     if constexpr (std::is_void_v<R>) {
       Operation(record, args...);
     } else {
-      return Operation(record, args...);
+      R result = Operation(record, args...);
+      return claim.Raised() ? Dropped(result) : result;
     }
   }
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/entry_points.h"
-#include "png/progress.h"
+#include "png/core.h"
 #include "plugin/instance.h"
 #include "pngzux/declarations.h"
 
@@ -23,17 +23,12 @@ Handler EventHandlerOf(REALobject self, const REALevent (&events)[N], const pngz
   return nullptr;
 }
 
-// The handlers of what the reader and the writer raise.
-struct CoreHandlers {
-  REALeventHandler error;
-  REALeventHandler warning;
-  REALprogressHandler progress;
-};
-
-// Their handlers on this object as the host answers now.
+// The handler of a reader's or writer's event on this object as the host
+// answers now; the class file's HandlerLookup passes its own table.
 template <size_t N>
-CoreHandlers CoreHandlersOf(REALobject self, const REALevent (&events)[N]) {
-  return {EventHandlerOf<REALeventHandler>(self, events, pngzux::kErrorEvent),
-          EventHandlerOf<REALeventHandler>(self, events, pngzux::kWarningEvent),
-          EventHandlerOf<REALprogressHandler>(self, events, pngzux::kProgressEvent)};
+void* CoreHandlerOf(REALobject self, const REALevent (&events)[N], CoreEvent event) {
+  const pngzux::Event& handle = event == CoreEvent::kError     ? pngzux::kErrorEvent
+                                : event == CoreEvent::kWarning ? pngzux::kWarningEvent
+                                                               : pngzux::kProgressEvent;
+  return reinterpret_cast<void*>(EventHandlerOf<REALeventHandler>(self, events, handle));
 }

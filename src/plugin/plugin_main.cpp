@@ -12,14 +12,14 @@
 #include "plugin/module_builder.h"
 #include "plugin/registry.h"
 
-int32_t CurrentREALControlVersion = 13;
+int32_t CurrentREALControlVersion = kLatestControlVersion;
 const char* gpartname = nullptr;
 
 static_assert(sizeof(REALclassDefinition9) == offsetof(REALclassDefinition, reserved25),
               "the older record is words 0-24 of the current one");
 
 int32_t ChooseControlVersion(double v) {
-  if (v >= kHostVersion13) return 13;
+  if (v >= kHostVersion13) return kLatestControlVersion;
   if (v >= kHostVersion12) return 12;
   if (v >= kHostVersion11) return 11;
   if (v >= kHostVersion10) return 10;
@@ -99,10 +99,13 @@ void RegisterGlobalMethods(double v) {
 
 extern "C" PNGZUX_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
   gResolver = resolver;
+  // The glue's order: the plugin's version before anything else is asked.
+  RegisterPluginVersion(kLatestControlVersion);
   REALGetRBVersion(&rbversion_rbversion);
   const double v = rbversion_rbversion;
   CurrentREALControlVersion = ChooseControlVersion(v);
-  RegisterPluginVersion(CurrentREALControlVersion);
+  // An older host reads an older layout, and is told so before any record.
+  if (CurrentREALControlVersion != kLatestControlVersion) RegisterPluginVersion(CurrentREALControlVersion);
   gpartname = "PNG";
 
   FixConsoleFlags(gPNGReaderClass, v);

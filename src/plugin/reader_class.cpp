@@ -24,7 +24,7 @@ struct Instance<PNGReader> {
 }  // namespace binding
 
 // The reader's core, for the entries that keep the sources.
-inline const PNGCore* CoreOf(const PNGReaderInstance& instance) { return &instance.Reader.Core; }
+inline PNGCore* CoreOf(PNGReaderInstance& instance) { return &instance.Reader.Core; }
 
 namespace {
 
@@ -39,13 +39,16 @@ REALevent gEvents[] = {
     registry::EventEntry(pngzux::kProgressEvent),
 };
 
+// Asked each time an event is raised: a program adds and removes handlers
+// at any moment.
+void* Handler(REALobject self, CoreEvent event) { return CoreHandlerOf(self, gEvents, event); }
+
 void Construct(REALobject self) {
   PNGReader& r = binding::Instance<PNGReader>::Of(self);
-  const CoreHandlers handlers = CoreHandlersOf(self, gEvents);
-  if (Init(r, self, handlers.error, handlers.warning)) {
+  if (Init(r, self, Handler)) {
     KeepReportedChunks(r);
     WatchLimits(r);
-    WatchProgress(r.Core, handlers.progress, true);
+    WatchProgress(r.Core, true);
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include "pngzux/abi.h"
 
+// The class-definition version of the current layout, which the glue
+// registers first.
+constexpr int32_t kLatestControlVersion = 13;
 // Set by REALPluginMain: the class-definition version this host reads (9
 // to 13), and the part of the module names ("PNG").
 extern int32_t CurrentREALControlVersion;

@@ -32,12 +32,15 @@ REALevent gEvents[] = {
     registry::EventEntry(pngzux::kProgressEvent),
 };
 
+// Asked each time an event is raised: a program adds and removes handlers
+// at any moment.
+void* Handler(REALobject self, CoreEvent event) { return CoreHandlerOf(self, gEvents, event); }
+
 // A writer whose states could not be made stays an object; every operation
 // that needs libpng then returns false.
 void Construct(REALobject self) {
   PNGWriter& w = binding::Instance<PNGWriter>::Of(self);
-  const CoreHandlers handlers = CoreHandlersOf(self, gEvents);
-  if (Init(w, self, handlers.error, handlers.warning)) WatchProgress(w.Core, handlers.progress, false);
+  if (Init(w, self, Handler)) WatchProgress(w.Core, false);
 }
 
 void Destruct(REALobject self) { Close(binding::Instance<PNGWriter>::Of(self)); }

@@ -12,22 +12,29 @@
 
 namespace {
 
-void CallHandler(REALobject owner, REALeventHandler handler, png_const_charp message) {
-  if (!message) {
-    handler(owner, nullptr);
-  } else {
-    REALstring text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
-    handler(owner, text);
-    REALUnlockString(text);
-  }
+struct MessageCall {
+  REALeventHandler handler;
+  REALobject owner;
+  REALstring text;
+};
+
+void CallMessageHandler(void* data) {
+  const MessageCall& call = *static_cast<MessageCall*>(data);
+  call.handler(call.owner, call.text);
 }
 
-void RaiseEvent(PNGCore& core, bool error, png_const_charp message) {
-  REALeventHandler handler = error ? core.ErrorHandler : core.WarningHandler;
-  if (!core.Owner || !handler) return;
+void RaiseEvent(PNGCore& core, CoreEvent event, png_const_charp message) {
+  // After a handler's exception nothing more reaches the program.
+  if (core.PendingException) return;
+  auto handler = reinterpret_cast<REALeventHandler>(HandlerNow(core, event));
+  if (!handler) return;
   const bool outer = core.InErrorEvent;
-  if (error) core.InErrorEvent = true;
-  CallHandler(core.Owner, handler, message);
+  if (event == CoreEvent::kError) core.InErrorEvent = true;
+  MessageCall call{handler, core.Owner, nullptr};
+  if (message)
+    call.text = REALBuildUnicodeString(message, static_cast<int64_t>(strlen(message)), kEncodingASCII);
+  CallHandler(core, CallMessageHandler, &call);
+  REALUnlockString(call.text);
   core.InErrorEvent = outer;
 }
 
@@ -39,13 +46,12 @@ uintptr_t ThisThread() {
 
 }  // namespace
 
-bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning) {
+bool InitCore(PNGCore& core, REALobject owner, HandlerLookup handlers) {
   core = PNGCore{};
   core.Owner = owner;
-  core.ErrorHandler = error;
-  core.WarningHandler = warning;
+  core.Handlers = handlers;
   core.Claim.owner.store(owner, std::memory_order_relaxed);
-  core.Claim.error.store(error, std::memory_order_relaxed);
+  core.Claim.handlers.store(handlers, std::memory_order_relaxed);
   core.JumpBuffer = calloc(1, sizeof(jmp_buf));
   return core.JumpBuffer != nullptr;
 }
@@ -56,7 +62,13 @@ void ReleaseCore(PNGCore& core, bool reader) {
   if (png && reader) png_destroy_read_struct(&png, &info, nullptr);
   if (png && !reader) png_destroy_write_struct(&png, &info);
   free(core.JumpBuffer);
+  // Only an entry raises it; a record reset inside one has nothing to raise.
+  REALUnlockObject(core.PendingException);
   core = PNGCore{};
+}
+
+void* HandlerNow(const PNGCore& core, CoreEvent event) {
+  return core.Owner && core.Handlers ? core.Handlers(core.Owner, event) : nullptr;
 }
 
 EntryClaim::Taken EntryClaim::Take() {
@@ -72,26 +84,58 @@ void EntryClaim::Give() { holder.store(0, std::memory_order_release); }
 
 void RaiseInUseElsewhere(const EntryClaim& claim) {
   REALobject owner = claim.owner.load(std::memory_order_relaxed);
-  REALeventHandler handler = claim.error.load(std::memory_order_relaxed);
-  if (owner && handler) CallHandler(owner, handler, msg::kInUseOnAnotherThread);
+  HandlerLookup handlers = claim.handlers.load(std::memory_order_relaxed);
+  if (!owner || !handlers) return;
+  // A core of this thread's own: the record itself is another thread's.
+  PNGCore core{};
+  core.Owner = owner;
+  core.Handlers = handlers;
+  RaiseEvent(core, CoreEvent::kError, msg::kInUseOnAnotherThread);
+  RaisePendingException(core);
+}
+
+bool CallHandler(PNGCore& core, void (*call)(void*), void* data) {
+  REALobject raised = nullptr;
+  if (!REALCallFunctionWithExceptionHandler(call, data, &raised)) {
+    call(data);  // a host without the entry: as before it existed
+    return true;
+  }
+  if (!raised) return true;
+  if (core.PendingException) {
+    REALUnlockObject(raised);  // the first one is the one the program sees
+  } else {
+    core.PendingException = raised;
+  }
+  core.Cancelled = true;
+  return false;
+}
+
+void RaisePendingException(PNGCore& core) {
+  REALobject exception = core.PendingException;
+  if (!exception) return;
+  core.PendingException = nullptr;
+  RuntimeRaiseException(exception);
+  REALUnlockObject(exception);
 }
 
 void RaiseErrorEvent(PNGCore& core, const char* message) {
-  if (!core.InErrorEvent) RaiseEvent(core, true, message);
+  if (!core.InErrorEvent) RaiseEvent(core, CoreEvent::kError, message);
 }
 
-OwnerHold::OwnerHold(const PNGCore& core)
-    : owner_(core.Owner && (core.ErrorHandler || core.WarningHandler || core.OtherEvents) ? core.Owner
-                                                                                          : nullptr) {
+OwnerHold::OwnerHold(PNGCore& core) : core_(core), owner_(core.Owner && core.Handlers ? core.Owner : nullptr) {
   if (owner_) REALLockObject(owner_);
 }
 
 OwnerHold::~OwnerHold() {
+  RaisePendingException(core_);
   if (owner_) REALUnlockObject(owner_);
 }
 
 bool RunProtected(PNGCore& core, ProtectedBody body, void* context) {
   if (!CanCallLibpng(core)) return false;
+  // Progress as the program handles it now: a handler added since the last
+  // operation counts from this one, one removed is called no more.
+  core.ProgressHandler = reinterpret_cast<REALprogressHandler>(HandlerNow(core, CoreEvent::kProgress));
   core.Busy = true;
   if (setjmp(*static_cast<jmp_buf*>(core.JumpBuffer)) != 0) {
     core.Busy = false;
@@ -110,7 +154,7 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
   if (core->ErrorText) message = core->ErrorText(*core, message);
   // What follows a complete image cannot take the image back. A hook that
   // gives no text keeps the error from the program.
-  if (message) RaiseEvent(*core, core->Now != Stage::kTail, message);
+  if (message) RaiseEvent(*core, core->Now == Stage::kTail ? CoreEvent::kWarning : CoreEvent::kError, message);
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_*_struct gets here, with its own).
   if (!core->Busy || !core->JumpBuffer) return;
@@ -121,5 +165,8 @@ void CoreWarningCallback(png_structp png, png_const_charp message) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
   if (!core) return;
   if (core->WarningHook) message = core->WarningHook(*core, png, message);
-  if (message) RaiseEvent(*core, false, message);
+  if (message) RaiseEvent(*core, CoreEvent::kWarning, message);
+  // A handler's exception ends the operation as a cancel does, with no
+  // Error event (none is raised while it is pending).
+  if (core->PendingException && core->Busy) png_error(png, msg::kHandlerRaised);
 }

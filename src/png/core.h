@@ -15,6 +15,13 @@ typedef struct png_struct_def png_struct;
 struct png_info_def;
 typedef struct png_info_def png_info;
 
+// The events a record's owner may handle.
+enum class CoreEvent : uint8_t { kError, kWarning, kProgress };
+// The owner's handler of an event as the host answers now (a program adds
+// and removes handlers at any moment), or null. The class that owns the
+// record gives it; the one-call functions' records have none.
+typedef void* (*HandlerLookup)(REALobject owner, CoreEvent event);
+
 // How far an image has come. Stages only move forward; kFailed is last, so
 // "at least" comparisons keep a failed reader failed.
 enum class Stage : uint8_t {
@@ -31,7 +38,7 @@ enum class Stage : uint8_t {
 // Which host thread is inside one of a record's entries (a preemptive Xojo
 // thread may call while another's call runs). Copying and assigning leave
 // it alone, so a record's resets never race another thread's check; it
-// keeps the owner and its Error handler for that thread's refusal.
+// keeps the owner and its class's handler lookup for that thread's refusal.
 struct EntryClaim {
   enum class Taken { kFirst, kNested, kRefused };
   EntryClaim() = default;
@@ -43,11 +50,13 @@ struct EntryClaim {
   void Give();
   std::atomic<uintptr_t> holder{0};
   std::atomic<REALobject> owner{nullptr};
-  std::atomic<REALeventHandler> error{nullptr};
+  std::atomic<HandlerLookup> handlers{nullptr};
 };
 
 // The owner's Error event with this text, raised on the calling thread for
-// a record another thread holds: it reads nothing of the record but this.
+// a record another thread holds (its handler asked for now, through the
+// host's exception handler; what it raised is raised at once, as no libpng
+// frame is on this thread): it reads nothing of the record but this.
 void RaiseInUseElsewhere(const EntryClaim& claim);
 
 struct PNGCore {
@@ -55,8 +64,7 @@ struct PNGCore {
   void* Info;        // png_infop
   void* JumpBuffer;  // jmp_buf, heap, zero-filled
   REALobject Owner;  // not counted; nil on the one-call functions' records
-  REALeventHandler ErrorHandler;
-  REALeventHandler WarningHandler;
+  HandlerLookup Handlers;  // asked each time an event is raised
   Stage Now;
   // An operation is running on libpng: an event handler calling back into
   // its own record must not move the recovery point under it.
@@ -70,22 +78,25 @@ struct PNGCore {
   // raises no event. The reader's user limits use them.
   const char* (*WarningHook)(PNGCore& core, png_struct* png, const char* message);
   const char* (*ErrorText)(PNGCore& core, const char* message);
-  // The record raises an event of its own (Progress) from libpng's calls.
-  bool OtherEvents;
-  // Progress (png/progress.h): the owner's handler, the rows counted, and
-  // whether the handler stopped the running operation.
+  // Progress (png/progress.h): the owner's handler as the running
+  // operation found it when it started, the rows counted, and whether the
+  // handler (or an exception in any handler) stopped the operation.
   REALprogressHandler ProgressHandler;
   ProgressCounter Progress;
   bool Cancelled;
   // The Error handler is running: a call it makes that is refused raises
   // no Error of its own, or a handler that calls again would never end.
   bool InErrorEvent;
+  // What a handler raised, held (one reference) until the entry that ran
+  // the operation raises it again, once libpng's frames are gone. Until
+  // then no event is raised and libpng is not called.
+  REALobject PendingException;
   mutable EntryClaim Claim;
 };
 
-// A jump buffer for a zeroed core with these owner and handlers; false when
-// it cannot be made (the libpng states are the record's to make).
-bool InitCore(PNGCore& core, REALobject owner, REALeventHandler error, REALeventHandler warning);
+// A jump buffer for a zeroed core with this owner and its handlers; false
+// when it cannot be made (the libpng states are the record's to make).
+bool InitCore(PNGCore& core, REALobject owner, HandlerLookup handlers);
 // Destroys whatever the core holds, read or write states alike, and zeroes it.
 void ReleaseCore(PNGCore& core, bool reader);
 
@@ -93,26 +104,39 @@ void ReleaseCore(PNGCore& core, bool reader);
 // nothing while the Error handler itself runs.
 void RaiseErrorEvent(PNGCore& core, const char* message);
 
-// Both states and the jump buffer exist, and no operation is running.
+// Both states and the jump buffer exist, no operation is running, and no
+// handler's exception waits to be raised.
 inline bool CanCallLibpng(const PNGCore& core) {
-  return core.Png && core.Info && core.JumpBuffer && !core.Busy;
+  return core.Png && core.Info && core.JumpBuffer && !core.Busy && !core.PendingException;
 }
+
+// The owner's handler of event now, or null.
+void* HandlerNow(const PNGCore& core, CoreEvent event);
+// Runs call(data), a call of a program's handler, through the host's
+// exception handler where the host has one. False when the handler raised:
+// its exception is then the core's PendingException.
+bool CallHandler(PNGCore& core, void (*call)(void*), void* data);
+// Raises the pending exception to the program, if any: only once the
+// operation has returned (and libpng's frames are gone).
+void RaisePendingException(PNGCore& core);
 
 inline void Advance(PNGCore& core, Stage stage) {
   if (core.Now < stage) core.Now = stage;
 }
 
-// Keeps the owner alive while an entry that may raise events runs: a
-// handler may drop the last reference the program holds, and the record,
-// its jump buffer and libpng's state live inside the object.
+// Keeps the owner alive while an entry runs (a handler added at any moment
+// may drop the last reference the program holds, and the record, its jump
+// buffer and libpng's state live inside the object); then raises what a
+// handler raised during it.
 class OwnerHold {
  public:
-  explicit OwnerHold(const PNGCore& core);
+  explicit OwnerHold(PNGCore& core);
   ~OwnerHold();
   OwnerHold(const OwnerHold&) = delete;
   OwnerHold& operator=(const OwnerHold&) = delete;
 
  private:
+  PNGCore& core_;
   REALobject owner_;
 };
 

@@ -7,15 +7,32 @@
 
 namespace {
 
+struct ProgressCall {
+  REALprogressHandler handler;
+  REALobject owner;
+  RBInteger done, total;
+  RBBoolean answer;
+};
+
+void CallProgressHandler(void* data) {
+  ProgressCall& call = *static_cast<ProgressCall*>(data);
+  call.answer = call.handler(call.owner, call.done, call.total);
+}
+
 // Called by png_read_row and png_write_row after each row that has pixels.
 // Its frame holds only trivially destructible locals: png_error leaves it by
-// longjmp.
+// longjmp. It counts every row, so that a handler added part-way through an
+// image is told the rows done so far.
 void RowDone(png_structp png, png_uint_32, int) {
   PNGCore* core = static_cast<PNGCore*>(png_get_error_ptr(png));
-  if (!core || !RaisesProgress(*core)) return;
-  if (!ProgressDue(core->Progress)) return;
-  if (core->ProgressHandler(core->Owner, static_cast<RBInteger>(core->Progress.done),
-                            static_cast<RBInteger>(core->Progress.total))) {
+  if (!core) return;
+  if (!ProgressDue(core->Progress) || !RaisesProgress(*core) || core->PendingException) return;
+  ProgressCall call{core->ProgressHandler, core->Owner, static_cast<RBInteger>(core->Progress.done),
+                    static_cast<RBInteger>(core->Progress.total), 0};
+  // A handler that raised ends the operation as a cancel does, with no
+  // event after it.
+  if (!CallHandler(*core, CallProgressHandler, &call)) png_error(png, msg::kHandlerRaised);
+  if (call.answer) {
     core->Cancelled = true;
     png_error(png, msg::kCancelled);
   }
@@ -40,11 +57,9 @@ bool ProgressDue(ProgressCounter& counter) {
   return counter.done % step == 0 || counter.done == counter.total;
 }
 
-void WatchProgress(PNGCore& core, REALprogressHandler handler, bool reader) {
+void WatchProgress(PNGCore& core, bool reader) {
   png_structp png = static_cast<png_structp>(core.Png);
-  if (!png || !handler) return;
-  core.ProgressHandler = handler;
-  core.OtherEvents = true;
+  if (!png || !core.Owner || !core.Handlers) return;
   if (reader) {
     png_set_read_status_fn(png, RowDone);
   } else {
@@ -53,7 +68,7 @@ void WatchProgress(PNGCore& core, REALprogressHandler handler, bool reader) {
 }
 
 void WatchWriteRows(PNGCore& core, png_structp png) {
-  if (RaisesProgress(core)) png_set_write_status_fn(png, RowDone);
+  if (png && core.Owner && core.Handlers) png_set_write_status_fn(png, RowDone);
 }
 
 void SetProgressTotal(PNGCore& core, uint32_t width, uint32_t height, bool interlaced) {

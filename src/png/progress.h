@@ -13,7 +13,7 @@ struct png_struct_def;
 
 // The handler of "Progress(done as Integer, total as Integer) as Boolean";
 // true cancels.
-typedef bool (*REALprogressHandler)(REALobject, RBInteger done, RBInteger total);
+typedef RBBoolean (*REALprogressHandler)(REALobject, RBInteger done, RBInteger total);
 
 struct ProgressCounter {
   uint64_t done;
@@ -27,9 +27,10 @@ uint64_t RowsWithPixels(uint32_t width, uint32_t height, bool interlaced);
 // Counts one row; true when an event is due.
 bool ProgressDue(ProgressCounter& counter);
 
-// With a handler, libpng's read or write state calls the row callback after
-// each row; the object is then held while an entry runs (OwnerHold).
-void WatchProgress(PNGCore& core, REALprogressHandler handler, bool reader);
+// On a record with an owner, libpng's read or write state calls the row
+// callback after each row: it counts them, and raises Progress when the
+// running operation found a handler as it started (RunProtected asks).
+void WatchProgress(PNGCore& core, bool reader);
 // Another libpng write state of the same record (an animation's frame)
 // counts its rows into the core's progress too.
 void WatchWriteRows(PNGCore& core, png_struct_def* png);

@@ -150,6 +150,6 @@ bool ReadAgainAfterFallback(PNGReader& r, uint64_t rows) {
   }
   Advance(r.Core, Stage::kInfoDone);
   if (rows > 0) Restore(r, properties);
-  WatchProgress(r.Core, r.Core.ProgressHandler, true);
+  WatchProgress(r.Core, true);
   return true;
 }

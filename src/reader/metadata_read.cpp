@@ -40,10 +40,10 @@ PictureResolution ResolutionInDPI(PNGReader& r) {
   int unit = 0;
   if (!HasInfo(r) || !png_get_pHYs(Png(r), Info(r), &x, &y, &unit)) return result;
   if (unit != PNG_RESOLUTION_METER) return result;
-  result.horizontal = static_cast<RBInteger>(std::llround(x * kMetresPerInch));
-  result.vertical = static_cast<RBInteger>(std::llround(y * kMetresPerInch));
-  // Below half a dot per inch says nothing a picture can hold.
-  result.known = result.horizontal > 0 && result.vertical > 0;
+  result.horizontal = x * kMetresPerInch;
+  result.vertical = y * kMetresPerInch;
+  // Below half a dot per inch says nothing a picture's whole dots can hold.
+  result.known = std::llround(result.horizontal) > 0 && std::llround(result.vertical) > 0;
   return result;
 }
 

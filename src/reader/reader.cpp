@@ -17,11 +17,11 @@ uint64_t TotalRows(const PNGReader& r) {
   return static_cast<uint64_t>(png_get_image_height(Png(r), Info(r))) * r.DecodedPasses;
 }
 
-bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning) {
+bool Init(PNGReader& r, REALobject owner, HandlerLookup handlers) {
   r = PNGReader{};
   r.MaxChunk = kMaxChunkBytes;
   r.Budget.total = kMaxMetadataBytes;
-  if (!InitCore(r.Core, owner, error, warning)) return false;
+  if (!InitCore(r.Core, owner, handlers)) return false;
   r.Core.ErrorIsFinal = true;
   WatchReads(r);
   return MakeReadState(r);

@@ -117,7 +117,7 @@ uint64_t TotalRows(const PNGReader& r);
 // pointer: a record must not move after Init.
 
 // ---- The record (reader.cpp)
-bool Init(PNGReader& r, REALobject owner, REALeventHandler error, REALeventHandler warning);
+bool Init(PNGReader& r, REALobject owner, HandlerLookup handlers);
 // A new libpng read state for the record's core (the record's allocator and
 // callbacks, the chunk policy); false when it cannot be made.
 bool MakeReadState(PNGReader& r);

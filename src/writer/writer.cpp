@@ -11,9 +11,9 @@
 #include "writer/frame_image_data.h"
 #include "writer/writer.h"
 
-bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning) {
+bool Init(PNGWriter& w, REALobject owner, HandlerLookup handlers) {
   w = PNGWriter{};
-  if (!InitCore(w.Core, owner, error, warning)) return false;
+  if (!InitCore(w.Core, owner, handlers)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback,
                                             CoreWarningCallback);
   if (!png) return false;

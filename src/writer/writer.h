@@ -140,7 +140,7 @@ inline bool InfoFixed(const PNGWriter& w) { return w.Core.Now >= Stage::kInfoSta
 // Zeroes the record and makes its jump buffer and libpng states, with these
 // owner and handlers (nil on a one-call function's record); false when any
 // of them cannot be made: every operation needing libpng then fails.
-bool Init(PNGWriter& w, REALobject owner, REALeventHandler error, REALeventHandler warning);
+bool Init(PNGWriter& w, REALobject owner, HandlerLookup handlers);
 // Releases everything the record owns and zeroes it: the one reset, for the
 // destructor and the one-call functions' records alike.
 void Close(PNGWriter& w);

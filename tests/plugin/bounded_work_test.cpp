@@ -258,7 +258,9 @@ TEST_F(TextBudgetTest, TextBombsCostTheBudget) {
 // picture is made (a 142-byte file once cost 488 MiB, 977 MiB with
 // AllowDamaged); with AllowDamaged the pictures hold only the rows the data
 // can fill, and an interlaced image, which needs them all, is refused.
-TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
+using BoundedWorkEvents = BothAttachments<BoundedWorkTest>;
+
+TEST_P(BoundedWorkEvents, ImagesTheirDataCannotFillMakeNoPictures) {
   struct Case {
     const char* what;
     uint32_t width, height;
@@ -325,3 +327,5 @@ TEST_F(BoundedWorkTest, ImagesTheirDataCannotFillMakeNoPictures) {
     }
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(BoundedWorkEvents);

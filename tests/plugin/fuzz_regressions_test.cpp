@@ -88,7 +88,9 @@ TEST_F(FuzzRegression, HeaderChangedAfterWriteInfoIsRefused) {
 // A few bytes declaring a chunk of 2 GiB had libpng read and check 2 GiB
 // of the zeros that stood in for the missing data; a read that starts past
 // the end of the data now stops at once, as a short file read does.
-TEST_F(FuzzRegression, HugeChunkPastTheEndOfAStringStopsAtOnce) {
+using FuzzRegressionsEvents = BothAttachments<FuzzRegression>;
+
+TEST_P(FuzzRegressionsEvents, HugeChunkPastTheEndOfAStringStopsAtOnce) {
   std::string header("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 13);
   std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", header) +
                     std::string("\x7f\xff\xff\xff" "abCd", 8);
@@ -104,5 +106,7 @@ TEST_F(FuzzRegression, HugeChunkPastTheEndOfAStringStopsAtOnce) {
   host().Release(data);
   host().Release(reader);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(FuzzRegressionsEvents);
 
 }  // namespace

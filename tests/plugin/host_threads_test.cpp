@@ -149,7 +149,9 @@ TEST_F(HostThreadsTest, ThreadsAtOnceGiveWhatOneThreadGives) {
 // Thread A's WriteRows stops in its Progress handler while thread B calls
 // the same writer: B's calls are refused with Error and change nothing,
 // and A's image comes out whole.
-TEST_F(HostThreadsTest, OneWriterFromTwoThreadsIsRefused) {
+using HostThreadsEvents = BothAttachments<HostThreadsTest>;
+
+TEST_P(HostThreadsEvents, OneWriterFromTwoThreadsIsRefused) {
   standin::Host& h = host();
   const int width = 256, height = 256;
   const Rgba rgba = picture_util::Opaque(picture_util::TestPattern(width, height));
@@ -189,5 +191,7 @@ TEST_F(HostThreadsTest, OneWriterFromTwoThreadsIsRefused) {
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(h.Bytes(h.Adopt(data)).empty());
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(HostThreadsEvents);
 
 }  // namespace

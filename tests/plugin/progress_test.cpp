@@ -85,7 +85,9 @@ class ProgressTest : public ReaderTest {
   }
 };
 
-TEST_F(ProgressTest, ReaderEventsEveryPercentAndAtTheLastRow) {
+using ProgressTestEvents = BothAttachments<ProgressTest>;
+
+TEST_P(ProgressTestEvents, ReaderEventsEveryPercentAndAtTheLastRow) {
   for (bool interlace : {false, true}) {
     for (uint32_t height : {7u, 250u}) {
       SCOPED_TRACE(std::to_string(height) + (interlace ? " Adam7" : ""));
@@ -105,7 +107,7 @@ TEST_F(ProgressTest, ReaderEventsEveryPercentAndAtTheLastRow) {
   }
 }
 
-TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
+TEST_P(ProgressTestEvents, ReaderCancelsAtTheFirstAndTheLastEvent) {
   for (Cancel cancel : {Cancel::First, Cancel::Last}) {
     for (int variant = 0; variant < 4; ++variant) {
       const bool allowDamaged = variant & 1, interlace = variant & 2;
@@ -148,7 +150,7 @@ TEST_F(ProgressTest, ReaderCancelsAtTheFirstAndTheLastEvent) {
   }
 }
 
-TEST_F(ProgressTest, WriterEventsEveryPercentAndAtTheLastRow) {
+TEST_P(ProgressTestEvents, WriterEventsEveryPercentAndAtTheLastRow) {
   for (bool interlace : {false, true}) {
     for (uint32_t height : {5u, 333u}) {
       SCOPED_TRACE(std::to_string(height) + (interlace ? " Adam7" : ""));
@@ -175,7 +177,7 @@ TEST_F(ProgressTest, WriterEventsEveryPercentAndAtTheLastRow) {
   ExpectSteadyEvents(writer, 4);
 }
 
-TEST_F(ProgressTest, WriterCancelsAtTheFirstAndTheLastEvent) {
+TEST_P(ProgressTestEvents, WriterCancelsAtTheFirstAndTheLastEvent) {
   for (Cancel cancel : {Cancel::First, Cancel::Last}) {
     for (bool interlace : {false, true}) {
       SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") + (interlace ? " Adam7" : ""));
@@ -221,7 +223,7 @@ TEST_F(ProgressTest, AWriterWithAHandlerWritesOnTheCallingThread) {
 }
 
 // Without a handler nothing is raised and nothing changes.
-TEST_F(ProgressTest, ObjectsWithoutHandlers) {
+TEST_P(ProgressTestEvents, ObjectsWithoutHandlers) {
   REALobject reader = NewReader(false);
   ASSERT_TRUE(OpenData(reader, readertest::PatternPNG(3, 300, false)));
   ASSERT_TRUE(Apply(reader));
@@ -234,7 +236,7 @@ TEST_F(ProgressTest, ObjectsWithoutHandlers) {
 
 // A handler that drops the program's last reference: the running call ends
 // as usual and the object goes only then.
-TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
+TEST_P(ProgressTestEvents, AHandlerReleasingItsObjectIsSafe) {
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "and cancels" : "and goes on");
     REALobject reader = host().NewObject(r::kClass, true, true);  // the program's only reference
@@ -261,6 +263,8 @@ TEST_F(ProgressTest, AHandlerReleasingItsObjectIsSafe) {
     for (const std::string& problem : host().TakeProblems()) ADD_FAILURE() << problem;
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ProgressTestEvents);
 
 // Animations count the image's rows once a frame (and for a hidden default
 // image), whatever each frame's size: the events rise steadily to the total
@@ -328,7 +332,9 @@ class OldHostProgressTest : public ProgressTest {
   }
 };
 
-TEST_F(OldHostProgressTest, EventsReachTheHandler) {
+using OldHostProgressTestEvents = BothAttachments<OldHostProgressTest>;
+
+TEST_P(OldHostProgressTestEvents, EventsReachTheHandler) {
   REALobject reader = AppliedWithProgress(readertest::PatternPNG(3, 10, false));
   ASSERT_TRUE(ReadPicture(reader));
   ExpectSteadyEvents(reader, 10);
@@ -336,3 +342,5 @@ TEST_F(OldHostProgressTest, EventsReachTheHandler) {
   EXPECT_FALSE(WriteAll(writer, writertest::Pattern(0, 3, 10), false));
   ExpectSteadyEvents(writer, 10);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(OldHostProgressTestEvents);

@@ -23,7 +23,9 @@ std::vector<uint8_t> DefaultImageRows(const pngtest::ApngImage& image) {
   return rgba;
 }
 
-TEST_F(ReaderTest, AnAnimationReadsAsItsDefaultImage) {
+using ReaderAnimationEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderAnimationEvents, AnAnimationReadsAsItsDefaultImage) {
   for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {
     SCOPED_TRACE(fixture.name);
     const pngtest::ApngImage& image = fixture.image;
@@ -47,6 +49,8 @@ TEST_F(ReaderTest, AnAnimationReadsAsItsDefaultImage) {
       ADD_FAILURE() << event.event << ": " << event.message;
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderAnimationEvents);
 
 }  // namespace
 

@@ -185,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ReaderEventsTest,
                                            EventHostCase{2012.0, standin::HostKind::Console},
                                            EventHostCase{2013.04, standin::HostKind::Web}));
 
-TEST_F(ReaderTest, WithoutHandlersFailuresStaySilent) {
+using ReaderClassEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderClassEvents, WithoutHandlersFailuresStaySilent) {
   REALobject reader = NewReader(false);
   ASSERT_TRUE(OpenData(reader, "not a PNG, but long enough"));
   EXPECT_FALSE(Apply(reader));
@@ -208,7 +210,7 @@ TEST_F(ReaderTest, PNGLibVersionIsTheWritersEntry) {
 
 // A nil file, string or block is no error on the reader: the method gives
 // false or nil, raises no exception and no event, and the reader goes on.
-TEST_F(ReaderTest, NilArgumentsRaiseNothing) {
+TEST_P(ReaderClassEvents, NilArgumentsRaiseNothing) {
   struct Case {
     const char* name;
     bool applied;  // on a reader with a PNG open and its options applied
@@ -243,5 +245,7 @@ TEST_F(ReaderTest, NilArgumentsRaiseNothing) {
     }
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderClassEvents);
 
 }  // namespace

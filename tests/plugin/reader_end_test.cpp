@@ -73,7 +73,9 @@ TEST_F(ReaderTest, OneCallLoadKeepsAnImageWithoutIEND) {
 // checks' Warning comes from libpng's error path, with a longjmp after it).
 // The call runs to its end on a living object, which dies once it returns;
 // ASan shows any use of the freed record.
-TEST_F(ReaderTest, HandlerReleasingTheReaderIsSafe) {
+using ReaderEndEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderEndEvents, HandlerReleasingTheReaderIsSafe) {
   const std::string png = PatternPNG(3, 2, true);
   std::string badGamma;
   {
@@ -132,6 +134,8 @@ TEST_F(ReaderTest, HandlerReleasingTheReaderIsSafe) {
     for (const std::string& problem : host().TakeProblems()) ADD_FAILURE() << problem;
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderEndEvents);
 
 }  // namespace
 }  // namespace readertest

@@ -72,7 +72,9 @@ TEST_F(ReaderMetadataTest, Latin1TextArrivesAsUTF8AndITXtStaysUTF8) {
 
 // Chunks after the image data are read once every row is out, by pictures
 // and by rows alike.
-TEST_F(ReaderMetadataTest, TextAfterTheImageJoinsOnceTheRowsAreRead) {
+using ReaderMetadataEvents = BothAttachments<ReaderMetadataTest>;
+
+TEST_P(ReaderMetadataEvents, TextAfterTheImageJoinsOnceTheRowsAreRead) {
   std::string png = Insert(Insert(PatternPNG(5, 3, true), "IDAT", Text("Before", "1")), "IEND",
                            Text("After", "2"));
   png = Insert(png, "IEND", Chunk("tIME", std::string("\x07\xE6\x0C\x18\x0A\x0B\x0C", 7)));
@@ -95,6 +97,8 @@ TEST_F(ReaderMetadataTest, TextAfterTheImageJoinsOnceTheRowsAreRead) {
     EXPECT_TRUE(host().Events(reader).empty());
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderMetadataEvents);
 
 TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
   const std::string phys = Chunk("pHYs", BigEndian32(11811) + BigEndian32(2835) + std::string(1, '\1'));
@@ -125,6 +129,43 @@ TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
     EXPECT_EQ(host().VerticalResolution(picture), 72);
   }
 }
+
+// The SDK's example sets a picture's resolution as an Integer: whole dots
+// per inch. A host whose pictures refuse the Integer takes a Double, which
+// keeps the fraction (5906 per metre is 150.01 dpi), and the combined
+// picture copies it the same way.
+class ResolutionHostTest : public ReaderMetadataTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options = ReaderMetadataTest::HostOptions();
+    options.doubleResolution = GetParam();
+    return options;
+  }
+};
+
+TEST_P(ResolutionHostTest, IntegerFirstThenDoubleKeepingTheFraction) {
+  const bool doubles = GetParam();
+  const std::string phys = Chunk("pHYs", BigEndian32(5906) + BigEndian32(2835) + std::string(1, '\1'));
+  const std::string png = Insert(PatternPNG(3, 3, true), "IDAT", phys);
+  REALobject reader = Applied(png);
+  ASSERT_TRUE(ReadPicture(reader));
+  REALpicture combined = host().Adopt(host().Call<REALpicture>(reader, kCombine));
+  ASSERT_NE(combined, nullptr);
+  for (REALpicture picture : {host().Get(reader, kPict), host().Get(reader, kMask), combined}) {
+    if (doubles) {
+      EXPECT_NEAR(host().HorizontalResolution(picture), 5906 * 0.0254, 1e-9);
+      EXPECT_NEAR(host().VerticalResolution(picture), 2835 * 0.0254, 1e-9);
+    } else {
+      EXPECT_EQ(host().HorizontalResolution(picture), 150.0);
+      EXPECT_EQ(host().VerticalResolution(picture), 72.0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ResolutionHostTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "DoublePictures" : "IntegerPictures");
+                         });
 
 TEST_F(ReaderMetadataTest, BackgroundOfEveryColourType) {
   struct Case {

@@ -81,7 +81,9 @@ TEST_F(ReaderTest, UnusableGammaIsLibpngsError) {
   EXPECT_TRUE(ReadRowInto(reader, kReadRow, 12).empty());
 }
 
-TEST_F(ReaderTest, ApplyOptionsNeedsAnOpenSource) {
+using ReaderOptionsEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderOptionsEvents, ApplyOptionsNeedsAnOpenSource) {
   REALobject reader = NewReader();
   EXPECT_FALSE(Apply(reader));
   EXPECT_FALSE(OpenData(reader, "12345678"));
@@ -92,6 +94,8 @@ TEST_F(ReaderTest, ApplyOptionsNeedsAnOpenSource) {
   EXPECT_TRUE(Apply(reader));
   EXPECT_EQ(host().GetInteger(reader, "Height"), 3);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderOptionsEvents);
 
 TEST_F(ReaderTest, ApplyOptionsRunsOnce) {
   REALobject reader = Applied(PatternPNG(4, 2, false));

@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReaderSizeTest,
                                            SizeCase{32768, 2, true, false},
                                            SizeCase{2, 32768, true, false}));
 
-TEST_F(ReaderTest, ReadPictureNeedsApplyOptionsAndRunsOnce) {
+using ReaderPictureEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderPictureEvents, ReadPictureNeedsApplyOptionsAndRunsOnce) {
   std::string png = PatternPNG(3, 3, true);
   REALobject reader = NewReader();
   ASSERT_TRUE(OpenData(reader, png));
@@ -129,6 +131,8 @@ TEST_F(ReaderTest, ReadPictureNeedsApplyOptionsAndRunsOnce) {
   EXPECT_FALSE(ReadPicture(rows));
   EXPECT_EQ(host().GetObject(rows, "Pict"), nullptr);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderPictureEvents);
 
 TEST_F(ReaderTest, ReadPictureWithoutSourceOrInitFails) {
   REALobject reader = NewReader();

@@ -56,7 +56,9 @@ TEST_F(ReaderTest, OpaqueRowsHaveFullAlphaAndEmptyMask) {
   }
 }
 
-TEST_F(ReaderTest, ReadRowMakesABlockPerRow) {
+using ReaderRowsEvents = BothAttachments<ReaderTest>;
+
+TEST_P(ReaderRowsEvents, ReadRowMakesABlockPerRow) {
   REALobject reader = Applied(PatternPNG(3, 2, true));
   Image image = PatternImage(3, 2, true);
   for (uint32_t y = 0; y < 2; ++y) {
@@ -76,7 +78,7 @@ TEST_F(ReaderTest, ReadRowMakesABlockPerRow) {
   EXPECT_TRUE(host().Events(reader).empty());
 }
 
-TEST_F(ReaderTest, InterlacedRowsComeInSevenPasses) {
+TEST_P(ReaderRowsEvents, InterlacedRowsComeInSevenPasses) {
   REALobject reader = Applied(PatternPNG(5, 4, true, true));
   for (int i = 0; i < 4 * 7; ++i) {
     REALmemoryBlock block = host().Call<REALmemoryBlock>(reader, kReadRowNew);
@@ -113,7 +115,7 @@ TEST_F(ReaderTest, RefusedBlocksConsumeNoRow) {
   EXPECT_EQ(row[4], Pattern(1, 0).red);
 }
 
-TEST_F(ReaderTest, RowReadsNeedApplyOptions) {
+TEST_P(ReaderRowsEvents, RowReadsNeedApplyOptions) {
   REALobject reader = NewReader();
   EXPECT_EQ(RowBytes(reader), 0);
   EXPECT_TRUE(ReadRowInto(reader, kReadRow, 64).empty());
@@ -128,6 +130,8 @@ TEST_F(ReaderTest, RowReadsNeedApplyOptions) {
   EXPECT_EQ(RowBytes(reader), 8);
   EXPECT_EQ(ReadRowInto(reader, kReadRow, 8).size(), 8u);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderRowsEvents);
 
 TEST_F(ReaderTest, NoRowsAfterReadPicture) {
   REALobject reader = Applied(PatternPNG(2, 2, false));

@@ -28,7 +28,9 @@ class ReaderSourceTest : public ReaderTest {
   }
 };
 
-TEST_F(ReaderSourceTest, OpenDataNeedsMoreThanTheSignature) {
+using ReaderSourcesEvents = BothAttachments<ReaderSourceTest>;
+
+TEST_P(ReaderSourcesEvents, OpenDataNeedsMoreThanTheSignature) {
   REALobject eight = NewReader();
   EXPECT_FALSE(OpenData(eight, narrow.substr(0, 8)));
   EXPECT_FALSE(Apply(eight));
@@ -144,7 +146,7 @@ TEST_F(ReaderSourceTest, FileSourceDecodesPictures) {
   EXPECT_EQ(PictureImage(reader), PatternImage(6, 5, true));
 }
 
-TEST_F(ReaderSourceTest, FilesThatCannotBeRead) {
+TEST_P(ReaderSourcesEvents, FilesThatCannotBeRead) {
   REALobject reader = NewReader();
   REALfolderItem missing = host().NewFolderItem(::testing::TempDir() + "pngzux_no_such_file.png");
   EXPECT_FALSE(host().Call<bool>(reader, kOpenFile, missing));
@@ -160,6 +162,8 @@ TEST_F(ReaderSourceTest, FilesThatCannotBeRead) {
     EXPECT_EQ(Messages(directory, "Error").size(), 1u);
   }
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(ReaderSourcesEvents);
 
 struct RefusedCase {
   const char* name;

@@ -162,6 +162,16 @@ TEST_P(RegistrationTest, ClassDefinitionVersionOfTheHost) {
     EXPECT_EQ(module.version, version) << module.name;
 }
 
+// The glue's order: the plugin's version is the first thing it hands the
+// host, before it asks for the host's; an older host then learns the older
+// layout before any record.
+TEST_P(RegistrationTest, PluginVersionRegisteredBeforeAnythingElse) {
+  const std::vector<std::string>& asked = host().ResolverQueries();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "RegisterPluginVersion");
+  EXPECT_EQ(asked[1], "REALGetRBVersion");
+}
+
 TEST_P(RegistrationTest, ClassesInOrderWithRoundedDataSizes) {
   std::vector<std::string> names;
   for (const standin::ClassInfo& cls : host().Classes()) names.push_back(cls.name);

@@ -128,7 +128,9 @@ TEST_F(WriterTest, PNGLibVersionIsTheLinkedLibpngBanner) {
 }
 
 // Objects whose host gives no event handlers still write.
-TEST_F(WriterTest, WriterWithoutHandlersWrites) {
+using WriterClassEvents = BothAttachments<WriterTest>;
+
+TEST_P(WriterClassEvents, WriterWithoutHandlersWrites) {
   REALobject w = NewWriter(false);
   Image image = Pattern(2, 3, 2);
   pngtest::DecodedPng png = pngtest::DecodePng(WriteImage(w, image));
@@ -139,6 +141,8 @@ TEST_F(WriterTest, WriterWithoutHandlersWrites) {
   EXPECT_FALSE(SetHeader(quiet));
   EXPECT_TRUE(host().Events(quiet).empty());
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterClassEvents);
 
 }  // namespace
 }  // namespace writertest

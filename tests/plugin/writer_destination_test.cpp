@@ -164,7 +164,9 @@ TEST_F(DestinationTest, FinishAfterAFailedImageGivesNil) {
 
 // The signature and the header went to the first destination: a second one
 // after WriteInfo is refused with Error, and the image ends where it began.
-TEST_F(DestinationTest, NoNewDestinationAfterWriteInfo) {
+using WriterDestinationEvents = BothAttachments<DestinationTest>;
+
+TEST_P(WriterDestinationEvents, NoNewDestinationAfterWriteInfo) {
   TempDir dir;
   const std::string path = dir.File("late.png");
   REALobject w = NewWriter();
@@ -188,7 +190,7 @@ TEST_F(DestinationTest, NoNewDestinationAfterWriteInfo) {
 // Without a destination nothing is written through libpng's default
 // stream: every write fails with Error and the writer can go on once one
 // is opened.
-TEST_F(DestinationTest, WritingWithoutDestinationFails) {
+TEST_P(WriterDestinationEvents, WritingWithoutDestinationFails) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 3, 2);
   SetSize(w, image);
@@ -210,7 +212,7 @@ TEST_F(DestinationTest, WritingWithoutDestinationFails) {
 // A closed file is no destination any more: libpng keeps no pointer to it.
 // Closed before WriteEnd it holds no PNG, so it never takes the file's
 // place, and nothing of it is left in the folder.
-TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
+TEST_P(WriterDestinationEvents, WritingAfterCloseDestinationFails) {
   TempDir dir;
   std::string path = dir.File("closed.png");
   REALobject w = NewWriter();
@@ -230,7 +232,7 @@ TEST_F(DestinationTest, WritingAfterCloseDestinationFails) {
   EXPECT_EQ(SizeOf(path), -1);
 }
 
-TEST_F(DestinationTest, FilesThatCannotBeWrittenGiveFalse) {
+TEST_P(WriterDestinationEvents, FilesThatCannotBeWrittenGiveFalse) {
   TempDir dir;
   for (const std::string& path : {dir.Path() + "/missing/folder/x.png", dir.Path()}) {
     REALobject w = NewWriter();
@@ -242,7 +244,7 @@ TEST_F(DestinationTest, FilesThatCannotBeWrittenGiveFalse) {
 
 // A second OpenWriteDestination closes the first stream or drops the first
 // buffer; the output goes to the destination opened last.
-TEST_F(DestinationTest, SecondOpenReplacesTheFirst) {
+TEST_P(WriterDestinationEvents, SecondOpenReplacesTheFirst) {
   TempDir dir;
   std::string first = dir.File("first.png"), second = dir.File("second.png");
   Image image = Pattern(4, 3, 3);
@@ -288,7 +290,7 @@ TEST_F(DestinationTest, SecondOpenReplacesTheFirst) {
 
 // A file whose bytes cannot be stored: WriteEnd reports it instead of
 // leaving a truncated file behind a true result.
-TEST_F(DestinationTest, FullDiskFailsWriteEnd) {
+TEST_P(WriterDestinationEvents, FullDiskFailsWriteEnd) {
   struct stat info;
   if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
   REALobject w = NewWriter();
@@ -302,6 +304,8 @@ TEST_F(DestinationTest, FullDiskFailsWriteEnd) {
   EXPECT_FALSE(WriteEnd(w));
   EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterDestinationEvents);
 
 // The destructor closes an open file and keeps what was written.
 TEST_F(DestinationTest, DestructionClosesTheFile) {

@@ -7,7 +7,9 @@
 namespace writertest {
 namespace {
 
-TEST_F(WriterTest, SetHeaderOnNewWriterWarnsThenFails) {
+using WriterErrorsEvents = BothAttachments<WriterTest>;
+
+TEST_P(WriterErrorsEvents, SetHeaderOnNewWriterWarnsThenFails) {
   REALobject w = NewWriter();
   EXPECT_FALSE(SetHeader(w));
   EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Warning: Image width is zero in IHDR",
@@ -21,7 +23,7 @@ TEST_F(WriterTest, SetHeaderOnNewWriterWarnsThenFails) {
 
 // libpng writes nothing for rows before the header is written; the writer
 // refuses them, once, and the same writer then writes the image.
-TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
+TEST_P(WriterErrorsEvents, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 4, 3);
   ASSERT_TRUE(OpenMemory(w));
@@ -42,7 +44,7 @@ TEST_F(WriterTest, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
 }
 
 // A PNG whose image data stop halfway must not be ended as if it were whole.
-TEST_F(WriterTest, WriteEndRefusesAHalfWrittenImage) {
+TEST_P(WriterErrorsEvents, WriteEndRefusesAHalfWrittenImage) {
   for (bool interlace : {false, true}) {
     SCOPED_TRACE(interlace);
     REALobject w = NewWriter();
@@ -59,7 +61,7 @@ TEST_F(WriterTest, WriteEndRefusesAHalfWrittenImage) {
 }
 
 // Values of SetHeader that libpng refuses come back as its errors.
-TEST_F(WriterTest, HeaderValuesLibpngRefuses) {
+TEST_P(WriterErrorsEvents, HeaderValuesLibpngRefuses) {
   struct Case {
     const char* name;
     RBInteger width, height, type;
@@ -86,7 +88,7 @@ TEST_F(WriterTest, HeaderValuesLibpngRefuses) {
 
 // On a 64-bit host an Integer wider than libpng's 32-bit fields must not be
 // cut down to a valid header: 2^32 + 5 is not 5.
-TEST_F(WriterTest, HeaderValuesBeyond32BitsAreRefused) {
+TEST_P(WriterErrorsEvents, HeaderValuesBeyond32BitsAreRefused) {
   if (sizeof(RBInteger) < 8) GTEST_SKIP() << "32-bit host Integer";
   const int64_t wide = (int64_t(1) << 32) + 5;
   for (const char* property : {"Width", "Height", "Type"}) {
@@ -107,7 +109,7 @@ TEST_F(WriterTest, HeaderValuesBeyond32BitsAreRefused) {
 }
 
 // A level zlib does not know fails when compression starts.
-TEST_F(WriterTest, CompressionLevelAboveNineFailsAtTheRows) {
+TEST_P(WriterErrorsEvents, CompressionLevelAboveNineFailsAtTheRows) {
   REALobject w = NewWriter();
   Image image = Pattern(0, 3, 3);
   ASSERT_TRUE(OpenMemory(w));
@@ -120,7 +122,7 @@ TEST_F(WriterTest, CompressionLevelAboveNineFailsAtTheRows) {
 }
 
 // Each nil argument raises its exception, and the method returns false.
-TEST_F(WriterTest, NilArgumentsRaiseTheirExceptions) {
+TEST_P(WriterErrorsEvents, NilArgumentsRaiseTheirExceptions) {
   struct Case {
     const char* name;
     std::function<bool(REALobject)> call;  // the method's result
@@ -196,7 +198,7 @@ struct ReleaseCase {
   std::function<bool(REALobject)> last;
 };
 
-TEST_F(WriterTest, HandlerReleasingTheWriterIsSafe) {
+TEST_P(WriterErrorsEvents, HandlerReleasingTheWriterIsSafe) {
   const Image image = Pattern(2, 3, 3);
   auto ready = [&](REALobject w) {
     ASSERT_TRUE(OpenMemory(w));
@@ -261,7 +263,7 @@ TEST_F(WriterTest, HandlerReleasingTheWriterIsSafe) {
 
 // A block whose size the host cannot tell may be shorter than the row:
 // libpng is never handed one, on either row path.
-TEST_F(WriterTest, RowsOfUnknownSizeAreRefused) {
+TEST_P(WriterErrorsEvents, RowsOfUnknownSizeAreRefused) {
   // Before the plugin first asks for it: the entry point is looked up once.
   host().DisableEntry("memoryBlockGetSize");
   REALobject w = NewWriter();
@@ -277,6 +279,8 @@ TEST_F(WriterTest, RowsOfUnknownSizeAreRefused) {
                                                      "Error: The size of the row cannot be told"}));
   EXPECT_FALSE(WriteEnd(w)) << "no row reached libpng";
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterErrorsEvents);
 
 }  // namespace
 }  // namespace writertest

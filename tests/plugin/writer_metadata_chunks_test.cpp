@@ -57,7 +57,9 @@ class WriterChunksTest : public WriterTest {
 
 // Latin-1 text goes into tEXt (zTXt compressed), anything else into iTXt;
 // the reader gives every one back as it was added, in order.
-TEST_F(WriterChunksTest, TextChunksByEncodingAndRoundTrip) {
+using WriterMetadataChunksEvents = BothAttachments<WriterChunksTest>;
+
+TEST_P(WriterMetadataChunksEvents, TextChunksByEncodingAndRoundTrip) {
   REALobject w = NewWriter();
   const std::string png = WriteImage(w, Pattern(2, 3, 2), false, [&] {
     EXPECT_TRUE(AddText(w, "Title", "Caf\xc3\xa9"));                  // Latin-1: é
@@ -121,7 +123,7 @@ TEST_F(WriterChunksTest, TextAddedAfterWriteInfoFollowsTheImageData) {
   EXPECT_EQ(ReaderText(r, reader::kTextKey, 2), "After");
 }
 
-TEST_F(WriterChunksTest, KeywordsTheStandardRefuses) {
+TEST_P(WriterMetadataChunksEvents, KeywordsTheStandardRefuses) {
   struct Case {
     const char* name;
     std::string key, value;
@@ -159,7 +161,7 @@ TEST_F(WriterChunksTest, KeywordsTheStandardRefuses) {
   EXPECT_TRUE(EventTexts(w).empty());
 }
 
-TEST_F(WriterChunksTest, ExifTimeAndBackgroundRoundTrip) {
+TEST_P(WriterMetadataChunksEvents, ExifTimeAndBackgroundRoundTrip) {
   const std::string exif("MM\0*\0\0\0\x08\0\0", 10);
   REALobject w = NewWriter();
   const std::string png = WriteImage(w, Pattern(2, 2, 2), false, [&] {
@@ -197,7 +199,7 @@ TEST_F(WriterChunksTest, ExifTimeAndBackgroundRoundTrip) {
 
 // ReadTime gives a year of five digits for tIME's years past 9999, and a
 // 60th second: SetTime takes every form ReadTime gives.
-TEST_F(WriterChunksTest, EveryTimeReadTimeGivesIsOneSetTimeTakes) {
+TEST_P(WriterMetadataChunksEvents, EveryTimeReadTimeGivesIsOneSetTimeTakes) {
   struct Case {
     const char* text;
     std::vector<uint8_t> chunk;
@@ -228,7 +230,7 @@ TEST_F(WriterChunksTest, EveryTimeReadTimeGivesIsOneSetTimeTakes) {
   }
 }
 
-TEST_F(WriterChunksTest, TimeTextAndValues) {
+TEST_P(WriterMetadataChunksEvents, TimeTextAndValues) {
   REALobject w = NewWriter();
   EXPECT_FALSE(host().Call(w, kSetTime, String("2022-12-24 10:11:12", kEncodingASCII)));
   EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Time is not of the form YYYY-MM-DDThh:mm:ssZ"});
@@ -249,7 +251,7 @@ TEST_F(WriterChunksTest, TimeTextAndValues) {
 // for the header and palette it writes: a 16-bit header set after the
 // background (it read back black), another type, a palette reordered by
 // SetAlphaData, a palette without the colour (left out, with a Warning).
-TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
+TEST_P(WriterMetadataChunksEvents, BackgroundInTheHeadersFormat) {
   struct Case {
     const char* name;
     int type, depth;  // the header SetBackground sees
@@ -330,7 +332,7 @@ TEST_F(WriterChunksTest, BackgroundInTheHeadersFormat) {
 
 // BitDepth 16 for every colour type that has it, from SetRows (plain and
 // Adam7) and from WriteRow; the file holds the rows' bytes unchanged.
-TEST_F(WriterChunksTest, SixteenBitRowsForEveryColourType) {
+TEST_P(WriterMetadataChunksEvents, SixteenBitRowsForEveryColourType) {
   for (int type : {0, 2, 4, 6}) {
     for (bool interlace : {false, true}) {
       SCOPED_TRACE("type " + std::to_string(type) + (interlace ? " Adam7" : ""));
@@ -361,7 +363,7 @@ TEST_F(WriterChunksTest, SixteenBitRowsForEveryColourType) {
   }
 }
 
-TEST_F(WriterChunksTest, PackedRowsAndRefusedDepths) {
+TEST_P(WriterMetadataChunksEvents, PackedRowsAndRefusedDepths) {
   // Grey at 1, 2 and 4 bits and a 4-bit palette: rows packed as in the file.
   for (int depth : {1, 2, 4}) {
     SCOPED_TRACE(depth);
@@ -411,6 +413,8 @@ TEST_F(WriterChunksTest, PackedRowsAndRefusedDepths) {
   EXPECT_FALSE(WriteRows(p));
   EXPECT_EQ(EventTexts(p), std::vector<std::string>{"Error: Row is shorter than the image row"});
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterMetadataChunksEvents);
 
 // A picture with every new chunk: the reader reports them all, and its
 // picture carries the resolution.

@@ -34,7 +34,9 @@ class MetadataTest : public WriterTest {
   }
 };
 
-TEST_F(MetadataTest, Gamma) {
+using WriterMetadataEvents = BothAttachments<MetadataTest>;
+
+TEST_P(WriterMetadataEvents, Gamma) {
   struct Case {
     double gamma;
     int64_t stored;  // -1: no gAMA chunk
@@ -55,7 +57,7 @@ TEST_F(MetadataTest, Gamma) {
   }
 }
 
-TEST_F(MetadataTest, GammaLibpngCannotStore) {
+TEST_P(WriterMetadataEvents, GammaLibpngCannotStore) {
   for (double gamma : {double(INFINITY), 1e-300}) {
     REALobject w = NewWriter();
     ASSERT_TRUE(OpenMemory(w));
@@ -95,7 +97,7 @@ TEST_F(MetadataTest, Resolution) {
 // PNG knows two units, and values from 0 to 2^31 - 1: a unit it does not
 // know (libpng would write any byte, 255 for -1) and a value it cannot hold
 // are refused, not wrapped. 109,000,000 dpi would be 4,291,338,583 a metre.
-TEST_F(MetadataTest, ResolutionOutOfRange) {
+TEST_P(WriterMetadataEvents, ResolutionOutOfRange) {
   struct Case {
     RBInteger x, y, unit;
     const char* error;
@@ -133,7 +135,7 @@ TEST_F(MetadataTest, ResolutionOutOfRange) {
   }
 }
 
-TEST_F(MetadataTest, SRGBIntent) {
+TEST_P(WriterMetadataEvents, SRGBIntent) {
   for (RBInteger intent = 0; intent < 4; intent++) {
     REALobject w = NewWriter();
     pngtest::DecodedPng png = WriteRGB(w, [&] { EXPECT_TRUE(SetsRGB(w, intent)); });
@@ -151,7 +153,7 @@ TEST_F(MetadataTest, SRGBIntent) {
   EXPECT_NE(events[0].find("invalid sRGB rendering intent"), std::string::npos) << events[0];
 }
 
-TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
+TEST_P(WriterMetadataEvents, ICCProfileComesBackUnchanged) {
   std::string profile = pngtest::SmallIccProfile();
   REALobject w = NewWriter();
   pngtest::DecodedPng png = WriteRGB(w, [&] {
@@ -175,7 +177,7 @@ TEST_F(MetadataTest, ICCProfileComesBackUnchanged) {
   EXPECT_EQ(std::string(inflated.begin(), inflated.begin() + length), profile);
 }
 
-TEST_F(MetadataTest, ICCProfileEdgeCases) {
+TEST_P(WriterMetadataEvents, ICCProfileEdgeCases) {
   // Without a profile nothing is set.
   REALobject empty = NewWriter();
   pngtest::DecodedPng png = WriteRGB(empty, [&] {
@@ -192,7 +194,7 @@ TEST_F(MetadataTest, ICCProfileEdgeCases) {
   EXPECT_EQ(EventTexts(method), std::vector<std::string>{"Error: Invalid iCCP compression method"});
 }
 
-TEST_F(MetadataTest, PaletteAndAlphaOrdering) {
+TEST_P(WriterMetadataEvents, PaletteAndAlphaOrdering) {
   const RBColor A = RGB(10, 0, 0), B = RGB(0, 20, 0), C = RGB(0, 0, 30), D = RGB(40, 40, 40);
   struct Case {
     const char* name;
@@ -245,7 +247,7 @@ TEST_F(MetadataTest, PaletteKeepsTheFirst256Colours) {
 }
 
 // An empty palette is refused by libpng for a palette image.
-TEST_F(MetadataTest, EmptyPaletteIsRefused) {
+TEST_P(WriterMetadataEvents, EmptyPaletteIsRefused) {
   REALobject w = NewWriter();
   host().SetInteger(w, "Width", 1);
   host().SetInteger(w, "Height", 1);
@@ -279,7 +281,7 @@ TEST_F(MetadataTest, AlphasShrinkingWhileRead) {
 
 // Settings made after WriteInfo could not reach the PNG: they are refused
 // with Error, and the image is written as begun.
-TEST_F(MetadataTest, SettingsAfterWriteInfoAreRefused) {
+TEST_P(WriterMetadataEvents, SettingsAfterWriteInfoAreRefused) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 2, 2);
   ASSERT_TRUE(OpenMemory(w));
@@ -296,6 +298,8 @@ TEST_F(MetadataTest, SettingsAfterWriteInfoAreRefused) {
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.ChunkTypes(), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterMetadataEvents);
 
 }  // namespace
 }  // namespace writertest

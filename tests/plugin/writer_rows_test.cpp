@@ -37,7 +37,9 @@ TEST_F(RowsTest, SetRowsSetsHeightOnly) {
   EXPECT_EQ(host().GetInteger(w, "Rowbytes"), 0);
 }
 
-TEST_F(RowsTest, NilElementOrBlockWithoutBytesIsRefused) {
+using WriterRowsEvents = BothAttachments<RowsTest>;
+
+TEST_P(WriterRowsEvents, NilElementOrBlockWithoutBytesIsRefused) {
   struct Case {
     const char* name;
     std::function<REALarray()> rows;
@@ -93,7 +95,7 @@ TEST_F(RowsTest, BlocksAreBorrowedNotCopied) {
 // WriteRows reads the height of the written header from the rows held:
 // fewer rows, or rows shorter than the header's, are refused before libpng
 // reads past them.
-TEST_F(RowsTest, WriteRowsStaysInsideTheRows) {
+TEST_P(WriterRowsEvents, WriteRowsStaysInsideTheRows) {
   struct Case {
     const char* name;
     Rows rows;
@@ -125,7 +127,7 @@ TEST_F(RowsTest, WriteRowsStaysInsideTheRows) {
 // Rows are looked up again when they are written: an array that lost an
 // element after SetRows (and with it the block's only reference) is not
 // read through the old address.
-TEST_F(RowsTest, ArrayShrunkAfterSetRowsIsRefused) {
+TEST_P(WriterRowsEvents, ArrayShrunkAfterSetRowsIsRefused) {
   REALobject w = NewWriter();
   Image image = Pattern(0, 3, 3);
   std::vector<REALobject> blocks;
@@ -146,7 +148,7 @@ TEST_F(RowsTest, ArrayShrunkAfterSetRowsIsRefused) {
 // WriteRow reads one row of the header (of the pass, when interlaced):
 // a shorter block or one without bytes is refused, and the image goes on
 // with the next block.
-TEST_F(RowsTest, WriteRowRefusesShortBlocks) {
+TEST_P(WriterRowsEvents, WriteRowRefusesShortBlocks) {
   for (bool interlace : {false, true}) {
     REALobject w = NewWriter();
     Image image = Pattern(2, 13, 11);
@@ -175,7 +177,7 @@ TEST_F(RowsTest, WriteRowRefusesShortBlocks) {
 // A writer writes one image: rows past the last, a second WriteRows, a
 // second WriteInfo or WriteEnd would put a second zlib stream or chunks
 // after IEND into the file. They are refused and the PNG stays valid.
-TEST_F(RowsTest, OneImagePerWriter) {
+TEST_P(WriterRowsEvents, OneImagePerWriter) {
   REALobject w = NewWriter();
   Image image = Pattern(3, 4, 2);
   ASSERT_TRUE(OpenMemory(w));
@@ -206,6 +208,8 @@ TEST_F(RowsTest, OneImagePerWriter) {
   EXPECT_EQ(png.CountOf("IHDR"), 1u);
   EXPECT_TRUE(png.warnings.empty()) << ::testing::PrintToString(png.warnings);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterRowsEvents);
 
 // A second SetRows gives up the first array; the rows of the second are written.
 TEST_F(RowsTest, SecondSetRowsReplacesTheFirst) {

@@ -44,7 +44,9 @@ class WriterStagesTest : public WriterTest {
 
 // Each setter returned True before and the file kept the first value (or
 // none), or, for the header, the rows were read at the new size.
-TEST_F(WriterStagesTest, EverySetterOfTheInformationIsRefusedOnceItIsWritten) {
+using WriterStagesEvents = BothAttachments<WriterStagesTest>;
+
+TEST_P(WriterStagesEvents, EverySetterOfTheInformationIsRefusedOnceItIsWritten) {
   struct Case {
     const char* name;
     std::function<bool(REALobject)> call;
@@ -96,7 +98,7 @@ TEST_F(WriterStagesTest, EverySetterOfTheInformationIsRefusedOnceItIsWritten) {
 // The host writes Width, Height, Type and BitDepth in place, so they cannot
 // refuse a change: the rows refuse it instead, and go on once the program
 // puts the value back. A picture of another size refuses the same way.
-TEST_F(WriterStagesTest, HeaderPropertiesChangedAfterWriteInfoStopTheRows) {
+TEST_P(WriterStagesEvents, HeaderPropertiesChangedAfterWriteInfoStopTheRows) {
   struct Case {
     const char* name;
     const char* property;
@@ -135,7 +137,7 @@ TEST_F(WriterStagesTest, BitDepthEightForZeroIsNoChange) {
 // tIME may stand after the image data: a time first given after WriteInfo
 // is written there, the last one given counting. eXIf only goes before it,
 // once (libpng would write it a second time at the end).
-TEST_F(WriterStagesTest, TimeAfterTheInformationGoesAfterTheImageDataAndExifOnce) {
+TEST_P(WriterStagesEvents, TimeAfterTheInformationGoesAfterTheImageDataAndExifOnce) {
   REALobject w = NewWriter();
   Image image = Pattern(2, 2, 2);
   ASSERT_TRUE(OpenMemory(w));
@@ -157,7 +159,7 @@ TEST_F(WriterStagesTest, TimeAfterTheInformationGoesAfterTheImageDataAndExifOnce
 
 // A handler's call into its own writer would write into the middle of the
 // running operation: it is refused with Error, and the operation goes on.
-TEST_F(WriterStagesTest, CallsFromTheWritersOwnHandlersFailWithAnError) {
+TEST_P(WriterStagesEvents, CallsFromTheWritersOwnHandlersFailWithAnError) {
   const std::string busy = "Error: The writer cannot be called from its own event handler";
   const Image image = Pattern(2, 3, 40);
   REALobject w = host().Adopt(host().NewObject(kClass, true, true));
@@ -197,6 +199,8 @@ TEST_F(WriterStagesTest, CallsFromTheWritersOwnHandlersFailWithAnError) {
   EXPECT_FALSE(WriteInfo(again));
   EXPECT_EQ(errors, 1);
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterStagesEvents);
 
 }  // namespace
 }  // namespace writertest

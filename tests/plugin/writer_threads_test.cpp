@@ -87,7 +87,9 @@ TEST_F(WriterThreadsTest, OneThreadWritesLibpngsOwnFile) {
 
 // libpng still sees every palette row: an index past the palette fails the
 // end with libpng's error, on every path.
-TEST_F(WriterThreadsTest, PaletteIndexCheckStaysLibpngs) {
+using WriterThreadsEvents = BothAttachments<WriterThreadsTest>;
+
+TEST_P(WriterThreadsEvents, PaletteIndexCheckStaysLibpngs) {
   Image image = Pattern(3, 40, 30, 4);
   std::vector<std::string> events[3];
   const RBInteger kPaths[] = {-1, 1, 4};
@@ -243,7 +245,7 @@ TEST_F(WriterThreadsTest, PicturesAndOneCallSavesDecodeToTheirPixels) {
 
 // The destination fails while the strips are still being compressed: the
 // threads are stopped, Error fires once, nothing reports success.
-TEST_F(WriterThreadsTest, FailingDestinationStopsTheThreadsAndFails) {
+TEST_P(WriterThreadsEvents, FailingDestinationStopsTheThreadsAndFails) {
   struct stat info;
   if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
   Image image = PhotoLike(6, 700, 600);  // more than the 1 MiB stream buffer
@@ -262,7 +264,7 @@ TEST_F(WriterThreadsTest, FailingDestinationStopsTheThreadsAndFails) {
 
 // The Error handler runs after the threads have stopped: it may change the
 // rows' memory blocks (ThreadSanitizer sees any thread still reading them).
-TEST_F(WriterThreadsTest, ErrorHandlerRunsWithNoThreadReadingTheRows) {
+TEST_P(WriterThreadsEvents, ErrorHandlerRunsWithNoThreadReadingTheRows) {
   struct stat info;
   if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "/dev/full is absent";
   Image image;
@@ -299,6 +301,8 @@ TEST_F(WriterThreadsTest, ErrorHandlerRunsWithNoThreadReadingTheRows) {
   host().OnEvent(w, {});
   EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: Write Error"});
 }
+
+INSTANTIATE_BOTH_ATTACHMENTS(WriterThreadsEvents);
 
 TEST_F(WriterThreadsTest, ThreadsPropertyStartsAutomaticAndKeepsItsValue) {
   REALobject w = NewWriter();

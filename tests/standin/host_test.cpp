@@ -199,6 +199,106 @@ TEST(Registration, CurrentLayout) {
   CheckObjects(host, tables);
 }
 
+namespace {
+
+REALeventHandler gHandler = nullptr;
+REALobject gTarget = nullptr;
+int gProgramCalls = 0;
+
+void CallHandler(void*) { gHandler(gTarget, nullptr); }
+void ProgramHandler(REALobject, REALstring) { ++gProgramCalls; }
+
+}  // namespace
+
+// Handlers come and go on a live object and GetEventInstance answers as of
+// now; a handler called while detached is a problem. A raising handler
+// unwinds to REALCallFunctionWithExceptionHandler, which returns its
+// exception; called outside it, it unwinds through its caller and says so.
+TEST(Events, HandlersComeAndGoAndRaiseForReal) {
+  Host host;
+  Current tables(13, "TestZUX");
+  tables.Register();
+  const RBWord warningSlot = tables.events[1].hostSlot;
+  auto getEvent = Entry<GetEventInstanceProc>("GetEventInstance");
+  REALobject object = host.NewObject("TestZUX", false);
+  EXPECT_EQ(getEvent(object, warningSlot), nullptr);
+  host.AddHandler(object, "Warning");
+  gHandler = getEvent(object, warningSlot);
+  gTarget = object;
+  ASSERT_NE(gHandler, nullptr);
+  host.RemoveHandler(object, "Warning");
+  EXPECT_EQ(getEvent(object, warningSlot), nullptr);
+  gHandler(object, nullptr);  // an answer kept from before
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "kept from before"));
+  EXPECT_TRUE(host.Events(object).empty());
+
+  host.AddHandler(object, "Warning");
+  host.RaiseInHandler(object, "Warning", 2, "IllegalCastException");
+  auto guarded = Entry<REALCallFunctionWithExceptionHandlerProc>("REALCallFunctionWithExceptionHandler");
+  EXPECT_EQ(guarded(CallHandler, nullptr), nullptr);  // the first call passes
+  REALobject raised = guarded(CallHandler, nullptr);
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ(host.ClassOf(raised), "IllegalCastException");
+  host.Release(raised);
+  EXPECT_EQ(guarded(CallHandler, nullptr), nullptr);  // it raised once
+  EXPECT_EQ(host.Events(object).size(), 3u);
+  EXPECT_TRUE(host.Problems().empty());
+
+  host.RaiseInHandler(object, "Warning");
+  bool unwound = false;
+  try {
+    gHandler(object, nullptr);
+  } catch (...) {
+    unwound = true;  // its exception object stays unreleased
+  }
+  EXPECT_TRUE(unwound);
+  EXPECT_TRUE(Mentions(host.TakeProblems(), "outside REALCallFunctionWithExceptionHandler"));
+  host.Release(object);
+  std::vector<std::string> problems = host.Finish();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(Mentions(problems, "leaked: exception RuntimeException"));
+}
+
+// Hosts from 2020r1 let a program add, remove and ask about handlers by
+// event name; earlier ones have no such entries, and hosts before 2012r1
+// no exception handler.
+TEST(Events, EntriesOfLaterHosts) {
+  for (double version : {2011.04, 2019.1, 2020.01}) {
+    HostOptions options;
+    options.version = version;
+    Host host(options);
+    auto resolve = Host::Resolver();
+    EXPECT_EQ(resolve("REALCallFunctionWithExceptionHandler") != nullptr, version >= 2012.01);
+    EXPECT_EQ(resolve("REALAddEventHandler") != nullptr, version >= 2020.01);
+    EXPECT_EQ(resolve("REALRemoveEventHandler") != nullptr, version >= 2020.01);
+    EXPECT_EQ(resolve("REALIsEventHandled") != nullptr, version >= 2020.01);
+    if (version < 2020.01) {
+      EXPECT_TRUE(host.Finish().empty());
+      continue;
+    }
+    Current tables(13, "TestZUX");
+    tables.Register();
+    typedef RBBoolean (*HandlerEntry)(REALobject, const char*, void*);
+    auto add = reinterpret_cast<HandlerEntry>(resolve("REALAddEventHandler"));
+    auto remove = reinterpret_cast<HandlerEntry>(resolve("REALRemoveEventHandler"));
+    auto handled = reinterpret_cast<RBBoolean (*)(REALobject, const char*)>(resolve("REALIsEventHandled"));
+    REALobject object = host.NewObject("TestZUX", false);
+    EXPECT_FALSE(handled(object, "Error"));
+    EXPECT_TRUE(add(object, "Error", reinterpret_cast<void*>(&ProgramHandler)));
+    EXPECT_FALSE(add(object, "NoSuchEvent", reinterpret_cast<void*>(&ProgramHandler)));
+    EXPECT_TRUE(handled(object, "Error"));
+    gProgramCalls = 0;
+    REALeventHandler error = Entry<GetEventInstanceProc>("GetEventInstance")(object, tables.events[0].hostSlot);
+    ASSERT_NE(error, nullptr);
+    error(object, nullptr);
+    EXPECT_EQ(gProgramCalls, 1);
+    EXPECT_TRUE(remove(object, "Error", reinterpret_cast<void*>(&ProgramHandler)));
+    EXPECT_FALSE(handled(object, "Error"));
+    host.Release(object);
+    EXPECT_TRUE(host.Finish().empty());
+  }
+}
+
 TEST(Registration, OlderLayout) {
   HostOptions options;
   options.version = 2011.5;

@@ -138,7 +138,7 @@ TEST_P(PictureLayouts, LockedPixelsAreWhereTheLayoutSays) {
   EXPECT_FALSE(host.IsLocked(picture));
 
   RBInteger width = 0;
-  bool alpha = true;
+  RBBoolean alpha = true;
   EXPECT_TRUE(Entry<REALGetPropValueIntegerProc>("REALGetPropValueInteger")(picture, "Width", &width));
   EXPECT_EQ(width, 3);
   EXPECT_TRUE(Entry<REALGetPropValueBoolProc>("REALGetPropValueBool")(picture, "HasAlphaChannel", &alpha));
@@ -225,7 +225,7 @@ TEST(PictureLocks, StrictCounting) {
   auto lock = Entry<REALLockPictureDescriptionProc>("REALLockPictureDescription");
   auto unlock = Entry<unlockPictureDescriptionProc>("unlockPictureDescription");
   REALpicture picture = host.NewPicture(2, 2, 0, true);
-  bool alpha = false;
+  RBBoolean alpha = false;
   Entry<REALGetPropValueBoolProc>("REALGetPropValueBool")(picture, "HasAlphaChannel", &alpha);
   EXPECT_TRUE(alpha);
   REALpictureDescription description{};

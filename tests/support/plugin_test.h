@@ -34,6 +34,28 @@ class PluginTest : public ::testing::Test {
   std::unique_ptr<standin::Host> host_;
 };
 
+// A fixture's event tests on both kinds of program: handlers attached
+// before New, and after it (AddHandler after New, as a program usually
+// does), when the constructor can have found none.
+template <typename Fixture>
+class BothAttachments : public Fixture, public ::testing::WithParamInterface<standin::Attach> {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options = Fixture::HostOptions();
+    options.attach = this->GetParam();
+    return options;
+  }
+};
+
+inline std::string AttachmentName(const ::testing::TestParamInfo<standin::Attach>& info) {
+  return info.param == standin::Attach::BeforeNew ? "HandlersBeforeNew" : "HandlersAfterNew";
+}
+
+#define INSTANTIATE_BOTH_ATTACHMENTS(Suite)                                                          \
+  INSTANTIATE_TEST_SUITE_P(Attach, Suite,                                                           \
+                           ::testing::Values(standin::Attach::BeforeNew, standin::Attach::AfterNew), \
+                           AttachmentName)
+
 // PngSuite with its reference pixels (tests/data/pngsuite), or "" when the
 // checkout lacks it.
 std::string PngSuiteDir();

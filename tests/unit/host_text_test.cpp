@@ -114,7 +114,9 @@ TEST_P(TextTest, EmptyStringIsEmptyText) {
   }
 }
 
-// Before 2015.03 a string tagged ASCII or UTF-8 is its own UTF-8 text.
+// Before 2015.03 a string tagged ASCII or UTF-8 is its own UTF-8 text,
+// read from the record on a 32-bit host; a 64-bit host's strings are
+// opaque, read through the accessors alone.
 TEST(OlderHostText, TaggedUTF8IsReadFromTheRecord) {
   for (RBEncoding encoding : {kEncodingASCII, kEncodingUTF8}) {
     standin::HostOptions options;
@@ -126,7 +128,12 @@ TEST(OlderHostText, TaggedUTF8IsReadFromTheRecord) {
     {
       rbText text(s);
       const auto* record = reinterpret_cast<const REALstringRecord*>(s);
-      EXPECT_EQ(text.GetUTF8(), record->bytesMinusOne + 1);
+      if (sizeof(void*) == 4) {
+        EXPECT_EQ(text.GetUTF8(), record->bytesMinusOne + 1);
+      } else {
+        EXPECT_NE(text.GetUTF8(), record->bytesMinusOne + 1);
+        EXPECT_STREQ(text.GetUTF8(), "record");
+      }
       EXPECT_EQ(text.Length(), 6);
     }
     host.Release(s);

@@ -91,7 +91,7 @@ TEST_P(ReaderFastPathTest, TakesThePathAsked) {
   const Case& c = GetParam();
   AskForPlainDecode(c.plainAsked);
   PNGReader r;
-  ASSERT_TRUE(Init(r, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(Init(r, nullptr, nullptr));
   r.Threads = c.threads;
   r.AllowDamaged = c.allowDamaged;
   REALstring data = host_->NewString(Png(c.damaged), kEncodingNone);

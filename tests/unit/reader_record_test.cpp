@@ -95,6 +95,11 @@ void CallBack(REALobject, REALstring) {
   gReentry.queriesWorked &= intent == 0;
 }
 
+// Error and Warning call back in; Progress has no handler.
+void* CallBackOnMessages(REALobject, CoreEvent event) {
+  return event == CoreEvent::kProgress ? nullptr : reinterpret_cast<void*>(&CallBack);
+}
+
 enum class Event { WarningInApplyOptions, ErrorInApplyOptions, ErrorInReadRow };
 
 class ReaderReentryTest : public ReaderRecordTest, public ::testing::WithParamInterface<Event> {};
@@ -103,7 +108,7 @@ TEST_P(ReaderReentryTest, HandlersCallingBackAreRefused) {
   const Event event = GetParam();
   PNGReader r;
   REALobject owner = reinterpret_cast<REALobject>(&r);  // any non-null owner
-  ASSERT_TRUE(Init(r, owner, CallBack, CallBack));
+  ASSERT_TRUE(Init(r, owner, CallBackOnMessages));
   gReentry = Reentry{};
   gReentry.record = &r;
   gReentry.other = host().NewString(Png(false), kEncodingNone);

@@ -27,12 +27,20 @@ void CallBackIn(REALobject, REALstring) {
   gCalledBack.push_back(std::string("CloseDestination ") + (w.MemoryData ? "refused" : "ran"));
 }
 
+// The event whose handler calls back in, as the host answers for it.
+CoreEvent gHandled = CoreEvent::kProgress;
+bool gHandling = false;
+void* Handlers(REALobject, CoreEvent event) {
+  return gHandling && event == gHandled ? reinterpret_cast<void*>(&CallBackIn) : nullptr;
+}
+
 class WriterReentryTest : public HostUnitTest {
  protected:
   void SetUp() override {
     StartHost(2019.1);
     // The handlers' object: any non-nil value will do, none is a host object here.
-    ASSERT_TRUE(Init(w_, reinterpret_cast<REALobject>(&w_), nullptr, nullptr));
+    gHandling = false;
+    ASSERT_TRUE(Init(w_, reinterpret_cast<REALobject>(&w_), Handlers));
     gWriter = &w_;
     gCalledBack.clear();
   }
@@ -55,7 +63,8 @@ const std::vector<std::string> kAllRefused = {"OpenWriteDestination refused", "S
                                               "CloseDestination refused"};
 
 TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
-  w_.Core.WarningHandler = CallBackIn;
+  gHandled = CoreEvent::kWarning;
+  gHandling = true;
   w_.Width = 2;
   w_.Height = 1;
   w_.Type = 0;
@@ -80,12 +89,13 @@ TEST_F(WriterReentryTest, WarningHandlerCannotPullTheDestination) {
 }
 
 TEST_F(WriterReentryTest, ErrorHandlerCannotMoveTheRecoveryPoint) {
-  w_.Core.ErrorHandler = CallBackIn;
+  gHandled = CoreEvent::kError;
+  gHandling = true;
   ASSERT_TRUE(OpenWriteDestination(w_, nullptr));
   EXPECT_FALSE(SetHeader(w_, 0, -1, -1));  // width 0
   EXPECT_EQ(gCalledBack, kAllRefused);
   EXPECT_FALSE(w_.Core.Busy);
-  w_.Core.ErrorHandler = nullptr;
+  gHandling = false;
   w_.Width = w_.Height = 1;
   EXPECT_TRUE(SetHeader(w_, 0, -1, -1));
 }
