@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixture.h"
 #include "cgbi_fixture.h"
 #include "file_util.h"
 #include "png_encode.h"
@@ -197,6 +198,16 @@ int main(int argc, char** argv) {
     Seed("differential", pngtest::EncodePNG(o, Rows(o)));
     o.interlace = true;
     Seed("differential", pngtest::EncodePNG(o, Rows(o)));
+  }
+  // Animations, valid and damaged: the reader's frames (mode 0 with tamper
+  // bit 0x20), its row reads, and the loaders, which show the default image.
+  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {
+    ++n;
+    const std::string frames{char(0x40 | 0x80 | (n % 2) << 2), char(0), char(1), char(0), char(0x20)};
+    Seed("reader", frames + fixture.bytes);
+    Seed("reader", std::string{char(0x10 | 0x40), char(1), char(1), char(0), char(0)} + fixture.bytes);
+    Seed("loaders", std::string(1, char(n % 3)) + fixture.bytes);
+    Seed("differential", fixture.bytes);
   }
   for (const std::string& file : cgbis) {
     Seed("cgbi", std::string("\0\1", 2) + file);

@@ -38,6 +38,13 @@ void ReadMetadata(REALobject reader) {
   fuzz::CallIf<double>(reader, r::kFileGamma, 0.0);
   RBColor background = 0;
   fuzz::CallIf<bool>(reader, r::kReadBackground, false, &background);
+  RBInteger primaries = 0, transfer = 0, matrix = 0;
+  bool fullRange = false;
+  fuzz::CallIf<bool>(reader, r::kReadCICP, false, &primaries, &transfer, &matrix, &fullRange);
+  double m[10] = {};
+  fuzz::CallIf<bool>(reader, r::kReadMasteringDisplay, false, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
+                     &m[8], &m[9]);
+  fuzz::CallIf<bool>(reader, r::kReadContentLightLevel, false, &m[0], &m[1]);
   for (const auto* chunk : {&r::kReadExif, &r::kReadTime}) {
     REALstring value = fuzz::CallIf<REALstring>(reader, *chunk, nullptr);
     if (value) host.Release(value);
@@ -87,6 +94,34 @@ void ReadRows(REALobject reader, int how, RBInteger blockSize) {
   if (block) host.Release(block);
 }
 
+// The frames composited, at most kMostFrames of them: each costs a canvas,
+// which the image data bound (the default image must be whole), so the
+// work stays bounded by the input.
+constexpr RBInteger kMostFrames = 64;
+
+void ReadFrames(REALobject reader) {
+  standin::Host& host = fuzz::Host();
+  namespace r = pngzux::reader;
+  const RBInteger frames = fuzz::CallIf<RBInteger>(reader, r::kFrameCount, 0);
+  if (frames < 0) fuzz::Fail("FrameCount is negative");
+  fuzz::CallIf<RBInteger>(reader, r::kPlayCount, 0);
+  fuzz::CallIf<bool>(reader, r::kDefaultImageIsFrame, false);
+  for (RBInteger i = 0; i <= frames && i < kMostFrames; ++i) {
+    const bool read = fuzz::CallIf<bool>(reader, r::kReadFrame, false);
+    if (read && i == frames) fuzz::Fail("a frame past FrameCount");
+    RBInteger v[8] = {};
+    const bool control = fuzz::CallIf<bool>(reader, r::kReadFrameControl, false, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                            &v[5], &v[6], &v[7]);
+    if (read && !control) fuzz::Fail("no frame control after ReadFrame");
+    // The canvas is the pictures' size: every frame lies inside it.
+    REALpicture pict = host.GetObject(reader, "Pict");
+    if (read && (!pict || v[0] + v[2] > host.Width(pict) || v[1] + v[3] > host.Height(pict)))
+      fuzz::Fail("a frame outside the canvas");
+    fuzz::CallIf<double>(reader, r::kFrameDelay, 0.0);
+    if (!read) break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 0x80) ReadMetadata(reader);
   switch ((flags >> 4) & 3) {
     case 0:
-      if (fuzz::CallIf<bool>(reader, kReadPicture, false)) {
+      if (tamper & 0x20) {
+        ReadFrames(reader);
+      } else if (fuzz::CallIf<bool>(reader, kReadPicture, false)) {
         REALpicture combined = fuzz::CallIf<REALpicture>(reader, kCombine, nullptr);
         if (combined) host.Release(combined);
       }

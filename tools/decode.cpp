@@ -9,21 +9,19 @@
 #include "pngzux/declarations.h"
 #include "timings.h"
 
-namespace {
-
 // Writes the picture and its mask to out a row at a time: the colours, then
 // the mask's alpha over the fourth bytes.
-void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteger height,
-                   const std::string& out) {
+void WritePicturePam(Session& session, REALobject reader, RBInteger width, RBInteger height,
+                    const std::string& out, const std::string& what) {
   standin::Host& host = session.host();
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
-  if (!picture) throw Failure("ReadPicture: no picture");
+  if (!picture) throw Failure(what + ": no picture");
   if (host.Width(picture) != width || host.Height(picture) != height)
-    throw Failure("ReadPicture: the picture is not " + std::to_string(width) + " x " +
+    throw Failure(what + ": the picture is not " + std::to_string(width) + " x " +
                   std::to_string(height));
   if (mask && (host.Width(mask) != width || host.Height(mask) != height))
-    throw Failure("ReadPicture: the mask is not the picture's size");
+    throw Failure(what + ": the mask is not the picture's size");
   PamImage header;
   header.width = static_cast<int>(width);
   header.height = static_cast<int>(height);
@@ -41,6 +39,8 @@ void WritePictures(Session& session, REALobject reader, RBInteger width, RBInteg
       error);
   if (!written) throw Failure(error);
 }
+
+namespace {
 
 // bytesPerPixel 8 for rows kept at 16 bits.
 void WriteRows(Session& session, REALobject reader, RBInteger width, RBInteger height,
@@ -134,7 +134,7 @@ void DecodeFile(Session& session, const DecodeOptions& o, const std::string& in,
     ok = session.Call<bool>(reader, pngzux::reader::kReadPicture);
     session.Check(reader, ok, "ReadPicture", in + " could not be decoded into a picture", o.allowDamaged);
     timings::Mark("plugin: opening, ReadPicture");
-    WritePictures(session, reader, width, height, out);
+    WritePicturePam(session, reader, width, height, out, "ReadPicture");
     timings::Mark("tool: the pictures into the PAM");
     return;
   }

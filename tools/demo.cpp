@@ -31,17 +31,6 @@ std::string Hex(const Rgba& c, bool alpha) {
 
 std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-void MakeDirectories(const std::string& dir) {
-  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    std::error_code error;
-    if (!part.empty() && !std::filesystem::create_directory(std::filesystem::u8path(part), error) && error)
-      throw Failure("cannot make " + part + ": " + error.message());
-    if (slash == std::string::npos) break;
-  }
-  std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(dir), error)) throw Failure(dir + " is not a folder");
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
@@ -445,6 +434,18 @@ bool Demo::Run(const char* name, std::string (Demo::*step)(const std::string& pa
 }
 
 }  // namespace
+
+void MakeDirectories(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    std::error_code error;
+    if (!part.empty() && !std::filesystem::create_directory(std::filesystem::u8path(part), error) && error)
+      throw Failure("cannot make " + part + ": " + error.message());
+    if (slash == std::string::npos) break;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::u8path(dir), error)) throw Failure(dir + " is not a folder");
+}
 
 void RunDemo(CommandContext& context, const Args& args) {
   std::string dir = "demo-out";

@@ -97,6 +97,40 @@ void PrintMetadata(Session& session, REALobject reader) {
   session.Check(reader, true, "metadata");
 }
 
+// The animation and the HDR chunks, read with the header.
+void PrintAnimationAndHdr(Session& session, REALobject reader) {
+  namespace r = pngzux::reader;
+  const RBInteger frames = session.Call<RBInteger>(reader, r::kFrameCount);
+  if (frames == 1 && session.Call<bool>(reader, r::kDefaultImageIsFrame)) {
+    std::printf("frames: 1\n");
+  } else {
+    const RBInteger plays = session.Call<RBInteger>(reader, r::kPlayCount);
+    std::printf("frames: %ld, %s%s\n", static_cast<long>(frames),
+                plays == 0 ? "played forever" : ("played " + std::to_string(plays) + " times").c_str(),
+                session.Call<bool>(reader, r::kDefaultImageIsFrame) ? "" : ", default image hidden");
+  }
+  RBInteger primaries = 0, transfer = 0, matrix = 0;
+  bool fullRange = false;
+  if (session.Call<bool>(reader, r::kReadCICP, &primaries, &transfer, &matrix, &fullRange))
+    std::printf("cICP: primaries %ld, transfer %ld, matrix %ld, %s range\n", static_cast<long>(primaries),
+                static_cast<long>(transfer), static_cast<long>(matrix), fullRange ? "full" : "narrow");
+  else
+    std::printf("cICP: none\n");
+  double m[10] = {};
+  if (session.Call<bool>(reader, r::kReadMasteringDisplay, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
+                         &m[8], &m[9]))
+    std::printf("mDCV: red %.5f %.5f, green %.5f %.5f, blue %.5f %.5f, white %.5f %.5f, %.4f to %.4f cd/m2\n", m[0],
+                m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[9], m[8]);
+  else
+    std::printf("mDCV: none\n");
+  double maxCLL = 0, maxFALL = 0;
+  if (session.Call<bool>(reader, r::kReadContentLightLevel, &maxCLL, &maxFALL))
+    std::printf("cLLI: MaxCLL %.4f cd/m2, MaxFALL %.4f cd/m2\n", maxCLL, maxFALL);
+  else
+    std::printf("cLLI: none\n");
+  session.Check(reader, true, "the animation and the HDR chunks");
+}
+
 }  // namespace
 
 void RunInfo(CommandContext& context, const Args& args) {
@@ -146,6 +180,7 @@ void RunInfo(CommandContext& context, const Args& args) {
                 profile ? host.Bytes(profile).size() : size_t(0));
   else
     std::printf("ICC profile: none\n");
+  PrintAnimationAndHdr(session, reader);
 
   ReadAllRows(session, reader);
   PrintMetadata(session, reader);

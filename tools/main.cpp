@@ -34,6 +34,9 @@ const Command kCommands[] = {
      "                 [--16] [--max-width N] [--max-height N] [--max-chunk BYTES]\n"
      "  pngzux decode --out-dir DIR [--jobs N] [options] IN.png...   (DIR/IN.pam each, N host threads)",
      RunDecode},
+    {"frames", "frames IN.png DIR   (each composited frame as DIR/frame-0001.pam..., the delays printed)",
+     RunFrames},
+    {"animate", "animate OUT.png FRAME.pam... [--delay S] [--plays N]", RunAnimate},
     {"uncgbi", "uncgbi IN OUT.png", RunUncgbi},
     {"demo", "demo [DIR]   (every kind of PNG, written and checked; DIR defaults to demo-out)", RunDemo},
     {"api", "api   (the plugin's declarations as Markdown)", RunApi},

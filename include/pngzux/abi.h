@@ -285,7 +285,7 @@ typedef REALpicture (*newPictureProc)(RBInteger width, RBInteger height, RBInteg
 typedef REALpicture (*REALGetPictureMaskProc)(REALpicture, bool create);  // new reference
 typedef REALgraphics (*pluginPictureGraphicsGetterProc)(REALpicture);    // new reference
 // A 1-byte boolean (signed char in the SDK): any byte but 0 is true.
-typedef RBBoolean (*REALLockPictureDescriptionProc)(REALpicture, REALpictureDescription*, uint32_t kind);
+typedef signed char (*REALLockPictureDescriptionProc)(REALpicture, REALpictureDescription*, uint32_t kind);
 typedef void (*unlockPictureDescriptionProc)(REALpicture);
 typedef void (*REALPictureClearCacheProc)(REALpicture);
 // "LenB( s as string ) as integer", found with REALLoadGlobalMethod.

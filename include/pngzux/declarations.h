@@ -17,6 +17,15 @@ constexpr Event kWarningEvent{"Warning(msg as string)"};
 // returning true cancels the running call.
 constexpr Event kProgressEvent{"Progress(done as Integer, total as Integer) as Boolean"};
 
+// The frame ops, constants of both classes (fcTL's values).
+namespace frame {
+constexpr Constant kDisposeNone{"DisposeNone = 0"};
+constexpr Constant kDisposeBackground{"DisposeBackground = 1"};
+constexpr Constant kDisposePrevious{"DisposePrevious = 2"};
+constexpr Constant kBlendSource{"BlendSource = 0"};
+constexpr Constant kBlendOver{"BlendOver = 1"};
+}  // namespace frame
+
 namespace writer {
 
 constexpr const char* kClass = "PNGWriterZUX";
@@ -60,6 +69,21 @@ constexpr Method<bool(REALobject, REALstring)> kSetExif{"SetExif(data as string)
 constexpr Method<bool(REALobject, REALstring)> kSetTime{"SetTime(time as string) as boolean"};
 constexpr Method<bool(REALobject)> kSetTimeNow{"SetTimeNow as boolean"};
 constexpr Method<bool(REALobject, RBColor)> kSetBackground{"SetBackground(c as color) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, bool)> kSetAnimation{
+    "SetAnimation(frames as integer, plays as integer = 0, defaultImageHidden as boolean = false) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, double, RBInteger, RBInteger)> kWriteFrame{
+    "WriteFrame(x as integer = 0, y as integer = 0, delay as double = 0.1, dispose as integer = 0, blend as "
+    "integer = 0) as boolean"};
+constexpr Method<bool(REALobject, RBInteger, RBInteger, RBInteger, bool)> kSetCICP{
+    "SetCICP(primaries as integer, transfer as integer, matrix as integer = 0, fullRange as boolean = true) as "
+    "boolean"};
+constexpr Method<bool(REALobject, double, double, double, double, double, double, double, double, double, double)>
+    kSetMasteringDisplay{
+        "SetMasteringDisplay(redX as double, redY as double, greenX as double, greenY as double, blueX as double, "
+        "blueY as double, whiteX as double, whiteY as double, maxLuminance as double, minLuminance as double) as "
+        "boolean"};
+constexpr Method<bool(REALobject, double, double)> kSetContentLightLevel{
+    "SetContentLightLevel(maxCLL as double, maxFALL as double) as boolean"};
 
 constexpr Property<RBInteger> kWidth{"Width", "Integer"};
 constexpr Property<RBInteger> kHeight{"Height", "Integer"};
@@ -136,6 +160,31 @@ constexpr Method<REALstring(REALobject)> kReadExif{"ReadExif as string"};
 constexpr Method<REALstring(REALobject)> kReadTime{"ReadTime as string"};
 constexpr Method<bool(REALobject, RBColor*)> kReadBackground{
     "ReadBackground(byref c as color) as boolean"};
+// Animated PNG: a still image is an animation of one frame.
+constexpr Method<RBInteger(REALobject)> kFrameCount{"FrameCount as integer"};
+constexpr Method<RBInteger(REALobject)> kPlayCount{"PlayCount as integer"};
+constexpr Method<bool(REALobject)> kDefaultImageIsFrame{"DefaultImageIsFrame as boolean"};
+constexpr Method<bool(REALobject)> kReadFrame{"ReadFrame as boolean"};
+constexpr Method<bool(REALobject)> kNextFrame{"NextFrame as boolean"};
+constexpr Method<bool(REALobject, RBInteger*, RBInteger*, RBInteger*, RBInteger*, RBInteger*, RBInteger*,
+                      RBInteger*, RBInteger*)>
+    kReadFrameControl{
+        "ReadFrameControl(byref x as integer, byref y as integer, byref width as integer, byref height as "
+        "integer, byref delayNumerator as integer, byref delayDenominator as integer, byref dispose as "
+        "integer, byref blend as integer) as boolean"};
+constexpr Method<double(REALobject)> kFrameDelay{"FrameDelay as double"};
+// The HDR chunks.
+constexpr Method<bool(REALobject, RBInteger*, RBInteger*, RBInteger*, bool*)> kReadCICP{
+    "ReadCICP(byref primaries as integer, byref transfer as integer, byref matrix as integer, byref "
+    "fullRange as boolean) as boolean"};
+constexpr Method<bool(REALobject, double*, double*, double*, double*, double*, double*, double*, double*,
+                      double*, double*)>
+    kReadMasteringDisplay{
+        "ReadMasteringDisplay(byref redX as double, byref redY as double, byref greenX as double, byref "
+        "greenY as double, byref blueX as double, byref blueY as double, byref whiteX as double, byref "
+        "whiteY as double, byref maxLuminance as double, byref minLuminance as double) as boolean"};
+constexpr Method<bool(REALobject, double*, double*)> kReadContentLightLevel{
+    "ReadContentLightLevel(byref maxCLL as double, byref maxFALL as double) as boolean"};
 
 constexpr Property<RBInteger> kWidth{"Width", "Integer"};
 constexpr Property<RBInteger> kHeight{"Height", "Integer"};

@@ -56,6 +56,14 @@ inline constexpr char kImageEnded[] = "The image end has been written";
 // report success.
 inline constexpr char kImageIncomplete[] = "Not all rows of the image have been written";
 inline constexpr char kImageDataFailed[] = "An earlier error stopped the image data";
+// Animations: what SetAnimation declared holds.
+inline constexpr char kAnimationFixed[] = "The animation cannot change once the image information is written";
+inline constexpr char kNoAnimation[] = "SetAnimation must come before WriteInfo for frames";
+inline constexpr char kFramesThroughWriteFrame[] = "An animation's frames are written with WriteFrame";
+inline constexpr char kHiddenImageFirst[] = "The hidden default image comes first, through WriteRows";
+inline constexpr char kTooManyFrames[] = "More frames than SetAnimation declared";
+inline constexpr char kFrameFormat[] = "A frame must have the header's Type and BitDepth";
+inline constexpr char kBadDelay[] = "Delay must be 0 to 65535 seconds";
 // A reader or writer that one host thread is using, called from another.
 inline constexpr char kInUseOnAnotherThread[] = "The object is in use on another thread";
 inline constexpr char kWriterBusy[] = "The writer cannot be called from its own event handler";
@@ -123,12 +131,19 @@ inline constexpr char kUnknownBlendOp[] = "fcTL: unknown blend op";
 inline constexpr char kDefaultFrameNotWhole[] = "fcTL: the default image's frame is not the whole image";
 inline constexpr char kNoCanvas[] = "no canvas for the frame";
 inline constexpr char kNoMemoryForPrevious[] = "out of memory for the frame's previous region";
+// libpng reads on past IEND for a frame acTL declares and the file lacks.
+inline constexpr char kFramesMissing[] = "acTL: the file ends before the frames it declares";
 
 // Why an HDR chunk is refused (png/hdr_chunks.cpp).
 inline constexpr char kCICPMatrixNotRGB[] = "cICP: matrix coefficients must be 0 for RGB";
 inline constexpr char kCICPRangeFlag[] = "cICP: the full-range flag must be 0 or 1";
 inline constexpr char kMDCVLuminanceTooLarge[] = "mDCV: luminance above 2^31 - 1";
 inline constexpr char kCLLILevelTooLarge[] = "cLLI: light level above 2^31 - 1";
+inline constexpr char kCICPCodePoint[] = "cICP: code points are 0 to 255";
+inline constexpr char kMDCVChromaticity[] = "mDCV: chromaticity outside 0 to 1.3107";
+inline constexpr char kMDCVLuminance[] = "mDCV: luminance outside 0 to 214748.3647 cd/m2";
+inline constexpr char kCLLILevel[] = "cLLI: light level outside 0 to 214748.3647 cd/m2";
+inline constexpr char kHdrFixed[] = "cICP, mDCV and cLLI cannot change once the image information is written";
 inline constexpr char kCICPLength[] = "cICP: length is not 4";
 inline constexpr char kMDCVLength[] = "mDCV: length is not 24";
 inline constexpr char kCLLILength[] = "cLLI: length is not 8";
@@ -161,6 +176,10 @@ inline constexpr char kChunkTooLarge[] = ": chunk data is too large";
 inline constexpr char kTextTruncated[] = ": truncated";
 // At a profile's end: its inflated profile passed the chunk limit.
 inline constexpr char kProfileTooLarge[] = "exceeds application limits";
+// libpng drops the first frame's fcTL with these and takes the default
+// image for a hidden one.
+inline constexpr char kFirstFrameOffset[] = "fcTL for the first frame must have zero offset";
+inline constexpr char kFirstFrameSize[] = "size in first frame's fcTL must match the size in IHDR";
 
 // Raised as libpng raises them: by the reader's read functions, by the
 // writer's checks of a header or filter that libpng's parameters cannot hold

@@ -161,6 +161,24 @@ REALmethodDefinition gMethods[] = {
     MethodEntry(d::kReadExif, Bind<&ReadExif>{}, kFlagConsole),
     MethodEntry(d::kReadTime, Bind<&ReadTime>{}, kFlagConsole),
     MethodEntry(d::kReadBackground, Bind<&ReadBackground>{}, kFlagConsole),
+    MethodEntry(d::kFrameCount, Bind<&FrameCount>{}, kFlagConsole),
+    MethodEntry(d::kPlayCount, Bind<&PlayCount>{}, kFlagConsole),
+    MethodEntry(d::kDefaultImageIsFrame, Bind<&DefaultImageIsFrame>{}, kFlagConsole),
+    MethodEntry(d::kReadFrame, Bind<&ReadFrame>{}, kFlagConsoleDeferred),
+    MethodEntry(d::kNextFrame, Bind<&NextFrame>{}, kFlagConsole),
+    MethodEntry(d::kReadFrameControl, Bind<&ReadFrameControl>{}, kFlagConsole),
+    MethodEntry(d::kFrameDelay, Bind<&GetFrameDelay>{}, kFlagConsole),
+    MethodEntry(d::kReadCICP, Bind<&ReadCICP>{}, kFlagConsole),
+    MethodEntry(d::kReadMasteringDisplay, Bind<&ReadMasteringDisplay>{}, kFlagConsole),
+    MethodEntry(d::kReadContentLightLevel, Bind<&ReadContentLightLevel>{}, kFlagConsole),
+};
+
+REALconstant gConstants[] = {
+    registry::ConstantEntry(pngzux::frame::kDisposeNone),
+    registry::ConstantEntry(pngzux::frame::kDisposeBackground),
+    registry::ConstantEntry(pngzux::frame::kDisposePrevious),
+    registry::ConstantEntry(pngzux::frame::kBlendSource),
+    registry::ConstantEntry(pngzux::frame::kBlendOver),
 };
 
 REALmethodDefinition gSharedMethods[] = {
@@ -178,6 +196,6 @@ REALclassDefinition gPNGReaderClass = registry::ClassRecord({
     registry::Of(gProperties),
     registry::Of(gMethods),
     registry::Of(gEvents),
-    {},  // no constants
+    registry::Of(gConstants),
     registry::Of(gSharedMethods),
 });

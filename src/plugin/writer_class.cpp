@@ -89,6 +89,11 @@ REALmethodDefinition gPNGWriterMethods[] = {
     MethodEntry(d::kSetTime, Bind<&SetTime>{}, kFlagConsole),
     MethodEntry(d::kSetTimeNow, Bind<&SetTimeNow>{}, kFlagConsole),
     MethodEntry(d::kSetBackground, Bind<&SetBackground>{}, kFlagConsole),
+    MethodEntry(d::kSetAnimation, Bind<&SetAnimation>{}, kFlagConsole),
+    MethodEntry(d::kWriteFrame, Bind<&WriteFrame>{}, kFlagConsole),
+    MethodEntry(d::kSetCICP, Bind<&SetCICP>{}, kFlagConsole),
+    MethodEntry(d::kSetMasteringDisplay, Bind<&SetMasteringDisplay>{}, kFlagConsole),
+    MethodEntry(d::kSetContentLightLevel, Bind<&SetContentLightLevel>{}, kFlagConsole),
 };
 
 REALconstant gPNGWriterConstants[] = {
@@ -100,6 +105,11 @@ REALconstant gPNGWriterConstants[] = {
     registry::ConstantEntry(d::constant::kTypeRGB),
     registry::ConstantEntry(d::constant::kTypeRGBA),
     registry::ConstantEntry(d::constant::kTypeGrayA),
+    registry::ConstantEntry(pngzux::frame::kDisposeNone),
+    registry::ConstantEntry(pngzux::frame::kDisposeBackground),
+    registry::ConstantEntry(pngzux::frame::kDisposePrevious),
+    registry::ConstantEntry(pngzux::frame::kBlendSource),
+    registry::ConstantEntry(pngzux::frame::kBlendOver),
 };
 
 REALmethodDefinition gPNGWriterSharedMethods[] = {

@@ -25,27 +25,33 @@ struct ChunkRow {
   bool budgeted;
   // A text chunk: the budget drops the three kinds together.
   bool text;
+  // libpng does not know it: it is kept whole as an unknown chunk and
+  // parsed here.
+  bool unknownToLibpng;
 };
 
 // clang-format off
 inline constexpr ChunkRow kChunkTable[] = {
-  //  name   every  reported  fails past  budgeted  text
-  //         reader           MaxChunkBytes
-    {"IHDR", false, false,    false,      false,    false},  // critical: always read
-    {"PLTE", false, false,    false,      false,    false},
-    {"IDAT", false, false,    false,      false,    false},  // bounded after the image (reader/)
-    {"IEND", false, false,    false,      false,    false},
-    {"tRNS", false, false,    false,      false,    false},  // libpng never drops it
-    {"gAMA", true,  false,    false,      false,    false},
-    {"sRGB", true,  false,    false,      false,    false},
-    {"iCCP", true,  false,    false,      true,     false},
-    {"pHYs", true,  false,    false,      false,    false},
-    {"tEXt", false, true,     true,       true,     true},
-    {"zTXt", false, true,     true,       true,     true},
-    {"iTXt", false, true,     true,       true,     true},
-    {"eXIf", false, true,     true,       true,     false},
-    {"tIME", false, true,     true,       false,    false},
-    {"bKGD", false, true,     true,       false,    false},
+  //  name   every  reported  fails past  budgeted  text   unknown
+  //         reader           MaxChunkBytes            to libpng
+    {"IHDR", false, false,    false,      false,    false, false},  // critical: always read
+    {"PLTE", false, false,    false,      false,    false, false},
+    {"IDAT", false, false,    false,      false,    false, false},  // bounded after the image (reader/)
+    {"IEND", false, false,    false,      false,    false, false},
+    {"tRNS", false, false,    false,      false,    false, false},  // libpng never drops it
+    {"gAMA", true,  false,    false,      false,    false, false},
+    {"sRGB", true,  false,    false,      false,    false, false},
+    {"iCCP", true,  false,    false,      true,     false, false},
+    {"pHYs", true,  false,    false,      false,    false, false},
+    {"tEXt", false, true,     true,       true,     true,  false},
+    {"zTXt", false, true,     true,       true,     true,  false},
+    {"iTXt", false, true,     true,       true,     true,  false},
+    {"eXIf", false, true,     true,       true,     false, false},
+    {"tIME", false, true,     true,       false,    false, false},
+    {"bKGD", false, true,     true,       false,    false, false},
+    {"cICP", false, true,     true,       false,    false, true},
+    {"mDCV", false, true,     true,       false,    false, true},
+    {"cLLI", false, true,     true,       false,    false, true},
 };
 // clang-format on
 

@@ -67,6 +67,10 @@ void WatchProgress(PNGCore& core, bool reader) {
   }
 }
 
+void WatchWriteRows(PNGCore& core, png_structp png) {
+  if (png && core.Owner && core.Handlers) png_set_write_status_fn(png, RowDone);
+}
+
 void SetProgressTotal(PNGCore& core, uint32_t width, uint32_t height, bool interlaced) {
   core.Progress.total = RowsWithPixels(width, height, interlaced);
 }

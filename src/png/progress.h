@@ -31,6 +31,9 @@ bool ProgressDue(ProgressCounter& counter);
 // callback after each row: it counts them, and raises Progress when the
 // running operation found a handler as it started (RunProtected asks).
 void WatchProgress(PNGCore& core, bool reader);
+// Another libpng write state of the same record (an animation's frame)
+// counts its rows into the core's progress too.
+void WatchWriteRows(PNGCore& core, png_struct_def* png);
 // The rows to come, once the header is fixed (ApplyOptions, WriteInfo).
 void SetProgressTotal(PNGCore& core, uint32_t width, uint32_t height, bool interlaced);
 // Progress events are raised for this core: an encoder of its own must then

@@ -10,6 +10,15 @@ namespace {
 
 constexpr auto kEveryReader = ChunkNames<&ChunkRow::everyReader>();
 constexpr auto kReported = ChunkNames<&ChunkRow::reported>();
+constexpr auto kUnknownToLibpng = ChunkNames<&ChunkRow::unknownToLibpng>();
+
+constexpr bool UnknownOnesAreReported() {
+  for (const ChunkRow& row : kChunkTable) {
+    if (row.unknownToLibpng && !row.reported) return false;
+  }
+  return true;
+}
+static_assert(UnknownOnesAreReported(), "libpng keeps the chunks it does not know for PNGReaderZUX alone");
 
 }  // namespace
 
@@ -27,6 +36,9 @@ bool KeepReportedChunks(PNGReader& r) {
   r.ReportsMetadata = true;
   return Protected(r.Core, [png] {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kReported.data(), kReported.size() / 5);
+    // Unknown chunks by default go the way of every unknown chunk: unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kUnknownToLibpng.data(),
+                                kUnknownToLibpng.size() / 5);
   });
 }
 

@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "host/entry_points.h"
 #include "host/services.h"
+#include "png/hdr_chunks.h"
 #include "png/protected_call.h"
 #include "reader/reader.h"
 
@@ -98,5 +100,66 @@ bool ReadBackground(PNGReader& r, RBColor* color) {
                         ScaleSample(background->blue, depth));
   }
   if (color) *color = found;
+  return true;
+}
+
+namespace {
+
+// The first chunk of this kind that stands where it may, or null; the
+// misplaced and the second of a kind do not count.
+const png_unknown_chunk* FindHdrChunk(PNGReader& r, HdrChunk kind) {
+  if (!HasInfo(r) || !HeaderRead(r)) return nullptr;
+  png_unknown_chunkp chunks = nullptr;
+  const int count = png_get_unknown_chunks(Png(r), Info(r), &chunks);
+  HdrChunksSeen seen{};
+  for (int i = 0; i < count; ++i) {
+    for (HdrChunk chunk : {HdrChunk::kCICP, HdrChunk::kMDCV, HdrChunk::kCLLI}) {
+      if (memcmp(chunks[i].name, HdrChunkName(chunk), 4) != 0) continue;
+      const bool afterPalette = (chunks[i].location & PNG_HAVE_PLTE) != 0;
+      const bool afterImageData = (chunks[i].location & PNG_AFTER_IDAT) != 0;
+      if (!CheckHdrChunkPlace(chunk, seen, afterPalette, afterImageData) && chunk == kind) return &chunks[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ReadCICP(PNGReader& r, RBInteger* primaries, RBInteger* transfer, RBInteger* matrix, bool* fullRange) {
+  const png_unknown_chunk* chunk = FindHdrChunk(r, HdrChunk::kCICP);
+  CodingIndependentCodePoints fields;
+  if (!chunk || ParseCICP(chunk->data, chunk->size, &fields)) return false;
+  *primaries = fields.colourPrimaries;
+  *transfer = fields.transferFunction;
+  *matrix = fields.matrixCoefficients;
+  *fullRange = fields.videoFullRange != 0;
+  return true;
+}
+
+bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY, double* blueX,
+                          double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
+                          double* minLuminance) {
+  const png_unknown_chunk* chunk = FindHdrChunk(r, HdrChunk::kMDCV);
+  MasteringDisplayColourVolume f;
+  if (!chunk || ParseMDCV(chunk->data, chunk->size, &f)) return false;
+  *redX = f.redX * kChromaticityUnit;
+  *redY = f.redY * kChromaticityUnit;
+  *greenX = f.greenX * kChromaticityUnit;
+  *greenY = f.greenY * kChromaticityUnit;
+  *blueX = f.blueX * kChromaticityUnit;
+  *blueY = f.blueY * kChromaticityUnit;
+  *whiteX = f.whiteX * kChromaticityUnit;
+  *whiteY = f.whiteY * kChromaticityUnit;
+  *maxLuminance = f.maxLuminance * kLuminanceUnit;
+  *minLuminance = f.minLuminance * kLuminanceUnit;
+  return true;
+}
+
+bool ReadContentLightLevel(PNGReader& r, double* maxCLL, double* maxFALL) {
+  const png_unknown_chunk* chunk = FindHdrChunk(r, HdrChunk::kCLLI);
+  ContentLightLevel f;
+  if (!chunk || ParseCLLI(chunk->data, chunk->size, &f)) return false;
+  *maxCLL = f.maxContentLightLevel * kLuminanceUnit;
+  *maxFALL = f.maxFrameAverageLightLevel * kLuminanceUnit;
   return true;
 }

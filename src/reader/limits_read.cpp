@@ -47,6 +47,7 @@ PNGReader& ReaderOf(PNGCore& core) { return *ReaderOfCore(&core); }
 // the warnings of the first read again: the program has had those.
 const char* ReaderWarningHook(PNGCore& core, png_struct* png, const char* message) {
   PNGReader& r = ReaderOf(core);
+  NoteFrameWarning(r, png, message);
   if (r.WatchesLimits) {
     NoteLimitWarning(r, png, message);
     message = BudgetWarning(r, png, message);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxPictureSide = 32767;
-
 struct FreeBuffer {
   void operator()(void* p) const { free(p); }
 };
@@ -35,7 +33,7 @@ Buffer<T> Allocate(size_t bytes) {
 }
 
 // The decoders read the image once, from its first row, after ApplyOptions.
-bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0; }
+bool CanDecode(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead == 0 && !r.RowFrames; }
 
 // What libpng decoded, never the header properties, which the host program
 // may have overwritten.
@@ -290,6 +288,25 @@ bool ReadPicture(PNGReader& r) {
     StorePicture(r.Mask, nullptr);
     return false;
   }
+  const PictureResolution resolution = ResolutionInDPI(r);
+  SetPictureResolution(r.Pict, resolution);
+  SetPictureResolution(r.Mask, resolution);
+  return true;
+}
+
+bool StoreRGBAPictures(PNGReader& r, const uint8_t* rows, size_t rowBytes, uint32_t width, uint32_t height) {
+  const Geometry g{rowBytes, width, height, height};
+  if (!FitsPicture(g)) return false;
+  PictureWriter mask;
+  if (!AttachNewPicture(r, mask, g)) return false;
+  PictureWriter color;
+  if (!AttachNewPicture(r, color, g)) return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    StoreColorRow(color, rows + y * rowBytes, width, r.SwapRB);
+    StoreMaskRow(mask, rows + y * rowBytes, width);
+  }
+  StorePicture(r.Mask, mask.RenderPictureWriter());
+  if (!StorePicture(r.Pict, color.RenderPictureWriter())) return false;
   const PictureResolution resolution = ResolutionInDPI(r);
   SetPictureResolution(r.Pict, resolution);
   SetPictureResolution(r.Mask, resolution);

@@ -41,6 +41,7 @@ bool MakeReadState(PNGReader& r) {
 void Finish(PNGReader& r) {
   ReleaseCore(r.Core, true);
   ReleaseSources(r);
+  ReleaseFrames(r);
   REALUnlockObject(r.Pict);
   REALUnlockObject(r.Mask);
   r = PNGReader{};

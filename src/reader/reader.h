@@ -10,6 +10,7 @@
 #include "picture/resolution.h"
 #include "png/core.h"
 #include "pngzux/abi.h"
+#include "reader/frame_canvas.h"
 #include "reader/metadata_budget.h"
 
 class REALGetStringContents;
@@ -80,6 +81,15 @@ struct PNGReader {
   MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
   uint32_t PictureRows;   // rows of the pictures ReadPicture made
   char Message[96];       // an Error text made for this reader
+  // Animated PNG (frames_read.cpp). The frames read so far count from the
+  // first frame of the animation; the hidden default image is none.
+  uint32_t FramesRead;
+  bool ReadingFrameHead;    // png_read_frame_head runs: IEND there means frames are missing
+  const char* FrameWarning; // libpng dropped the first frame's fcTL with this text
+  FrameControl Frame;       // the frame ReadFrame read last, or NextFrame moved to
+  bool RowFrames;           // NextFrame moved the row reads to the frames
+  FrameCanvas Canvas;
+  uint8_t* FrameRows;       // one frame's decoded rows, as large as the canvas
   PNGCore Core;
 };
 
@@ -159,6 +169,14 @@ bool ReadsRGBTag(PNGReader& r, RBInteger* intent);
 bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REALstring* profile);
 double FileGamma(PNGReader& r);  // 0 when the file declares none
 bool ReadBackground(PNGReader& r, RBColor* color);
+// cICP, mDCV and cLLI: the first of each that stands where the PNG
+// standard puts it (before PLTE and the image data) and holds valid data.
+// Chromaticities as fractions, luminances in cd/m2.
+bool ReadCICP(PNGReader& r, RBInteger* primaries, RBInteger* transfer, RBInteger* matrix, bool* fullRange);
+bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY, double* blueX,
+                          double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
+                          double* minLuminance);
+bool ReadContentLightLevel(PNGReader& r, double* maxCLL, double* maxFALL);
 RBInteger TextCount(PNGReader& r);
 // Keyword, text and language tag of text chunk index, in file order; null
 // past the end. Latin-1 arrives as UTF-8.
@@ -197,6 +215,9 @@ void WatchReads(PNGReader& r);
 void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message);
 const char* LimitErrorText(PNGReader& r, const char* message);
 
+// Pictures stop at this many pixels a side, frames' canvases too.
+constexpr uint32_t kMaxPictureSide = 32767;
+
 // ---- Pictures (pictures_read.cpp). Decoders; each is true exactly when
 // Pict is set at its end.
 bool ReadRGBbyRow(PNGReader& r);
@@ -211,6 +232,39 @@ bool ReadPicture(PNGReader& r);
 // One picture showing Pict with Mask as its mask (or Pict itself, with a
 // reference for the caller); nil before ReadPicture.
 REALpicture CombinePictureWithMask(PNGReader& r);
+
+// ---- Animated PNG (frames_read.cpp): valid after ApplyOptions. A still
+// PNG is an animation of one frame, the image.
+RBInteger FrameCount(PNGReader& r);
+RBInteger PlayCount(PNGReader& r);  // 0: forever
+bool DefaultImageIsFrame(PNGReader& r);
+// The next frame composited onto the canvas as a viewer shows it, into Pict
+// and Mask. Pictures are 8-bit; the first call reads the image from its
+// first row, so ReadPicture and the row reads cannot be mixed with it.
+bool ReadFrame(PNGReader& r);
+// Moves the row reads to the next frame: RowBytes and the ReadRow calls
+// then give that frame's own rows (its width, Height passes of its height).
+// Called before the first row, and then for each next frame; rows of the
+// frame before that were not read are skipped. Not with ReadFrame.
+bool NextFrame(PNGReader& r);
+// What the row reads give now: the image's rows, or the frame's after
+// NextFrame; and whether the file ends after them.
+uint64_t RowsOfCurrentImage(const PNGReader& r);
+uint32_t CurrentRowWidth(const PNGReader& r);
+bool LastRowsOfFile(const PNGReader& r);
+// The last frame ReadFrame read (or NextFrame moved to), as its fcTL gives it.
+bool ReadFrameControl(PNGReader& r, RBInteger* x, RBInteger* y, RBInteger* width, RBInteger* height,
+                      RBInteger* delayNumerator, RBInteger* delayDenominator, RBInteger* dispose,
+                      RBInteger* blend);
+double GetFrameDelay(PNGReader& r);  // seconds
+// Sees libpng's warnings first: a missing frame, or a first frame's fcTL
+// that libpng dropped, ends ReadFrame with an Error.
+void NoteFrameWarning(PNGReader& r, png_struct* png, const char* message);
+// Releases the canvas and the frame rows.
+void ReleaseFrames(PNGReader& r);
+
+// Pict and Mask made from RGBA 8-bit rows (pictures_read.cpp).
+bool StoreRGBAPictures(PNGReader& r, const uint8_t* rows, size_t rowBytes, uint32_t width, uint32_t height);
 
 // ---- Rows (rows_read.cpp). Once the last row is out, png_read_end reads
 // what follows the image so its end checks run; anything wrong there is a

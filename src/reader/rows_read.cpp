@@ -11,9 +11,15 @@ namespace {
 constexpr size_t kMaxNewRowBlock = 0x7FFFFFFE;
 
 // Rows come after ApplyOptions, and only as many as libpng has.
-bool CanReadRow(const PNGReader& r) { return Ready(r) && HeaderRead(r) && r.RowsRead < TotalRows(r); }
+bool CanReadRow(const PNGReader& r) {
+  return Ready(r) && HeaderRead(r) && !r.Canvas.Pixels && r.RowsRead < RowsOfCurrentImage(r);
+}
 
-size_t RowSize(const PNGReader& r) { return png_get_rowbytes(Png(r), Info(r)); }
+// A frame's rows are as wide as the frame; 4 or 8 bytes a pixel.
+size_t RowSize(const PNGReader& r) {
+  if (!r.RowFrames) return png_get_rowbytes(Png(r), Info(r));
+  return size_t(CurrentRowWidth(r)) * (r.Decoded16 ? 8 : 4);
+}
 
 // The bytes of a caller's block when it holds a full row; null otherwise.
 // A block whose size the host cannot tell (-1) is refused too: libpng would
@@ -40,7 +46,7 @@ bool ReadRowInto(PNGReader& r, uint8_t* bytes) {
     }
     if (!ReadAgainAfterFallback(r, r.RowsRead)) return false;
   }
-  if (r.RowsRead == TotalRows(r)) ReadImageEnd(r);
+  if (r.RowsRead == RowsOfCurrentImage(r) && LastRowsOfFile(r)) ReadImageEnd(r);
   return true;
 }
 
@@ -50,7 +56,7 @@ bool ReadRowAlpha(PNGReader& r, REALmemoryBlock block, bool complement) {
   if (!CanReadRow(r)) return false;
   uint8_t* bytes = RowTarget(r, block);
   if (!bytes || !ReadRowInto(r, bytes)) return false;
-  const uint32_t width = png_get_image_width(Png(r), Info(r));
+  const uint32_t width = CurrentRowWidth(r);
   const uint8_t flip = complement ? 0xFF : 0x00;
   // 16-bit rows give the alpha's high byte, at 8x + 6.
   const size_t stride = r.Decoded16 ? 8 : 4;

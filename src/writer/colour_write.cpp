@@ -2,11 +2,13 @@
 #include <png.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "host/checked_size.h"
 #include "host/entry_points.h"
 #include "host/messages.h"
 #include "host/services.h"
+#include "png/hdr_chunks.h"
 #include "png/protected_call.h"
 #include "writer/writer.h"
 
@@ -140,5 +142,88 @@ void SettleBackground(PNGWriter& w) {
   } else {
     png_set_invalid(png, info, PNG_INFO_bKGD);
     png_warning(png, msg::kBackgroundDropped);
+  }
+}
+
+namespace {
+
+// Keeps the data for WriteInfo.
+void HoldHdrChunk(PNGWriter& w, HdrChunk chunk, const uint8_t* data, size_t size) {
+  w.HdrSet[unsigned(chunk)] = true;
+  memcpy(w.HdrData[unsigned(chunk)], data, size);
+}
+
+constexpr size_t kHdrBytes[] = {kCICPBytes, kMDCVBytes, kCLLIBytes};
+
+}  // namespace
+
+bool SetCICP(PNGWriter& w, RBInteger primaries, RBInteger transfer, RBInteger matrix, bool fullRange) {
+  return Protected(w, [&r = w, primaries, transfer, matrix, fullRange] {
+    png_structp png = Png(r);
+    if (InfoFixed(r)) png_error(png, msg::kHdrFixed);
+    for (RBInteger value : {primaries, transfer, matrix}) {
+      if (value < 0 || value > 255) png_error(png, msg::kCICPCodePoint);
+    }
+    const CodingIndependentCodePoints fields{uint8_t(primaries), uint8_t(transfer), uint8_t(matrix),
+                                             uint8_t(fullRange ? 1 : 0)};
+    if (const char* why = CheckCICP(fields)) png_error(png, why);
+    uint8_t data[kCICPBytes];
+    SerializeCICP(fields, data);
+    HoldHdrChunk(r, HdrChunk::kCICP, data, sizeof data);
+    return true;
+  });
+}
+
+bool SetMasteringDisplay(PNGWriter& w, double redX, double redY, double greenX, double greenY, double blueX,
+                         double blueY, double whiteX, double whiteY, double maxLuminance, double minLuminance) {
+  const double chromaticities[8] = {redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY};
+  const double* given = chromaticities;
+  return Protected(w, [&r = w, given, maxLuminance, minLuminance] {
+    png_structp png = Png(r);
+    if (InfoFixed(r)) png_error(png, msg::kHdrFixed);
+    uint16_t units[8];
+    for (int i = 0; i < 8; ++i) {
+      if (!ChromaticityUnits(given[i], &units[i])) png_error(png, msg::kMDCVChromaticity);
+    }
+    MasteringDisplayColourVolume fields{units[0], units[1], units[2], units[3], units[4],
+                                        units[5], units[6], units[7], 0,        0};
+    if (!LuminanceUnits(maxLuminance, &fields.maxLuminance) || !LuminanceUnits(minLuminance, &fields.minLuminance))
+      png_error(png, msg::kMDCVLuminance);
+    if (const char* why = CheckMDCV(fields)) png_error(png, why);
+    uint8_t data[kMDCVBytes];
+    SerializeMDCV(fields, data);
+    HoldHdrChunk(r, HdrChunk::kMDCV, data, sizeof data);
+    return true;
+  });
+}
+
+bool SetContentLightLevel(PNGWriter& w, double maxCLL, double maxFALL) {
+  return Protected(w, [&r = w, maxCLL, maxFALL] {
+    png_structp png = Png(r);
+    if (InfoFixed(r)) png_error(png, msg::kHdrFixed);
+    ContentLightLevel fields{};
+    if (!LuminanceUnits(maxCLL, &fields.maxContentLightLevel) ||
+        !LuminanceUnits(maxFALL, &fields.maxFrameAverageLightLevel))
+      png_error(png, msg::kCLLILevel);
+    if (const char* why = CheckCLLI(fields)) png_error(png, why);
+    uint8_t data[kCLLIBytes];
+    SerializeCLLI(fields, data);
+    HoldHdrChunk(r, HdrChunk::kCLLI, data, sizeof data);
+    return true;
+  });
+}
+
+void SettleHdrChunks(PNGWriter& w) {
+  png_structp png = Png(w);
+  for (HdrChunk chunk : {HdrChunk::kCICP, HdrChunk::kMDCV, HdrChunk::kCLLI}) {
+    if (!w.HdrSet[unsigned(chunk)]) continue;
+    png_unknown_chunk unknown{};
+    memcpy(unknown.name, HdrChunkName(chunk), 5);
+    unknown.data = w.HdrData[unsigned(chunk)];
+    unknown.size = kHdrBytes[unsigned(chunk)];
+    unknown.location = PNG_HAVE_IHDR;
+    // Not safe to copy: libpng writes them only when told to keep them.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, unknown.name, 1);
+    png_set_unknown_chunks(png, Info(w), &unknown, 1);
   }
 }

@@ -85,6 +85,7 @@ bool WriteInfo(PNGWriter& w) {
     r.InfoType = r.Type;
     r.InfoBitDepth = BitDepthProperty(r);
     SettleBackground(r);
+    SettleHdrChunks(r);
     r.TimeWritten = png_get_valid(png, info, PNG_INFO_tIME) != 0;
     r.FrozenWidth = width;
     r.FrozenHeight = height;
@@ -92,6 +93,8 @@ bool WriteInfo(PNGWriter& w) {
     r.FrozenBitDepth = static_cast<uint32_t>(depth);
     r.FrozenInterlaced = interlace != PNG_INTERLACE_NONE;
     SetProgressTotal(r.Core, width, height, r.FrozenInterlaced);
+    // Every frame counts as large as the image.
+    if (r.Animated) r.Core.Progress.total *= uint64_t(r.FramesDeclared) + (r.DefaultHidden ? 1 : 0);
     png_write_info(png, info);
     Advance(r.Core, Stage::kInfoDone);
     return true;

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "png/protected_call.h"
 #include "writer/memory_destination.h"
+#include "writer/frame_image_data.h"
 #include "writer/writer.h"
 
 bool Init(PNGWriter& w, REALobject owner, HandlerLookup handlers) {
@@ -52,6 +53,7 @@ void ReleaseRows(PNGWriter& w) {
 
 void Close(PNGWriter& w) {
   ReleaseCore(w.Core, false);
+  ReleaseFrameEncoder(w);
   ReleaseRows(w);
   DiscardFileDestination(w);
   FreeMemoryData(w.MemoryData);

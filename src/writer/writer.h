@@ -91,6 +91,20 @@ struct PNGWriter {
   // The writer's own image data path while its threads may run: libpng's
   // error callbacks stop them first (fast_image_data.cpp).
   FastImageData* RunningFast;
+  // ---- Animated PNG (SetAnimation, WriteFrame).
+  bool Animated;            // declared before WriteInfo
+  bool DefaultHidden;       // the IDAT image is no frame; WriteRows writes it
+  bool DefaultWritten;      // the hidden default image's rows are out
+  uint32_t FramesDeclared;  // the animation's frames, the hidden default image not counted
+  uint32_t FramesWritten;
+  uint32_t NextSequence;    // of the next fcTL or fdAT the writer writes itself
+  void* FramePng;           // an fdAT frame's own write state (frame_image_data.cpp)
+  void* FrameInfo;
+  PNGMemoryData* FrameStream;
+  // ---- cICP, mDCV and cLLI (colour_write.cpp), by HdrChunk: the data of
+  // the last Set call, written by WriteInfo before PLTE, one of each.
+  bool HdrSet[3];
+  uint8_t HdrData[3][24];
   PNGCore Core;
 };
 
@@ -180,6 +194,15 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available);
 // (a block the host cannot measure is refused).
 void WriteRow(PNGWriter& w, REALmemoryBlock row);
 bool WriteEnd(PNGWriter& w);
+// An animation of frames (1 to 2^31 - 1) played plays times (0: forever),
+// before WriteInfo. Unless the default image is hidden, the first frame is
+// the image (the whole of it, at 0, 0); a hidden one is written with
+// WriteRows before the frames. WriteEnd fails unless every frame was written.
+bool SetAnimation(PNGWriter& w, RBInteger frames, RBInteger plays, bool defaultImageHidden);
+// The rows held (Width by Height, as the picture or rows set them) as the
+// next frame at x, y, shown for delay seconds, with its dispose and blend
+// ops. The rows have the header's Type and BitDepth.
+bool WriteFrame(PNGWriter& w, RBInteger x, RBInteger y, double delay, RBInteger dispose, RBInteger blend);
 
 // ---- The palette (palette_write.cpp); nil arrays give false.
 void FillPalette(PNGWriter& w, REALarrayColor colors);
@@ -199,6 +222,15 @@ bool SetBackground(PNGWriter& w, RBColor color);
 // of SetBackground's colour for the header and palette being written; none,
 // with a Warning, when the palette no longer holds the colour.
 void SettleBackground(PNGWriter& w);
+// Before WriteInfo; a call replaces the one before. Code points 0 to 255;
+// chromaticities 0 to 1.3107; luminances in cd/m2, 0 to 214748.3647.
+bool SetCICP(PNGWriter& w, RBInteger primaries, RBInteger transfer, RBInteger matrix, bool fullRange);
+bool SetMasteringDisplay(PNGWriter& w, double redX, double redY, double greenX, double greenY, double blueX,
+                         double blueY, double whiteX, double whiteY, double maxLuminance, double minLuminance);
+bool SetContentLightLevel(PNGWriter& w, double maxCLL, double maxFALL);
+// Inside WriteInfo's recovery point: the chunks set, as unknown chunks
+// libpng writes right after IHDR.
+void SettleHdrChunks(PNGWriter& w);
 
 // ---- Text (text_write.cpp)
 // A tEXt chunk (zTXt when compress) for text that fits Latin-1, an iTXt

@@ -64,6 +64,20 @@ std::vector<ChunkCase> Cases() {
     RBColor c = 0;
     return t.Call<bool>(r, kReadBackground, &c);
   };
+  const Reported cicp = [](standin::Host& t, REALobject r) {
+    RBInteger primaries = 0, transfer = 0, matrix = 0;
+    bool full = false;
+    return t.Call<bool>(r, kReadCICP, &primaries, &transfer, &matrix, &full);
+  };
+  const Reported mdcv = [](standin::Host& t, REALobject r) {
+    double v[10] = {};
+    return t.Call<bool>(r, kReadMasteringDisplay, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                        &v[9]);
+  };
+  const Reported clli = [](standin::Host& t, REALobject r) {
+    double cll = 0, fall = 0;
+    return t.Call<bool>(r, kReadContentLightLevel, &cll, &fall);
+  };
   const std::string nul(1, '\0');
   const auto Past = [](const char* name) { return std::string(name) + ": chunk data is too large"; };
   return {
@@ -81,6 +95,10 @@ std::vector<ChunkCase> Cases() {
       {"eXIf", "MM" + nul + "*" + Be32(8) + Be16(0), false, exif, Past("eXIf")},
       {"tIME", Be16(2024) + "\x05\x06\x07\x08\x09", false, time, Past("tIME")},
       {"bKGD", Be16(10) + Be16(20) + Be16(30), false, background, Past("bKGD")},
+      // libpng does not know these: kept whole as unknown chunks.
+      {"cICP", "\x09\x10" + nul + "\x01", false, cicp, Past("cICP")},
+      {"mDCV", std::string(16, '\x20') + Be32(10000000) + Be32(50), false, mdcv, Past("mDCV")},
+      {"cLLI", Be32(10000000) + Be32(4000000), false, clli, Past("cLLI")},
       {"cHRM", std::string(32, '\x10'), false, nullptr, ""},
       {"sBIT", "\x08\x08\x08", false, nullptr, ""},
       {"oFFs", Be32(1) + Be32(2) + nul, false, nullptr, ""},

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixture.h"
 #include "cgbi_fixture.h"
+#include "hostile_inputs.h"
 #include "plugin_test.h"
 #include "png_encode.h"
+#include "png_chunks.h"
 #include "pngzux/declarations.h"
 
 namespace {
@@ -103,11 +106,37 @@ class HostileInput : public PluginTest {
     return ok;
   }
 
+  // A reader's frames, one past FrameCount; how many ReadFrame gave.
+  RBInteger ReadFrames(const std::string& png, bool allowDamaged, std::vector<std::string>* errors = nullptr) {
+    REALobject reader = host().NewObject("PNGReaderZUX");
+    REALstring data = host().NewString(png, kEncodingNone);
+    host().SetBoolean(reader, "AllowDamaged", allowDamaged);
+    RBInteger read = 0;
+    if (host().Call<bool>(reader, pngzux::reader::kOpenData, data) &&
+        host().Call<bool>(reader, kApplyOptions, 0.0, -1.0)) {
+      const RBInteger frames = host().Call<RBInteger>(reader, pngzux::reader::kFrameCount);
+      for (RBInteger i = 0; i <= frames && i < 1000; ++i) {
+        if (!host().Call<bool>(reader, pngzux::reader::kReadFrame)) break;
+        ++read;
+        EXPECT_NE(host().GetObject(reader, "Pict"), nullptr);
+      }
+      EXPECT_LE(read, frames);
+    }
+    if (errors)
+      for (const standin::EventRecord& e : host().Events(reader))
+        if (e.event == "Error") errors->push_back(e.message);
+    host().Release(data);
+    host().Release(reader);
+    return read;
+  }
+
   void Everything(const std::string& png) {
     Load(png, false);
     Load(png, true);
     Read(png, false);
     Read(png, true);
+    ReadFrames(png, false);
+    ReadFrames(png, true);
   }
 };
 
@@ -192,6 +221,38 @@ TEST_F(HostileInput, CasesLibpngIsHardenedAgainst) {
     }
     Everything(c.png);
   }
+}
+
+// Animations cut and damaged byte by byte: every reading call fails or
+// stands, never more frames than declared, nothing leaked.
+TEST_F(HostileInput, AnimationsCutAndFlipped) {
+  for (const char* name : {"dispose-and-blend-ops", "hidden-default-image"}) {
+    const std::string png = pngtest::ApngFixtureNamed(name).bytes;
+    ASSERT_EQ(ReadFrames(png, false), RBInteger(pngtest::ApngFixtureNamed(name).image.frames.size()));
+    for (size_t length = 0; length < png.size(); ++length) {
+      SCOPED_TRACE(testing::Message() << name << ", " << length << " bytes");
+      Everything(png.substr(0, length));
+    }
+    for (size_t at = 0; at < png.size(); ++at) {
+      SCOPED_TRACE(testing::Message() << name << ", byte " << at << " flipped");
+      std::string flipped = png;
+      flipped[at] = char(~flipped[at]);
+      Everything(flipped);
+    }
+  }
+}
+
+// An 8000 x 8000 animation in a small file: the canvas (and its frames) is
+// refused before it is allocated, as the picture of a still image is.
+TEST_F(HostileInput, AnAnimationsCanvasIsBoundedByItsData) {
+  std::string png = hostile::ShortImagePng(8000, 8000, 2);
+  const std::string actl = pngtest::MakeChunk("acTL", std::string("\0\0\0\x02\0\0\0\0", 8));
+  std::string fctl("\0\0\0\0\0\0\x1f\x40\0\0\x1f\x40\0\0\0\0\0\0\0\0\0\x01\0\x0a\0\0", 26);
+  png.insert(8 + 25, actl + pngtest::MakeChunk("fcTL", fctl));
+  std::vector<std::string> errors;
+  EXPECT_EQ(ReadFrames(png, false, &errors), 0);
+  EXPECT_EQ(errors, std::vector<std::string>({"Not enough image data for the image size"}));
+  EXPECT_EQ(ReadFrames(png, true), 0);
 }
 
 // Pictures stop at 32767 pixels a side; rows go on past 16 bits.

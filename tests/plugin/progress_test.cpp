@@ -1,6 +1,7 @@
 // Progress events of the reader and the writer: about every 1% of the rows
 // of every pass, the last row always; a handler returning True cancels with
 // "Cancelled" at the first or the last event, and nothing leaks.
+#include "apng_fixture.h"
 #include "reader_fixture.h"
 #include "writer_fixture.h"
 
@@ -264,6 +265,61 @@ TEST_P(ProgressTestEvents, AHandlerReleasingItsObjectIsSafe) {
 }
 
 INSTANTIATE_BOTH_ATTACHMENTS(ProgressTestEvents);
+
+// Animations count the image's rows once a frame (and for a hidden default
+// image), whatever each frame's size: the events rise steadily to the total
+// across frames, reading and writing; a cancel stops the frame it falls in.
+TEST_F(ProgressTest, AnimationsCountRowsAcrossFrames) {
+  for (const char* name : {"dispose-and-blend-ops", "hidden-default-image"}) {
+    SCOPED_TRACE(name);
+    const pngtest::ApngImage& image = pngtest::ApngFixtureNamed(name).image;
+    const RBInteger total = RBInteger(image.frames.size() + (image.hiddenDefault ? 1 : 0)) * image.height;
+    REALobject reader = AppliedWithProgress(pngtest::ApngFixtureNamed(name).bytes);
+    Answer(reader, Cancel::Never);
+    for (size_t i = 0; i < image.frames.size(); ++i) ASSERT_TRUE(host().Call<bool>(reader, r::kReadFrame));
+    ExpectSteadyEvents(reader, total);
+
+    REALobject writer = Writer(Cancel::Never);
+    ASSERT_TRUE(host().Call<bool>(writer, w::kOpenWriteDestination, REALfolderItem(nullptr)));
+    auto hold = [&](const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
+      host().SetInteger(writer, "Width", width);
+      host().SetInteger(writer, "Height", height);
+      host().SetInteger(writer, "Type", 6);
+      writertest::Rows rows;
+      for (uint32_t y = 0; y < height; ++y)
+        rows.emplace_back(pixels.begin() + y * width * 4, pixels.begin() + (y + 1) * width * 4);
+      std::vector<REALobject> blocks;
+      for (const auto& row : rows) {
+        REALmemoryBlock block = host().Adopt(host().NewMemoryBlock(RBInteger(row.size())));
+        std::copy(row.begin(), row.end(), host().BlockBytes(block));
+        blocks.push_back(block);
+      }
+      return host().Call<bool>(writer, w::kSetRows, host().Adopt(host().NewObjectArray(blocks)));
+    };
+    ASSERT_TRUE(hold(image.hiddenDefault ? image.defaultPixels : image.frames[0].pixels, image.width, image.height));
+    ASSERT_TRUE(host().Call<bool>(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)));
+    ASSERT_TRUE(host().Call<bool>(writer, w::kSetAnimation, RBInteger(image.frames.size()), RBInteger(0),
+                                  image.hiddenDefault));
+    ASSERT_TRUE(host().Call<bool>(writer, w::kWriteInfo));
+    if (image.hiddenDefault) ASSERT_TRUE(host().Call<bool>(writer, w::kWriteRows));
+    for (size_t i = 0; i < image.frames.size(); ++i) {
+      const pngtest::ApngFrame& f = image.frames[i];
+      if (i > 0 || image.hiddenDefault) ASSERT_TRUE(hold(f.pixels, f.width, f.height));
+      ASSERT_TRUE(host().Call<bool>(writer, w::kWriteFrame, RBInteger(f.x), RBInteger(f.y), 0.1, RBInteger(f.dispose),
+                                    RBInteger(f.blend)));
+    }
+    ASSERT_TRUE(host().Call<bool>(writer, w::kWriteEnd));
+    ExpectSteadyEvents(writer, total);
+  }
+  // Cancelled in the second frame: that frame fails, and the reader is done.
+  REALobject reader = AppliedWithProgress(pngtest::ApngFixtureNamed("dispose-and-blend-ops").bytes);
+  const RBInteger height = pngtest::ApngFixtureNamed("dispose-and-blend-ops").image.height;
+  host().OnProgress(reader, [height](RBInteger done, RBInteger) { return done > height; });
+  EXPECT_TRUE(host().Call<bool>(reader, r::kReadFrame));
+  EXPECT_FALSE(host().Call<bool>(reader, r::kReadFrame));
+  EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
+  EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>({"Cancelled"}));
+}
 
 // Hosts before 2012 read the older declaration layout: the handler comes
 // through the event's copy there.

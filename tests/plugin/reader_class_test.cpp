@@ -42,9 +42,11 @@ const char* const kMethods[] = {
     kOpen,            kReadPicture, kRowBytes,     kReadRowNew,       kReadRow,
     kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
     kReadResolution,  kFileGamma,   kTextCount,    kTextKey,          kTextValue,
-    kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,
+    kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,   kFrameCount,
+    kPlayCount,       kDefaultImageIsFrame, kReadFrame, kNextFrame, kReadFrameControl, kFrameDelay,
+    kReadCICP,        kReadMasteringDisplay, kReadContentLightLevel,
 };
-static_assert(sizeof kMethods / sizeof kMethods[0] == 23, "every method");
+static_assert(sizeof kMethods / sizeof kMethods[0] == 33, "every method");
 
 TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
@@ -89,8 +91,8 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
     EXPECT_NE(limit.setter, nullptr);
   }
 
-  ASSERT_EQ(cls->methods.size(), 23u);
-  for (size_t i = 0; i < 23; ++i) {
+  ASSERT_EQ(cls->methods.size(), 33u);
+  for (size_t i = 0; i < 33; ++i) {
     EXPECT_EQ(cls->methods[i].declaration, kMethods[i]);
     EXPECT_EQ(cls->methods[i].flags, 0x4u) << kMethods[i];
     EXPECT_NE(cls->methods[i].function, nullptr) << kMethods[i];
@@ -102,7 +104,11 @@ TEST_F(ReaderTest, DeclaresItsTablesInOrder) {
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
   EXPECT_EQ(cls->sharedMethods[0].declaration, kPNGLibVersion.declaration);
   EXPECT_EQ(cls->sharedMethods[0].flags, 0x4u);
-  EXPECT_TRUE(cls->constants.empty());
+  const char* const constants[] = {pngzux::frame::kDisposeNone, pngzux::frame::kDisposeBackground,
+                                   pngzux::frame::kDisposePrevious, pngzux::frame::kBlendSource,
+                                   pngzux::frame::kBlendOver};
+  ASSERT_EQ(cls->constants.size(), std::size(constants));
+  for (size_t i = 0; i < std::size(constants); ++i) EXPECT_EQ(cls->constants[i].declaration, constants[i]);
   EXPECT_TRUE(cls->sharedProperties.empty());
 }
 

@@ -95,6 +95,11 @@ const char* const kWriterMethods[] = {
     pngzux::writer::kSetTime,
     pngzux::writer::kSetTimeNow,
     pngzux::writer::kSetBackground,
+    pngzux::writer::kSetAnimation,
+    pngzux::writer::kWriteFrame,
+    pngzux::writer::kSetCICP,
+    pngzux::writer::kSetMasteringDisplay,
+    pngzux::writer::kSetContentLightLevel,
 };
 
 RBInteger RoundedTo16(size_t size) { return static_cast<RBInteger>((size + 15) / 16 * 16); }
@@ -184,7 +189,7 @@ TEST_P(RegistrationTest, ClassesInOrderWithRoundedDataSizes) {
 TEST_P(RegistrationTest, DeferredFlagsFoldedOrDropped) {
   const standin::ClassInfo& writer = Class("PNGWriterZUX");
   EXPECT_EQ(writer.flags, 0x4u);
-  ASSERT_EQ(writer.methods.size(), 25u);
+  ASSERT_EQ(writer.methods.size(), 30u);
   for (size_t i = 0; i < writer.methods.size(); ++i) {
     // The four picture and row loaders (16 to 19) carry the deferred flag.
     const bool deferred = i >= 16 && i < 20;
@@ -331,8 +336,8 @@ TEST_P(RegistrationTest, RecordLayout) {
   ASSERT_NE(writer.record, nullptr);
   if (GetParam().classVersion != 9) {
     const auto* record = static_cast<const REALclassDefinition*>(writer.record);
-    EXPECT_EQ(record->methodCount, 25);
-    EXPECT_STREQ(record->methods[24].declaration, kWriterMethods[24]);
+    EXPECT_EQ(record->methodCount, 30);
+    EXPECT_STREQ(record->methods[29].declaration, kWriterMethods[29]);
     return;
   }
   const auto* record = static_cast<const REALclassDefinition9*>(writer.record);
@@ -344,8 +349,8 @@ TEST_P(RegistrationTest, RecordLayout) {
   EXPECT_EQ(writer.word16, 0u);
   EXPECT_EQ(writer.word17, 0u);
   // Four-word method entries.
-  ASSERT_EQ(record->methodCount, 25);
-  for (int i = 0; i < 25; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
+  ASSERT_EQ(record->methodCount, 30);
+  for (int i = 0; i < 30; ++i) EXPECT_STREQ(record->methods[i].declaration, kWriterMethods[i]);
   EXPECT_EQ(record->methods[19].flags, Deferred());
   // Ten-word property entries.
   ASSERT_EQ(record->propertyCount, 7);
@@ -356,8 +361,9 @@ TEST_P(RegistrationTest, RecordLayout) {
   EXPECT_STREQ(record->properties[6].name, "BitDepth");
   EXPECT_EQ(record->properties[6].param, static_cast<RBInteger>(offsetof(PNGWriter, BitDepth)));
   // Three-word constant entries.
-  ASSERT_EQ(record->constantCount, 8);
+  ASSERT_EQ(record->constantCount, 13);
   EXPECT_STREQ(record->constants[7].declaration, pngzux::writer::constant::kTypeGrayA);
+  EXPECT_STREQ(record->constants[12].declaration, pngzux::frame::kBlendOver);
   // Two-word event entries, filled in by the host.
   ASSERT_EQ(record->eventCount, 3);
   EXPECT_STREQ(record->events[1].declaration, pngzux::kWarningEvent);

@@ -274,6 +274,7 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
             (std::vector<std::string>{"width: 13", "height: 5", "bit depth: 8", "colour type: 2 (RGB)",
                                       "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
                                       "sRGB intent: 1 (relative colorimetric)", "ICC profile: none",
+                                      "frames: 1", "cICP: none", "mDCV: none", "cLLI: none",
                                       // libpng takes an sRGB chunk for a gamma of 1/2.2
                                       "resolution: none", "file gamma: 0.45455", "background: none",
                                       "time: none", "EXIF: none", "text chunks: 0"}));
@@ -282,7 +283,7 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   WriteBytes(Path("profile.icc"), std::vector<uint8_t>(profile.begin(), profile.end()));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
   std::vector<std::string> lines = InfoLines(Path("b.png"));
-  ASSERT_EQ(lines.size(), 15u);
+  ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[5], "interlace method: 0 (none)");
   EXPECT_EQ(lines[6], "passes: 1");
   EXPECT_EQ(lines[7], "sRGB intent: none");
@@ -291,7 +292,7 @@ TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("GRAYSCALE_ALPHA")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("c.png"), "--palette"}));
   lines = InfoLines(Path("c.png"));
-  ASSERT_EQ(lines.size(), 15u);
+  ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[3], "colour type: 3 (palette)");
   EXPECT_EQ(lines[4], "decoded colour type: 6 (RGBA)");
 }

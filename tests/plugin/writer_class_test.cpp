@@ -51,7 +51,8 @@ TEST_F(WriterTest, ClassDeclaration) {
                            kSetAlphas,      kSetHeader,      kSetPaletteData, kSetAlphaData,
                            kSetRGBPicture,  kSetGrayPicture, kSetRows,        kSetPalettePicture,
                            kAddText,        kSetExif,        kSetTime,        kSetTimeNow,
-                           kSetBackground};
+                           kSetBackground,  kSetAnimation,   kWriteFrame,     kSetCICP,
+                           kSetMasteringDisplay, kSetContentLightLevel};
   ASSERT_EQ(cls->methods.size(), std::size(methods));
   for (size_t i = 0; i < std::size(methods); i++) {
     EXPECT_EQ(cls->methods[i].declaration, methods[i]);
@@ -69,7 +70,9 @@ TEST_F(WriterTest, ClassDeclaration) {
 
   const char* constants[] = {pngzux::writer::constant::kResolutionUnknown, pngzux::writer::constant::kResolutionMeter, pngzux::writer::constant::kResolutionDPI,
                              pngzux::writer::constant::kTypeGray,          pngzux::writer::constant::kTypePalette,     pngzux::writer::constant::kTypeRGB,
-                             pngzux::writer::constant::kTypeRGBA,          pngzux::writer::constant::kTypeGrayA};
+                             pngzux::writer::constant::kTypeRGBA,          pngzux::writer::constant::kTypeGrayA,
+                             pngzux::frame::kDisposeNone, pngzux::frame::kDisposeBackground, pngzux::frame::kDisposePrevious,
+                             pngzux::frame::kBlendSource, pngzux::frame::kBlendOver};
   ASSERT_EQ(cls->constants.size(), std::size(constants));
   for (size_t i = 0; i < std::size(constants); i++) {
     EXPECT_EQ(cls->constants[i].declaration, constants[i]);
@@ -94,8 +97,8 @@ class OldHostWriterTest : public WriterTest {
 TEST_F(OldHostWriterTest, DeferredConsoleFlagsAreDropped) {
   const standin::ClassInfo* cls = host().FindClass(kClass);
   ASSERT_NE(cls, nullptr);
-  ASSERT_EQ(cls->methods.size(), 25u);
-  for (size_t i = 0; i < 25; i++) {
+  ASSERT_EQ(cls->methods.size(), 30u);
+  for (size_t i = 0; i < 30; i++) {
     const bool deferred = i >= 16 && i < 20;
     EXPECT_EQ(cls->methods[i].flags, RBWord(deferred ? 0 : 0x4)) << cls->methods[i].declaration;
   }

@@ -57,6 +57,9 @@ bool Decode(Context* c) {
   out.plays = out.animated ? png_get_num_plays(png, info) : 0;
   out.firstFrameHidden = out.animated && png_get_first_frame_is_hidden(png, info);
   const size_t pixel = PixelBytes(png, info);
+  // Interlaced frames whole: each pass's pixels land in the rows of the last.
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
   for (uint32_t i = 0; i < out.frameCount; ++i) {
     if (out.animated) png_read_frame_head(png, info);
     out.frames.emplace_back();
@@ -70,7 +73,8 @@ bool Decode(Context* c) {
     }
     const size_t rowBytes = f.width * pixel;
     f.pixels.resize(rowBytes * f.height);
-    for (uint32_t y = 0; y < f.height; ++y) png_read_row(png, f.pixels.data() + y * rowBytes, nullptr);
+    for (int pass = 0; pass < passes; ++pass)
+      for (uint32_t y = 0; y < f.height; ++y) png_read_row(png, f.pixels.data() + y * rowBytes, nullptr);
   }
   png_read_end(png, info);
   png_destroy_read_struct(&png, &info, nullptr);

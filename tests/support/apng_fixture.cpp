@@ -253,6 +253,12 @@ std::vector<ApngFixture> MakeFixtures() {
 
 }  // namespace
 
+std::string ApngWithFirstFrameField(const ApngImage& image, size_t field, uint32_t value) {
+  std::vector<RawChunk> chunks = ApngChunks(image);
+  chunks[IndexOf(chunks, "fcTL", 0)].data.replace(4 + field, 4, U32(value));
+  return JoinChunks(chunks);
+}
+
 size_t ApngPixelBytes(const ApngImage& image) {
   return image.colorType == 3 ? 1 : 4 * (image.bitDepth / 8);
 }

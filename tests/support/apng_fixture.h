@@ -52,6 +52,10 @@ std::vector<RawChunk> ApngChunks(const ApngImage& image);
 std::string JoinChunks(const std::vector<RawChunk>& chunks);
 std::string ApngBytes(const ApngImage& image);
 
+// The image's file with one field of its first fcTL replaced: field is the
+// byte offset after the sequence number (0 width, 4 height, 8 x, 12 y).
+std::string ApngWithFirstFrameField(const ApngImage& image, size_t field, uint32_t value);
+
 // Bytes per pixel of the image's format.
 size_t ApngPixelBytes(const ApngImage& image);
 

@@ -14,6 +14,7 @@
 
 #include "apng_decode.h"
 #include "apng_fixture.h"
+#include "apng_reference.h"
 #include "reader/frame_canvas.h"
 
 namespace {
@@ -23,73 +24,9 @@ struct Frame {
   std::vector<uint32_t> samples;  // width * height * 4, RGBA
 };
 
-// The nearest integer to num / den, halves up, found by comparing the two
-// candidates exactly.
-uint32_t Nearest(uint64_t num, uint64_t den) {
-  uint64_t low = num / den;
-  // low + 1/2 <= num/den  <=>  (2 low + 1) den <= 2 num
-  return uint32_t((2 * low + 1) * den <= 2 * num ? low + 1 : low);
+pngtest::ReferenceRegion Region(const FrameControl& f) {
+  return pngtest::ReferenceRegion{f.width, f.height, f.xOffset, f.yOffset, f.disposeOp, f.blendOp};
 }
-
-// Over, from Ao = As + Ab (1 - As) and Co = (Cs As + Cb Ab (1 - As)) / Ao
-// with every sample a fraction of max; multiplying out by max^2 (alpha) and
-// by max^3 / max (colour) leaves whole numbers.
-void ReferenceOver(const uint32_t* fg, uint32_t* bg, uint64_t max) {
-  const uint64_t as = fg[3], ab = bg[3];
-  if (as == 0) return;  // the standard: nothing to do
-  const uint64_t aoTimesMax2 = as * max + ab * (max - as);
-  for (int i = 0; i < 3; ++i) bg[i] = Nearest(fg[i] * as * max + bg[i] * ab * (max - as), aoTimesMax2);
-  bg[3] = Nearest(aoTimesMax2, max);
-}
-
-// The animation as the standard tells it: a transparent black buffer; each
-// frame's region disposed of before the next frame; "previous" puts back the
-// whole buffer as it was before the frame was drawn.
-class ReferenceAnimation {
- public:
-  ReferenceAnimation(uint32_t width, uint32_t height, uint32_t max)
-      : width_(width), max_(max), buffer_(size_t(width) * height * 4, 0) {}
-
-  void Draw(const Frame& frame, bool first) {
-    if (has_previous_) {
-      const FrameControl& p = previous_;
-      if (previous_dispose_ == 1) {
-        for (uint32_t y = 0; y < p.height; ++y)
-          for (uint32_t x = 0; x < p.width; ++x)
-            for (int c = 0; c < 4; ++c) At(p.xOffset + x, p.yOffset + y)[c] = 0;
-      } else if (previous_dispose_ == 2) {
-        buffer_ = before_previous_;
-      }
-    }
-    before_previous_ = buffer_;
-    const FrameControl& f = frame.control;
-    for (uint32_t y = 0; y < f.height; ++y)
-      for (uint32_t x = 0; x < f.width; ++x) {
-        const uint32_t* in = &frame.samples[(size_t(y) * f.width + x) * 4];
-        uint32_t* out = At(f.xOffset + x, f.yOffset + y);
-        if (f.blendOp == 0)
-          memcpy(out, in, 4 * sizeof(uint32_t));
-        else
-          ReferenceOver(in, out, max_);
-      }
-    previous_ = f;
-    // The first frame has no buffer before it to go back to.
-    previous_dispose_ = first && f.disposeOp == 2 ? 1 : f.disposeOp;
-    has_previous_ = true;
-  }
-
-  const std::vector<uint32_t>& buffer() const { return buffer_; }
-
- private:
-  uint32_t* At(uint32_t x, uint32_t y) { return &buffer_[(size_t(y) * width_ + x) * 4]; }
-
-  uint32_t width_;
-  uint32_t max_;
-  std::vector<uint32_t> buffer_, before_previous_;
-  FrameControl previous_{};
-  int previous_dispose_ = 0;
-  bool has_previous_ = false;
-};
 
 std::vector<uint8_t> RowBytes(const Frame& frame, uint32_t y, unsigned bytes) {
   std::vector<uint8_t> row;
@@ -158,7 +95,7 @@ TEST_P(FrameCanvasSequences, MatchTheReferenceAfterEveryFrame) {
     std::mt19937 random(1234);
     FrameCanvas canvas{};
     ASSERT_TRUE(InitFrameCanvas(canvas, width, height, bytes));
-    ReferenceAnimation reference(width, height, max);
+    pngtest::ReferenceAnimation reference(width, height, max);
     for (size_t i = 0; i < s.ops.size(); ++i) {
       SCOPED_TRACE("frame " + std::to_string(i));
       std::uniform_int_distribution<uint32_t> w(1, width), h(1, height);
@@ -167,7 +104,7 @@ TEST_P(FrameCanvasSequences, MatchTheReferenceAfterEveryFrame) {
       uint32_t fx = i == 0 ? 0 : x(random), fy = i == 0 ? 0 : y(random);
       Frame frame = RandomFrame(random, fw, fh, fx, fy, s.ops[i].first, s.ops[i].second, max);
       Draw(canvas, frame, i == 0, bytes);
-      reference.Draw(frame, i == 0);
+      reference.Draw(Region(frame.control), frame.samples, i == 0);
       ASSERT_EQ(CanvasSamples(canvas), reference.buffer());
     }
     ReleaseFrameCanvas(canvas);
@@ -275,22 +212,6 @@ TEST(FrameCanvas, RefusedFrameChangesNothing) {
   EXPECT_FALSE(BlendFrameRow(none, 0, opaque));
 }
 
-// RGBA samples of a frame's pixels in the file's format.
-std::vector<uint32_t> RgbaSamples(const pngtest::ApngImage& image, const std::vector<uint8_t>& pixels) {
-  std::vector<uint32_t> samples;
-  if (image.colorType == 3) {
-    for (uint8_t index : pixels) {
-      for (int c = 0; c < 3; ++c) samples.push_back(image.palette[index * 3 + c]);
-      samples.push_back(index < image.paletteAlpha.size() ? image.paletteAlpha[index] : 255);
-    }
-  } else if (image.bitDepth == 16) {
-    for (size_t i = 0; i + 1 < pixels.size(); i += 2) samples.push_back(uint32_t(pixels[i]) << 8 | pixels[i + 1]);
-  } else {
-    samples.assign(pixels.begin(), pixels.end());
-  }
-  return samples;
-}
-
 // The pieces as the reader will join them: libpng's APNG reading gives each
 // frame's fcTL and rows, the canvas composites them; the reference works from
 // what the fixture meant to write. The hidden default image is no frame.
@@ -305,7 +226,7 @@ TEST(FrameCanvas, FixturesReadByLibpngCompositeAsTheReference) {
     ASSERT_TRUE(decoded.ok) << decoded.error;
     FrameCanvas canvas{};
     ASSERT_TRUE(InitFrameCanvas(canvas, image.width, image.height, bytes));
-    ReferenceAnimation reference(image.width, image.height, max);
+    pngtest::ReferenceAnimation reference(image.width, image.height, max);
     const size_t hidden = decoded.firstFrameHidden ? 1 : 0;
     for (size_t i = 0; i + hidden < decoded.frames.size(); ++i) {
       SCOPED_TRACE("frame " + std::to_string(i));
@@ -313,7 +234,7 @@ TEST(FrameCanvas, FixturesReadByLibpngCompositeAsTheReference) {
       Frame frame;
       frame.control = FrameControl{read.width,          read.height,           read.x,       read.y,
                                    read.delayNumerator, read.delayDenominator, read.dispose, read.blend};
-      frame.samples = RgbaSamples(image, read.pixels);
+      frame.samples = pngtest::ApngRgbaSamples(image, read.pixels);
       ASSERT_EQ(BeginFrame(canvas, frame.control, i == 0, i == 0 && !hidden), nullptr);
       for (uint32_t y = 0; y < read.height; ++y)
         ASSERT_TRUE(BlendFrameRow(canvas, y, RowBytes(frame, y, bytes).data()));
@@ -321,8 +242,8 @@ TEST(FrameCanvas, FixturesReadByLibpngCompositeAsTheReference) {
       const pngtest::ApngFrame& meant = image.frames[i];
       Frame expected;
       expected.control = FrameControl{meant.width, meant.height, meant.x, meant.y, 0, 0, meant.dispose, meant.blend};
-      expected.samples = RgbaSamples(image, meant.pixels);
-      reference.Draw(expected, i == 0);
+      expected.samples = pngtest::ApngRgbaSamples(image, meant.pixels);
+      reference.Draw(Region(expected.control), expected.samples, i == 0);
       ASSERT_EQ(CanvasSamples(canvas), reference.buffer());
     }
     ReleaseFrameCanvas(canvas);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixture.h"
 #include "host/messages.h"
 #include "icc_profile.h"
 #include "png_chunks.h"
@@ -102,6 +103,16 @@ void KeepTexts(png_structp png) {
 bool EndsWith(const std::string& text, const char* end) {
   const size_t n = strlen(end);
   return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// libpng drops a first frame's fcTL that is not the whole image with these,
+// and then takes the default image for a hidden one.
+TEST(LibpngTexts, AFirstFrameControlLibpngDrops) {
+  const pngtest::ApngImage& image = pngtest::ApngFixtureNamed("single-frame").image;
+  Said moved = Read(pngtest::ApngWithFirstFrameField(image, 8, 1), [](png_structp) {});
+  EXPECT_EQ(moved.warnings, std::vector<std::string>{libpng_text::kFirstFrameOffset});
+  Said narrow = Read(pngtest::ApngWithFirstFrameField(image, 0, image.width - 1), [](png_structp) {});
+  EXPECT_EQ(narrow.warnings, std::vector<std::string>{libpng_text::kFirstFrameSize});
 }
 
 TEST(LibpngTexts, UserLimitsWarnThenRefuseTheHeader) {
