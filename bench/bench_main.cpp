@@ -186,21 +186,26 @@ int main(int argc, char** argv) {
       for (const bench::Case& c : cases) {
         if (!Selected(flags, c.name)) continue;
         const bench::Case* one = &c;
-        benchmark::RegisterBenchmark(c.name.c_str(), [one](benchmark::State& state) {
-          for (auto _ : state) {
-            if (!one->run()) {
-              state.SkipWithError("the call failed");
-              break;
-            }
-          }
-        })->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(c.name.c_str(),
+                                     [one](benchmark::State& state) {
+                                       for (auto _ : state) {
+                                         if (!one->run()) {
+                                           state.SkipWithError("the call failed");
+                                           break;
+                                         }
+                                       }
+                                     })
+            ->UseRealTime()
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kMillisecond);
       }
       TableReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
       // The table asked for first, then the other time.
       for (bool realTime : {flags.realTime, !flags.realTime}) {
         printf("\nMedian %s per call over %zu repetitions, host: %s\n\n%s",
-               realTime ? "wall time" : "CPU time of all threads", reporter.Repetitions(), HostName(flags.host),
+               realTime ? "wall time" : "CPU time of all threads", reporter.Repetitions(),
+               HostName(flags.host),
                bench::RatioTables(reporter.Medians(realTime), "ms", flags.size).c_str());
       }
       printf("\n%s", bench::SizeTable(data).c_str());

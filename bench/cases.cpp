@@ -298,7 +298,8 @@ std::vector<Case> MakeCases(Plugin& plugin, uint32_t size, Data** out) {
     host.Release(png);
     if (e.oneCall) {
       png = plugin.PictureToString(e.picture, e.mask, e.settings.interlace);
-      Require(png && SamePng(host.Bytes(png), reference), e.name + ": PictureToPNGStringZUX writes libpng's file");
+      Require(png && SamePng(host.Bytes(png), reference),
+              e.name + ": PictureToPNGStringZUX writes libpng's file");
       host.Release(png);
     }
     std::string other = SpngEncode(e.settings, e.rows.data(), e.rowBytes);

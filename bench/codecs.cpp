@@ -139,8 +139,8 @@ uint8_t* LibpngDecode(const std::string& data, Gamma gamma, uint8_t* image, Deco
   return LibpngDecodeFrom(data, gamma, nullptr, nullptr, image, size);
 }
 
-uint8_t* LibpngDecodeFrom(const std::string& data, Gamma gamma, SourceHook attach, void* context, uint8_t* image,
-                          DecodedSize* size) {
+uint8_t* LibpngDecodeFrom(const std::string& data, Gamma gamma, SourceHook attach, void* context,
+                          uint8_t* image, DecodedSize* size) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {

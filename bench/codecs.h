@@ -28,8 +28,8 @@ uint8_t* LibpngDecode(const std::string& png, Gamma gamma, uint8_t* image, Decod
 // The same with libpng's source set by attach(png, context) in place of the
 // string's (the fast decode path's component).
 typedef void (*SourceHook)(png_struct_def* png, void* context);
-uint8_t* LibpngDecodeFrom(const std::string& png, Gamma gamma, SourceHook attach, void* context, uint8_t* image,
-                          DecodedSize* size);
+uint8_t* LibpngDecodeFrom(const std::string& png, Gamma gamma, SourceHook attach, void* context,
+                          uint8_t* image, DecodedSize* size);
 // The same into rows that already exist (height pointers to width*4 bytes).
 bool LibpngDecodeRows(const std::string& png, Gamma gamma, uint8_t* const* rows, DecodedSize* size);
 

@@ -130,9 +130,10 @@ int main(int argc, char** argv) {
             "| %u² %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f / %.2f / %.2f / %.2f | "
             "%zu | %zu | "
             "%zu | %zu | %zu (%+.2f%%) |\n",
-            size, type == 2 ? (interlace ? "RGB Adam7" : "RGB") : (interlace ? "RGBA Adam7" : "RGBA"), level, libpng, spng, stb, ours[0], ours[1], ours[2], ours[3],
-            libpng / ours[0], libpng / ours[1], libpng / ours[2], libpng / ours[3], libpngBytes, spngBytes,
-            stbBytes, pluginBytes[0], pluginBytes[3], 100.0 * (double(pluginBytes[3]) / libpngBytes - 1));
+            size, type == 2 ? (interlace ? "RGB Adam7" : "RGB") : (interlace ? "RGBA Adam7" : "RGBA"), level,
+            libpng, spng, stb, ours[0], ours[1], ours[2], ours[3], libpng / ours[0], libpng / ours[1],
+            libpng / ours[2], libpng / ours[3], libpngBytes, spngBytes, stbBytes, pluginBytes[0],
+            pluginBytes[3], 100.0 * (double(pluginBytes[3]) / libpngBytes - 1));
         fflush(stdout);
       }
     }

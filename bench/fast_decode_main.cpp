@@ -50,9 +50,12 @@ struct Way {
 // "auto" is the component's own choice: small images keep their image data
 // unchanged, middling ones inflate inline, large ones on a second thread.
 // The plugin's one-call decode chooses as Threads 0 does.
-const Way kWays[] = {{"libpng", Side::kLibpng, 0},          {"fast 2 threads", Side::kComponent, 2},
-                     {"fast 1 thread", Side::kComponent, 1}, {"fast auto", Side::kComponent, 0},
-                     {"libpng, new image", Side::kLibpngNew, 0}, {"plugin one-call", Side::kPlugin, 0},
+const Way kWays[] = {{"libpng", Side::kLibpng, 0},
+                     {"fast 2 threads", Side::kComponent, 2},
+                     {"fast 1 thread", Side::kComponent, 1},
+                     {"fast auto", Side::kComponent, 0},
+                     {"libpng, new image", Side::kLibpngNew, 0},
+                     {"plugin one-call", Side::kPlugin, 0},
                      {"plugin one-call, plain", Side::kPluginPlain, 0}};
 const Way& kLibpngNewWay = kWays[4];
 
@@ -94,7 +97,8 @@ bool DecodeOnce(const std::string& png, REALstring string, const Way& way, uint8
   FastDecodeOptions options;
   options.Threads = way.threads;
   FastDecode* fast = NewFastDecode(reinterpret_cast<const unsigned char*>(png.data()), png.size(), options);
-  bool ok = fast && bench::LibpngDecodeFrom(png, bench::Gamma::Off, AttachFast, fast, image, &size) != nullptr;
+  bool ok =
+      fast && bench::LibpngDecodeFrom(png, bench::Gamma::Off, AttachFast, fast, image, &size) != nullptr;
   const bool fellBack = !fast || FastDecodeFellBack(fast);
   DeleteFastDecode(fast);
   if (fellBack) {
@@ -219,7 +223,8 @@ int main(int argc, char** argv) {
   bench::Plugin plugin;
   gPlugin = &plugin;
   for (Image& image : gImages) {
-    for (const std::string& png : image.files) image.strings.push_back(plugin.host().NewString(png, kEncodingNone));
+    for (const std::string& png : image.files)
+      image.strings.push_back(plugin.host().NewString(png, kEncodingNone));
   }
 
   for (const Image& image : gImages) {
@@ -261,7 +266,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("fast decodes that fell back to plain libpng: %llu\n", static_cast<unsigned long long>(gFallbacks));
+  std::printf("fast decodes that fell back to plain libpng: %llu\n",
+              static_cast<unsigned long long>(gFallbacks));
   benchmark::Shutdown();
   for (Image& image : gImages) {
     for (REALstring string : image.strings) plugin.host().Release(string);

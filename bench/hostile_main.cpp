@@ -44,8 +44,8 @@ Figure Measure(const std::function<bool()>& call) {
 void Row(const std::string& what, size_t n, const Figure& f) {
   double bound = 64.0 + 64.0 * n / 1048576.0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("| %-44s | %11zu | %-7s | %9.1f | %9.1f | %9.1f | %-4s |\n", what.c_str(), n, f.ok ? "decoded" : "refused",
-              f.ms, f.peakMiB, bound, f.peakMiB <= bound ? "yes" : "NO");
+  std::printf("| %-44s | %11zu | %-7s | %9.1f | %9.1f | %9.1f | %-4s |\n", what.c_str(), n,
+              f.ok ? "decoded" : "refused", f.ms, f.peakMiB, bound, f.peakMiB <= bound ? "yes" : "NO");
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ int main() {
       REALobject reader = host.NewObject(r::kClass);
       host.Set(reader, r::kAllowDamaged, allowDamaged);
       REALstring data = host.NewString(png, kEncodingNone);
-      bool ok = host.Call<bool>(reader, r::kOpenData, data) && host.Call<bool>(reader, r::kApplyOptions, 0.0, -1.0) &&
+      bool ok = host.Call<bool>(reader, r::kOpenData, data) &&
+                host.Call<bool>(reader, r::kApplyOptions, 0.0, -1.0) &&
                 host.Call<bool>(reader, r::kReadPicture);
       host.Release(data);
       host.Release(reader);
@@ -86,8 +87,9 @@ int main() {
     };
   };
 
-  std::printf("| %-44s | %11s | %-7s | %9s | %9s | %9s | %-4s |\n", "case (PNGStringToPNGPictureZUX, OpenSpecialData)",
-              "N bytes", "result", "ms", "peak MiB", "bound MiB", "held");
+  std::printf("| %-44s | %11s | %-7s | %9s | %9s | %9s | %-4s |\n",
+              "case (PNGStringToPNGPictureZUX, OpenSpecialData)", "N bytes", "result", "ms", "peak MiB",
+              "bound MiB", "held");
   std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(13, '-').c_str(),
               std::string(9, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str(),
               std::string(11, '-').c_str(), std::string(6, '-').c_str());
@@ -138,7 +140,8 @@ int main() {
     const char* what;
     int depth;
     bool interlaced;
-  } shorts[] = {{"8000 x 8000 RGBA, 2 rows", 8, false}, {"8000 x 8000 RGBA 16-bit, 2 rows", 16, false},
+  } shorts[] = {{"8000 x 8000 RGBA, 2 rows", 8, false},
+                {"8000 x 8000 RGBA 16-bit, 2 rows", 16, false},
                 {"8000 x 8000 RGBA Adam7, 2 rows", 8, true}};
   for (const Short& c : shorts) {
     std::string png = hostile::ShortImagePng(8000, 8000, 2, c.depth, 6, c.interlaced);

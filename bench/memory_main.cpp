@@ -100,7 +100,9 @@ struct Measure {
 
 double MiB(double bytes) { return bytes / (1 << 20); }
 
-void AttachFast(png_struct_def* png, void* context) { AttachFastDecode(static_cast<FastDecode*>(context), png); }
+void AttachFast(png_struct_def* png, void* context) {
+  AttachFastDecode(static_cast<FastDecode*>(context), png);
+}
 
 // libpng's own state while it decodes: a streaming decode into one row;
 // with `threads`, fed by the fast decode path on that many threads (its
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
 
     printf("Peak heap while decoding %u x %u (MiB above what was in use before the call)\n\n", size, size);
     printf(
-        "| image | PNGStringToPNGPictureZUX peak | the same, plain libpng (PNGZUX_DECODE=plain) | pictures it "
+        "| image | PNGStringToPNGPictureZUX peak | the same, plain libpng (PNGZUX_DECODE=plain) | pictures "
+        "it "
         "returns | peak beyond the pictures | libpng's own peak (streaming, image buffer not counted) | "
         "ReadRow(mem) peak | one row |\n");
     printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
@@ -177,12 +180,15 @@ int main(int argc, char** argv) {
       for (REALmemoryBlock b : blocks) host.Release(b);
       host.Release(data);
       int pictures = kind == bench::ImageKind::RGBA ? 2 : 1;
-      printf("| %s | %.2f | %.2f | %.2f (%d x %.2f) | %.3f | %.3f | %.3f | %.3f |\n", bench::KindName(kind), peak,
-             plainPeak, held, pictures, MiB(pictureBytes), peak - held, libpngPeak, rowsPeak, MiB(rowBytes));
+      printf("| %s | %.2f | %.2f | %.2f (%d x %.2f) | %.3f | %.3f | %.3f | %.3f |\n", bench::KindName(kind),
+             peak, plainPeak, held, pictures, MiB(pictureBytes), peak - held, libpngPeak, rowsPeak,
+             MiB(rowBytes));
     }
 
-    printf("\nPeak heap of libpng's decode fed by the fast decode path, %u x %u (MiB; the image buffer not "
-           "counted)\n\n", size, size);
+    printf(
+        "\nPeak heap of libpng's decode fed by the fast decode path, %u x %u (MiB; the image buffer not "
+        "counted)\n\n",
+        size, size);
     printf("| image | libpng | fed by the fast decode path, 2 threads | 1 thread | difference |\n");
     printf("|---|---:|---:|---:|---:|\n");
     for (bench::ImageKind kind : bench::kAllKinds) {

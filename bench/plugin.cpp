@@ -35,35 +35,25 @@ Signature* Plugin::Global(const pngzux::GlobalMethod<Signature>& method) {
 Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
-  loadPicture_ = Global(
-      pngzux::global::kStringToPNGPicture);
-  pictureToString4_ = Global(
-      pngzux::global::kPictureToString4);
-  pictureToString5_ = Global(
-      pngzux::global::kPictureToString5);
+  loadPicture_ = Global(pngzux::global::kStringToPNGPicture);
+  pictureToString4_ = Global(pngzux::global::kPictureToString4);
+  pictureToString5_ = Global(pngzux::global::kPictureToString5);
 
   REALobject reader = host_.NewObject(kReader);
   openData_ = Method(reader, pngzux::reader::kOpenData);
   openSpecialData_ = Method(reader, pngzux::reader::kOpenSpecialData);
-  applyOptions_ = Method(
-      reader, pngzux::reader::kApplyOptions);
+  applyOptions_ = Method(reader, pngzux::reader::kApplyOptions);
   readRow_ = Method(reader, pngzux::reader::kReadRow);
   host_.Release(reader);
 
   REALobject writer = host_.NewObject(kWriter);
-  openWriteDestination_ =
-      Method(writer, pngzux::writer::kOpenWriteDestination);
-  setRGBPicture_ = Method(
-      writer, pngzux::writer::kSetRGBPicture);
-  setGrayPicture_ = Method(
-      writer, pngzux::writer::kSetGrayPicture);
-  setPalettePicture_ =
-      Method(writer, pngzux::writer::kSetPalettePicture);
+  openWriteDestination_ = Method(writer, pngzux::writer::kOpenWriteDestination);
+  setRGBPicture_ = Method(writer, pngzux::writer::kSetRGBPicture);
+  setGrayPicture_ = Method(writer, pngzux::writer::kSetGrayPicture);
+  setPalettePicture_ = Method(writer, pngzux::writer::kSetPalettePicture);
   setPaletteData_ = Method(writer, pngzux::writer::kSetPaletteData);
   setPalette_ = Method(writer, pngzux::writer::kSetPalette);
-  setHeader_ = Method(
-      writer,
-      pngzux::writer::kSetHeader);
+  setHeader_ = Method(writer, pngzux::writer::kSetHeader);
   setGamma_ = Method(writer, pngzux::writer::kSetGamma);
   writeInfo_ = Method(writer, pngzux::writer::kWriteInfo);
   writeRows_ = Method(writer, pngzux::writer::kWriteRows);

@@ -24,8 +24,8 @@ struct Image {
 bool WritePam(const char* path, const Image& image) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
-               image.width, image.height, image.depth, image.depth == 4 ? "RGB_ALPHA" : "RGB");
+  std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width,
+               image.height, image.depth, image.depth == 4 ? "RGB_ALPHA" : "RGB");
   std::fwrite(image.pixels.data(), 1, image.pixels.size(), file);
   return std::fclose(file) == 0;
 }

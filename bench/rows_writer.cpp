@@ -34,11 +34,12 @@ std::string RowsWriter::Encode(int threads, int level, bool interlace) {
   host_.Set(w, kWidth, RBInteger(width_));
   host_.Set(w, kHeight, RBInteger(height_));
   host_.Set(w, kType, RBInteger(type_));
-  bool ok = host_.Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)) &&
-            host_.Call<bool>(w, kSetRows, rows_) &&
-            host_.Call<bool>(w, kSetHeader, interlace, RBInteger(-1), RBInteger(level)) &&
-            (!palette_ || (host_.Call<bool>(w, kSetPaletteData, palette_) && host_.Call<bool>(w, kSetPalette))) &&
-            host_.Call<bool>(w, kWriteInfo) && host_.Call<bool>(w, kWriteRows) && host_.Call<bool>(w, kWriteEnd);
+  bool ok =
+      host_.Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)) &&
+      host_.Call<bool>(w, kSetRows, rows_) &&
+      host_.Call<bool>(w, kSetHeader, interlace, RBInteger(-1), RBInteger(level)) &&
+      (!palette_ || (host_.Call<bool>(w, kSetPaletteData, palette_) && host_.Call<bool>(w, kSetPalette))) &&
+      host_.Call<bool>(w, kWriteInfo) && host_.Call<bool>(w, kWriteRows) && host_.Call<bool>(w, kWriteEnd);
   std::string png;
   if (ok) {
     REALstring data = host_.Call<REALstring>(w, kFinish);

@@ -16,8 +16,8 @@ class RowsWriter {
  public:
   // pixels: height rows of width pixels of the colour type, bit depth 8;
   // palette: the colours of a palette image.
-  RowsWriter(standin::Host& host, uint32_t width, uint32_t height, int type, const std::vector<uint8_t>& pixels,
-             const std::vector<RBColor>& palette = {});
+  RowsWriter(standin::Host& host, uint32_t width, uint32_t height, int type,
+             const std::vector<uint8_t>& pixels, const std::vector<RBColor>& palette = {});
   ~RowsWriter();
   RowsWriter(const RowsWriter&) = delete;
   RowsWriter& operator=(const RowsWriter&) = delete;

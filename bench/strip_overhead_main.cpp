@@ -29,10 +29,23 @@
 
 namespace {
 
-enum class Content { HorizontalGradient, DiagonalGradient, VerticalGradient, Flat, Noise, Photo, Blocks,
-                     NoisyGradient };
-const Content kContents[] = {Content::HorizontalGradient, Content::DiagonalGradient, Content::VerticalGradient,
-                             Content::Flat,  Content::Noise, Content::Photo, Content::Blocks,
+enum class Content {
+  HorizontalGradient,
+  DiagonalGradient,
+  VerticalGradient,
+  Flat,
+  Noise,
+  Photo,
+  Blocks,
+  NoisyGradient
+};
+const Content kContents[] = {Content::HorizontalGradient,
+                             Content::DiagonalGradient,
+                             Content::VerticalGradient,
+                             Content::Flat,
+                             Content::Noise,
+                             Content::Photo,
+                             Content::Blocks,
                              Content::NoisyGradient};
 
 const char* ContentName(Content c) {
@@ -89,7 +102,9 @@ std::vector<uint8_t> MakePixels(Content content, int type, uint32_t w, uint32_t 
           case Content::Noise: v = uint8_t(noise() >> 24); break;
           case Content::Photo: {
             const size_t i = size_t(y) * w + x;
-            v = c < 3 && channels >= 3 ? photo.rgb[i * 3 + c] : channels == 1 || c == 0 ? photo.gray[i] : photo.alpha[i];
+            v = c < 3 && channels >= 3    ? photo.rgb[i * 3 + c]
+                : channels == 1 || c == 0 ? photo.gray[i]
+                                          : photo.alpha[i];
             break;
           }
           case Content::Blocks: v = uint8_t(((x / 37) * 53 + (y / 23) * 97 + c * 31) & 0xF0); break;
@@ -114,8 +129,10 @@ void CheckDecodes(const std::string& png, const std::vector<uint8_t>& pixels, in
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
     throw std::runtime_error("a threaded file is no PNG");
   const int channels = type == 3 ? 3 : Channels(type);
-  image.format = channels == 1 ? PNG_FORMAT_GRAY : channels == 2 ? PNG_FORMAT_GA : channels == 3 ? PNG_FORMAT_RGB
-                                                                                              : PNG_FORMAT_RGBA;
+  image.format = channels == 1   ? PNG_FORMAT_GRAY
+                 : channels == 2 ? PNG_FORMAT_GA
+                 : channels == 3 ? PNG_FORMAT_RGB
+                                 : PNG_FORMAT_RGBA;
   std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
   const bool ok = png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) && out == pixels;
   png_image_free(&image);
@@ -163,8 +180,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<Size> sizes =
       quick ? std::vector<Size>{{1, 64}, {1500, 1500}, {2049, 700}}
-            : std::vector<Size>{{1, 64},    {64, 1},     {16, 16},    {100, 100},  {257, 257},   {512, 300},
-                                {1000, 1000}, {1500, 1500}, {2049, 700}, {700, 2049}, {3000, 200}, {2048, 2048}};
+            : std::vector<Size>{{1, 64},     {64, 1},     {16, 16},     {100, 100},
+                                {257, 257},  {512, 300},  {1000, 1000}, {1500, 1500},
+                                {2049, 700}, {700, 2049}, {3000, 200},  {2048, 2048}};
   const int kTypes[] = {0, 2, 3, 4, 6};
   const int kThreads[] = {0, 2, 4, 8, 16, 33, 64};
   constexpr int kThreadCounts = sizeof kThreads / sizeof kThreads[0];
@@ -203,8 +221,8 @@ int main(int argc, char** argv) {
               CheckDecodes(png, expected, type);
               ++encodes;
               char name[160];
-              snprintf(name, sizeof name, "%s %s %ux%u%s level %d", ContentName(content), TypeName(type), size.w,
-                       size.h, interlace ? " Adam7" : "", level);
+              snprintf(name, sizeof name, "%s %s %ux%u%s level %d", ContentName(content), TypeName(type),
+                       size.w, size.h, interlace ? " Adam7" : "", level);
               results[t].push_back({name, single, png.size(),
                                     100.0 * (double(png.size()) / double(single) - 1.0),
                                     Breaks(single, png.size())});
@@ -232,8 +250,9 @@ int main(int argc, char** argv) {
       all.back().name += ", Threads " + std::to_string(kThreads[t]);
     }
     printf("| %s | %zu | %zu | %zu | %+.3f%% (%zd bytes) | %s |\n",
-           kThreads[t] == 0 ? "0 (automatic)" : std::to_string(kThreads[t]).c_str(), results[t].size(), larger,
-           broken, worst->overhead, ssize_t(worst->threaded) - ssize_t(worst->single), worst->name.c_str());
+           kThreads[t] == 0 ? "0 (automatic)" : std::to_string(kThreads[t]).c_str(), results[t].size(),
+           larger, broken, worst->overhead, ssize_t(worst->threaded) - ssize_t(worst->single),
+           worst->name.c_str());
   }
   std::sort(all.begin(), all.end(), [](const Result& a, const Result& b) { return a.overhead > b.overhead; });
   printf("\nThe ten largest overheads:\n\n| case | one thread | threads | overhead |\n|---|---|---|---|\n");
@@ -246,18 +265,21 @@ int main(int argc, char** argv) {
     return (double(a.threaded) - double(a.single)) / Allowance(a.single) >
            (double(b.threaded) - double(b.single)) / Allowance(b.single);
   });
-  printf("\nThe ten closest to the bound (share of the allowance used):\n\n"
-         "| case | one thread | threads | overhead | of the allowance |\n|---|---|---|---|---|\n");
+  printf(
+      "\nThe ten closest to the bound (share of the allowance used):\n\n"
+      "| case | one thread | threads | overhead | of the allowance |\n|---|---|---|---|---|\n");
   for (size_t i = 0; i < all.size() && i < 10; ++i) {
     printf("| %s | %zu | %zu | %+.3f%% | %.0f%% |\n", all[i].name.c_str(), all[i].single, all[i].threaded,
-           all[i].overhead, 100.0 * (double(all[i].threaded) - double(all[i].single)) / Allowance(all[i].single));
+           all[i].overhead,
+           100.0 * (double(all[i].threaded) - double(all[i].single)) / Allowance(all[i].single));
   }
   size_t broken = 0;
   std::string last;
   for (const Result& r : all) {
     broken += r.broken;
     const std::string image = r.name.substr(0, r.name.rfind(", Threads"));
-    if (r.broken && image != last) printf("%s over the bound: %zu against %zu\n", image.c_str(), r.threaded, r.single);
+    if (r.broken && image != last)
+      printf("%s over the bound: %zu against %zu\n", image.c_str(), r.threaded, r.single);
     last = image;
   }
   printf("\n%zu of %zu encodes over the bound\n", broken, all.size());

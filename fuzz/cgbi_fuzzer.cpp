@@ -47,9 +47,12 @@ void CheckConverted(const std::string& png) {
         z.next_out = sink;
         z.avail_out = sizeof sink;
         rc = inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END) ended = true;
-        else if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
-        else if (rc != Z_OK) fuzz::Fail(std::string("IDAT data are no zlib stream: ") + (z.msg ? z.msg : ""));
+        if (rc == Z_STREAM_END)
+          ended = true;
+        else if (rc == Z_BUF_ERROR && z.avail_in == 0)
+          break;
+        else if (rc != Z_OK)
+          fuzz::Fail(std::string("IDAT data are no zlib stream: ") + (z.msg ? z.msg : ""));
       }
       if (z.avail_in) fuzz::Fail("IDAT data after the end of the zlib stream");
     }

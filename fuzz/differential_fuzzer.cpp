@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const FastSettings& way : ways) {
       const std::string difference = Difference(plain, DecodeFast(input, way));
       if (!difference.empty()) {
-        std::fprintf(stderr, "differential: %s, threads %u: %s\n", way.From == Source::kMemory ? "memory" : "stream",
-                     way.Threads, difference.c_str());
+        std::fprintf(stderr, "differential: %s, threads %u: %s\n",
+                     way.From == Source::kMemory ? "memory" : "stream", way.Threads, difference.c_str());
         std::abort();
       }
     }

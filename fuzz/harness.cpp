@@ -12,9 +12,18 @@
 
 namespace fuzz {
 
-const double kGammas[12] = {0.0, -1.0, 1.0, 2.2, 1 / 2.2, 1.8, 1e-9, 1e9, -0.0,
+const double kGammas[12] = {0.0,
+                            -1.0,
+                            1.0,
+                            2.2,
+                            1 / 2.2,
+                            1.8,
+                            1e-9,
+                            1e9,
+                            -0.0,
                             std::numeric_limits<double>::quiet_NaN(),
-                            std::numeric_limits<double>::infinity(), 100.0};
+                            std::numeric_limits<double>::infinity(),
+                            100.0};
 
 namespace {
 
@@ -101,8 +110,8 @@ void Check(const uint8_t* data, size_t size) {
 const std::string& ScratchPath() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    std::string made = std::string(dir && *dir ? dir : "/tmp") + "/pngzux-fuzz-" +
-                       std::to_string(getpid()) + ".png";
+    std::string made =
+        std::string(dir && *dir ? dir : "/tmp") + "/pngzux-fuzz-" + std::to_string(getpid()) + ".png";
     std::atexit([] { unlink(ScratchPath().c_str()); });
     return made;
   }();

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       void* f = host.FindGlobal(kToPicture);
       if (!f) break;  // desktop only
       REALstring s = host.NewString(png, kEncodingNone);
-      REALpicture picture = reinterpret_cast<REALpicture (*)(REALstring, float, bool)>(f)(s, gamma, allowDamaged);
+      REALpicture picture =
+          reinterpret_cast<REALpicture (*)(REALstring, float, bool)>(f)(s, gamma, allowDamaged);
       if (picture) host.Release(picture);
       host.Release(s);
       break;

@@ -122,10 +122,27 @@ std::vector<std::string> CgBIFiles() {
 // Programs for the writer target, in its op codes (see writer_fuzzer.cpp).
 std::vector<std::string> WriterPrograms() {
   enum : char {
-    Open = 0, SetProperty = 1, SetHeader = 2, SetRGB = 3, SetGray = 4, SetPalettePicture = 5,
-    SetRows = 6, SetPaletteData = 7, SetAlphaData = 8, SetPalette = 9, SetAlphas = 10,
-    SetGamma = 11, SetsRGB = 12, SetICC = 13, SetResolution = 14, WriteInfo = 15,
-    WriteRows = 17, WriteRow = 18, WriteEnd = 19, Finish = 21, Close = 22,
+    Open = 0,
+    SetProperty = 1,
+    SetHeader = 2,
+    SetRGB = 3,
+    SetGray = 4,
+    SetPalettePicture = 5,
+    SetRows = 6,
+    SetPaletteData = 7,
+    SetAlphaData = 8,
+    SetPalette = 9,
+    SetAlphas = 10,
+    SetGamma = 11,
+    SetsRGB = 12,
+    SetICC = 13,
+    SetResolution = 14,
+    WriteInfo = 15,
+    WriteRows = 17,
+    WriteRow = 18,
+    WriteEnd = 19,
+    Finish = 21,
+    Close = 22,
   };
   auto s = [](std::initializer_list<int> bytes) {
     std::string out;
@@ -136,32 +153,75 @@ std::vector<std::string> WriterPrograms() {
   std::string finishMemory = s({WriteInfo, WriteRows, WriteEnd, Finish});
   std::vector<std::string> programs;
   // RGB picture with a mask, gamma, sRGB and resolution, into memory.
-  programs.push_back(memoryStart +
-                     s({SetRGB, 15, 9, 3, 5, 1, 15, 9, 40, 7, SetHeader, 0, 0, 0, SetGamma, 4,
-                        SetsRGB, 1, SetResolution, 10, 10, 3}) +
-                     finishMemory);
+  programs.push_back(
+      memoryStart +
+      s({SetRGB,        15, 9,  3, 5, 1, 15, 9, 40, 7, SetHeader, 0, 0, 0, SetGamma, 4, SetsRGB, 1,
+         SetResolution, 10, 10, 3}) +
+      finishMemory);
   // Interlaced grey picture into a file, closed.
-  programs.push_back(s({0, Open, 1, SetGray, 20, 20, 9, 1, 0, SetHeader, 1, 4, 3, WriteInfo,
-                        WriteRows, WriteEnd, Close}));
+  programs.push_back(
+      s({0, Open, 1, SetGray, 20, 20, 9, 1, 0, SetHeader, 1, 4, 3, WriteInfo, WriteRows, WriteEnd, Close}));
   // A palette with alphas, then a palette picture.
   programs.push_back(memoryStart +
-                     s({SetPaletteData, 1, 0, 4, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255,
-                        SetPalettePicture, 1, 7, 5, 0, 1, SetHeader, 0, 1, 4, SetPalette,
-                        SetAlphaData, 1, 0, 2, 0, 3, 1, 0, 2, 0, 0, 0, 0, 255, 0, 0, SetAlphas}) +
+                     s({SetPaletteData,
+                        1,
+                        0,
+                        4,
+                        0,
+                        0,
+                        0,
+                        0,
+                        255,
+                        0,
+                        0,
+                        0,
+                        255,
+                        0,
+                        255,
+                        255,
+                        255,
+                        SetPalettePicture,
+                        1,
+                        7,
+                        5,
+                        0,
+                        1,
+                        SetHeader,
+                        0,
+                        1,
+                        4,
+                        SetPalette,
+                        SetAlphaData,
+                        1,
+                        0,
+                        2,
+                        0,
+                        3,
+                        1,
+                        0,
+                        2,
+                        0,
+                        0,
+                        0,
+                        0,
+                        255,
+                        0,
+                        0,
+                        SetAlphas}) +
                      finishMemory);
   // Memory-block rows: Width 4, Height 3, Type RGB, three 12-byte rows.
-  programs.push_back(memoryStart +
-                     s({SetProperty, 0, 4, SetProperty, 1, 3, SetProperty, 2, 2, SetRows, 1, 3, 1, 4,
-                        9, 1, 4, 60, 1, 4, 200, SetHeader, 0, 9, 3, SetICC, 4, 'i', 'c', 'c', '!', 1,
-                        8, 1, 2, 3, 4, 5, 6, 7, 8}) +
-                     finishMemory);
+  programs.push_back(
+      memoryStart +
+      s({SetProperty, 0,   4,   SetProperty, 1, 3, SetProperty, 2,         2, SetRows, 1, 3,      1, 4,
+         9,           1,   4,   60,          1, 4, 200,         SetHeader, 0, 9,       3, SetICC, 4, 'i',
+         'c',         'c', '!', 1,           8, 1, 2,           3,         4, 5,       6, 7,      8}) +
+      finishMemory);
   // The program's own rows through WriteRow.
-  programs.push_back(memoryStart +
-                     s({SetRGB, 9, 9, 0, 1, 0, SetHeader, 0, 0, 0, WriteInfo, WriteRow, 9, 1, 5, 77,
-                        WriteEnd, Finish}));
+  programs.push_back(memoryStart + s({SetRGB, 9, 9, 0, 1, 0, SetHeader, 0, 0, 0, WriteInfo, WriteRow, 9, 1, 5,
+                                      77, WriteEnd, Finish}));
   // Wrong orders: rows and end before any header or destination.
-  programs.push_back(s({1, WriteRows, WriteEnd, Finish, SetHeader, 0, 0, 0, WriteInfo, Open, 0,
-                        WriteInfo, WriteRow, 1, 0, Finish, Close}));
+  programs.push_back(s({1, WriteRows, WriteEnd, Finish, SetHeader, 0, 0, 0, WriteInfo, Open, 0, WriteInfo,
+                        WriteRow, 1, 0, Finish, Close}));
   return programs;
 }
 
@@ -184,7 +244,8 @@ int main(int argc, char** argv) {
     // loaders: loader, gamma and AllowDamaged in one byte.
     Seed("loaders", std::string(1, char(n % 3 | (n % 12) << 2 | (n % 5 == 0) << 7)) + png);
     // reader: flags, gamma, screen gamma, block size, tamper.
-    std::string options{char(n % 4 | (n % 7) << 4 | (n % 2) << 6), char(n % 12), char(1), char(n % 10), char(0)};
+    std::string options{char(n % 4 | (n % 7) << 4 | (n % 2) << 6), char(n % 12), char(1), char(n % 10),
+                        char(0)};
     Seed("reader", options + png);
     Seed("differential", png);
   }

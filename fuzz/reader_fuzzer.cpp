@@ -42,8 +42,8 @@ void ReadMetadata(REALobject reader) {
   bool fullRange = false;
   fuzz::CallIf<bool>(reader, r::kReadCICP, false, &primaries, &transfer, &matrix, &fullRange);
   double m[10] = {};
-  fuzz::CallIf<bool>(reader, r::kReadMasteringDisplay, false, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
-                     &m[8], &m[9]);
+  fuzz::CallIf<bool>(reader, r::kReadMasteringDisplay, false, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6],
+                     &m[7], &m[8], &m[9]);
   fuzz::CallIf<bool>(reader, r::kReadContentLightLevel, false, &m[0], &m[1]);
   for (const auto* chunk : {&r::kReadExif, &r::kReadTime}) {
     REALstring value = fuzz::CallIf<REALstring>(reader, *chunk, nullptr);
@@ -110,8 +110,8 @@ void ReadFrames(REALobject reader) {
     const bool read = fuzz::CallIf<bool>(reader, r::kReadFrame, false);
     if (read && i == frames) fuzz::Fail("a frame past FrameCount");
     RBInteger v[8] = {};
-    const bool control = fuzz::CallIf<bool>(reader, r::kReadFrameControl, false, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                            &v[5], &v[6], &v[7]);
+    const bool control = fuzz::CallIf<bool>(reader, r::kReadFrameControl, false, &v[0], &v[1], &v[2], &v[3],
+                                            &v[4], &v[5], &v[6], &v[7]);
     if (read && !control) fuzz::Fail("no frame control after ReadFrame");
     // The canvas is the pictures' size: every frame lies inside it.
     REALpicture pict = host.GetObject(reader, "Pict");
@@ -174,9 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (combined) host.Release(combined);
       }
       break;
-    default:
-      ReadRows(reader, ((flags >> 4) & 3) - 1 + ((tamper & 0x20) ? 1 : 0), blockSize);
-      break;
+    default: ReadRows(reader, ((flags >> 4) & 3) - 1 + ((tamper & 0x20) ? 1 : 0), blockSize); break;
   }
   if (flags & 0x80) ReadMetadata(reader);
 

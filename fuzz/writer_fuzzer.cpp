@@ -32,11 +32,11 @@ constexpr auto& kSetRows = pngzux::writer::kSetRows;
 constexpr auto& kSetPalettePicture = pngzux::writer::kSetPalettePicture;
 
 // Threads takes WriteRows onto the writer's own threaded path.
-const char* const kProperties[] = {pngzux::writer::kWidth, pngzux::writer::kHeight,   pngzux::writer::kType,
-                                   pngzux::writer::kBpc,   pngzux::writer::kRowbytes, pngzux::writer::kThreads,
-                                   pngzux::writer::kBitDepth};
-const RBInteger kValues[] = {0, 1, 2, 3, 4, 6, 7, 8, 16, 33, 255, 256, -1, -2, 1 << 16, RBInteger(1) << 30,
-                             0x7FFFFFFF};
+const char* const kProperties[] = {
+    pngzux::writer::kWidth,    pngzux::writer::kHeight,  pngzux::writer::kType,    pngzux::writer::kBpc,
+    pngzux::writer::kRowbytes, pngzux::writer::kThreads, pngzux::writer::kBitDepth};
+const RBInteger kValues[] = {
+    0, 1, 2, 3, 4, 6, 7, 8, 16, 33, 255, 256, -1, -2, 1 << 16, RBInteger(1) << 30, 0x7FFFFFFF};
 const RBInteger kFilters[] = {-1, 0, 1, 2, 3, 4, 5, 8, 16, 248, 255, 256, -100};
 const RBInteger kLevels[] = {-1, 0, 1, 6, 9, 10, 100};
 const RBInteger kIntents[] = {-1, 0, 1, 2, 3, 4, 100};
@@ -181,9 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fuzz::CallIf<bool>(w, kSetGray, false, p, mask);
           break;
         }
-        case 5: fuzz::CallIf<bool>(w, kSetPalettePicture, false, in.Bool() ? NewPicture(in, made, false) : nullptr); break;
+        case 5:
+          fuzz::CallIf<bool>(w, kSetPalettePicture, false, in.Bool() ? NewPicture(in, made, false) : nullptr);
+          break;
         case 6: fuzz::CallIf<bool>(w, kSetRows, false, in.Byte() ? NewRows(in, made) : nullptr); break;
-        case 7: fuzz::CallIf<bool>(w, kSetPaletteData, false, in.Byte() ? NewColors(in, made) : nullptr); break;
+        case 7:
+          fuzz::CallIf<bool>(w, kSetPaletteData, false, in.Byte() ? NewColors(in, made) : nullptr);
+          break;
         case 8: {
           REALarray alphas = in.Byte() ? NewAlphas(in, made) : nullptr;
           REALarray colors = in.Byte() ? NewColors(in, made) : nullptr;
@@ -228,7 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 25: fuzz::CallIf<bool>(w, pngzux::writer::kSetExif, false, NewBytes(in, made)); break;
         case 26: fuzz::CallIf<bool>(w, pngzux::writer::kSetTime, false, NewBytes(in, made)); break;
         case 27: fuzz::CallIf<bool>(w, pngzux::writer::kSetTimeNow, false); break;
-        case 28: fuzz::CallIf<bool>(w, pngzux::writer::kSetBackground, false, RBColor(in.U16()) << 8 | in.Byte()); break;
+        case 28:
+          fuzz::CallIf<bool>(w, pngzux::writer::kSetBackground, false, RBColor(in.U16()) << 8 | in.Byte());
+          break;
         case 29: fuzz::CallIf<bool>(w, kSetRows, false, NewLargeRows(in, made)); break;
       }
       host.TakeExceptions();

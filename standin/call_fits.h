@@ -55,8 +55,8 @@ struct ResultOf<R(P...)> {
 }  // namespace detail
 
 template <typename Signature, typename R, typename... A>
-constexpr bool CallFits =
-    detail::Fits<Signature, A...>::value &&
-    (std::is_same_v<R, FromHandle> || std::is_same_v<R, typename detail::ResultOf<Signature>::type>);
+constexpr bool CallFits = detail::Fits<Signature, A...>::value &&
+                          (std::is_same_v<R, FromHandle> ||
+                           std::is_same_v<R, typename detail::ResultOf<Signature>::type>);
 
 }  // namespace standin

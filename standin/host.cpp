@@ -592,7 +592,8 @@ void Host::RemoveHandler(REALobject object, const std::string& event) {
   if (target && !state_->SetHandled(target, event, false)) Problem("RemoveHandler: no event " + event);
 }
 
-void Host::RaiseInHandler(REALobject object, const std::string& event, int call, const std::string& className) {
+void Host::RaiseInHandler(REALobject object, const std::string& event, int call,
+                          const std::string& className) {
   const HostGate gate(state_->gate);
   auto* target = state_->LiveAs<PluginObject>(object, Kind::PluginObject, "RaiseInHandler");
   if (!target) return;

@@ -14,9 +14,7 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   return reinterpret_cast<void*>(library);
 }
 
-bool LibraryIsLoaded(const std::string& path) {
-  return GetModuleHandleW(WideText(path).c_str()) != nullptr;
-}
+bool LibraryIsLoaded(const std::string& path) { return GetModuleHandleW(WideText(path).c_str()) != nullptr; }
 
 void* LibrarySymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

@@ -44,8 +44,9 @@ REALobject DueException(State& s, PluginObject* target, const std::string& event
   ExceptionObject* exception = s.MakeException(className);
   if (!exception) return nullptr;
   if (tGuardedCalls == 0)
-    s.Problem("the " + event + " handler of " + s.Describe(target) +
-              " raised outside REALCallFunctionWithExceptionHandler: its exception unwinds through the plugin");
+    s.Problem(
+        "the " + event + " handler of " + s.Describe(target) +
+        " raised outside REALCallFunctionWithExceptionHandler: its exception unwinds through the plugin");
   return static_cast<REALobject>(exception->address);
 }
 

@@ -172,7 +172,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       int stride = CairoStride(style.cairoFormat, width);
       if (stride < 0) break;
       picture->bytesPerRow = size_t(stride) + 16;
-      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
+      picture->data =
+          NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
       if (!picture->data) break;
       picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
                                        static_cast<int>(picture->bytesPerRow));
@@ -188,7 +189,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
+      picture->data =
+          NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
       if (!picture->data) break;
       if (style.store == PictureStore::Context) {
         // A real context over the stand-in's own memory: its canary and

@@ -71,8 +71,7 @@ size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
 
 }  // namespace
 
-uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte,
-                   bool wantPages) {
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte, bool wantPages) {
   const size_t total = size + canary;
   uint8_t* pixels;
   const bool threaded = total >= kThreaded;

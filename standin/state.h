@@ -88,7 +88,7 @@ struct PictureObject : Handle {
   // (+ canary).
   uint8_t* data = nullptr;
   size_t bytesPerRow = 0;
-  bool ownPages = true;  // data's NewPixels was asked for pages of its own
+  bool ownPages = true;                       // data's NewPixels was asked for pages of its own
   records::BitmapContext* context = nullptr;  // Bitmap
   void* cgContext = nullptr;                  // Context: the CGContextRef
   void* cairo = nullptr;                      // Cairo: the cairo_t

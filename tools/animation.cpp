@@ -75,7 +75,8 @@ void RunFrames(CommandContext& context, const Args& args) {
   const RBInteger height = host.GetInteger(reader, "Height");
   if (width < 1 || height < 1 || width > kPamMaxSide || height > kPamMaxSide ||
       static_cast<long long>(width) * height * 4 > kPamMaxBytes)
-    throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large for the tool");
+    throw Failure(in + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is too large for the tool");
   MakeDirectories(dir);
 
   const RBInteger frames = session.Call<RBInteger>(reader, r::kFrameCount);
@@ -86,11 +87,12 @@ void RunFrames(CommandContext& context, const Args& args) {
     RequireRegularOutput(dir + "/" + name);
     WritePicturePam(session, reader, width, height, dir + "/" + name, "ReadFrame");
     RBInteger x = 0, y = 0, fw = 0, fh = 0, numerator = 0, denominator = 0, dispose = 0, blend = 0;
-    session.Call<bool>(reader, r::kReadFrameControl, &x, &y, &fw, &fh, &numerator, &denominator, &dispose, &blend);
+    session.Call<bool>(reader, r::kReadFrameControl, &x, &y, &fw, &fh, &numerator, &denominator, &dispose,
+                       &blend);
     std::printf("%s: delay %s s (%ld/%ld), %ld x %ld at %ld, %ld\n", name.c_str(),
-                FormatNumber(session.Call<double>(reader, r::kFrameDelay)).c_str(), static_cast<long>(numerator),
-                static_cast<long>(denominator), static_cast<long>(fw), static_cast<long>(fh), static_cast<long>(x),
-                static_cast<long>(y));
+                FormatNumber(session.Call<double>(reader, r::kFrameDelay)).c_str(),
+                static_cast<long>(numerator), static_cast<long>(denominator), static_cast<long>(fw),
+                static_cast<long>(fh), static_cast<long>(x), static_cast<long>(y));
   }
   session.Check(reader, true, "ReadFrame");
 }
@@ -117,10 +119,11 @@ void RunAnimate(CommandContext& context, const Args& args) {
   standin::Host& host = session.host();
   Held<REALobject> writer(session, session.NewObject(w::kClass));
   Held<REALfolderItem> file(session, host.NewFolderItem(out));
-  session.Check(writer, session.Call<bool>(writer, w::kOpenWriteDestination, file.get()), "OpenWriteDestination",
-                "cannot write " + out);
+  session.Check(writer, session.Call<bool>(writer, w::kOpenWriteDestination, file.get()),
+                "OpenWriteDestination", "cannot write " + out);
   HoldRows(session, writer, images[0]);
-  session.Check(writer, session.Call<bool>(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)), "SetHeader");
+  session.Check(writer, session.Call<bool>(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)),
+                "SetHeader");
   session.Check(writer,
                 session.Call<bool>(writer, w::kSetAnimation, static_cast<RBInteger>(images.size()),
                                    static_cast<RBInteger>(plays), false),

@@ -13,13 +13,16 @@ constexpr size_t kThreadBytes = size_t(3) << 20;
 
 }  // namespace
 
-unsigned BandThreads(size_t bytes) { return static_cast<unsigned>(standin::WorkerCount(bytes, kThreadBytes)); }
+unsigned BandThreads(size_t bytes) {
+  return static_cast<unsigned>(standin::WorkerCount(bytes, kThreadBytes));
+}
 
 void InBands(int height, int bandRows, unsigned threads,
              const std::function<void(unsigned thread, int y, int count)>& work) {
   if (height <= 0) return;
   bandRows = std::max(1, bandRows);
-  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + bandRows - 1) / bandRows)));
+  threads =
+      std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + bandRows - 1) / bandRows)));
   std::atomic<bool> stop{false};
   std::mutex lock;
   std::exception_ptr failure;

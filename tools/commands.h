@@ -36,5 +36,5 @@ std::string FormatNumber(double value);
 void MakeDirectories(const std::string& dir);
 // The reader's Pict and Mask (width by height) into a PAM RGB_ALPHA file;
 // what names the call that made them in a failure.
-void WritePicturePam(Session& session, REALobject reader, RBInteger width, RBInteger height, const std::string& out,
-                     const std::string& what);
+void WritePicturePam(Session& session, REALobject reader, RBInteger width, RBInteger height,
+                     const std::string& out, const std::string& what);

@@ -12,14 +12,13 @@
 // Writes the picture and its mask to out a row at a time: the colours, then
 // the mask's alpha over the fourth bytes.
 void WritePicturePam(Session& session, REALobject reader, RBInteger width, RBInteger height,
-                    const std::string& out, const std::string& what) {
+                     const std::string& out, const std::string& what) {
   standin::Host& host = session.host();
   REALpicture picture = host.GetObject(reader, "Pict");
   REALpicture mask = host.GetObject(reader, "Mask");
   if (!picture) throw Failure(what + ": no picture");
   if (host.Width(picture) != width || host.Height(picture) != height)
-    throw Failure(what + ": the picture is not " + std::to_string(width) + " x " +
-                  std::to_string(height));
+    throw Failure(what + ": the picture is not " + std::to_string(width) + " x " + std::to_string(height));
   if (mask && (host.Width(mask) != width || host.Height(mask) != height))
     throw Failure(what + ": the mask is not the picture's size");
   PamImage header;

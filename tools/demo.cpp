@@ -15,8 +15,8 @@
 
 #include "commands.h"
 #include "demo_images.h"
-#include "pngzux/declarations.h"
 #include "png_bytes.h"
+#include "pngzux/declarations.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ std::string Hex(const Rgba& c, bool alpha) {
 }
 
 std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
@@ -126,7 +125,8 @@ void Demo::ExpectPictures(REALobject reader, const DemoImage& expected) {
   REALpicture mask = host_.GetObject(reader, "Mask");
   if (!pict) throw Failure("ReadPicture left Pict nil");
   if (host_.Width(pict) != expected.width || host_.Height(pict) != expected.height)
-    throw Failure("Pict is " + std::to_string(host_.Width(pict)) + " x " + std::to_string(host_.Height(pict)));
+    throw Failure("Pict is " + std::to_string(host_.Width(pict)) + " x " +
+                  std::to_string(host_.Height(pict)));
   if (expected.Opaque() && mask) throw Failure("an opaque image came back with a mask");
   if (!expected.Opaque() && !mask) throw Failure("the image came back without its mask");
   for (int y = 0; y < expected.height; ++y) {
@@ -151,7 +151,8 @@ Held<REALobject> Demo::ReadBack(const std::string& path, const std::string* data
     Ok(reader, s_.Call<bool>(reader, pngzux::reader::kOpenFile, file.get()), "OpenFile");
   }
   Ok(reader, s_.Call<bool>(reader, pngzux::reader::kApplyOptions, kNoGamma, -1.0), "ApplyOptions");
-  if (host_.GetInteger(reader, "Width") != expected.width || host_.GetInteger(reader, "Height") != expected.height)
+  if (host_.GetInteger(reader, "Width") != expected.width ||
+      host_.GetInteger(reader, "Height") != expected.height)
     throw Failure("the header says " + std::to_string(host_.GetInteger(reader, "Width")) + " x " +
                   std::to_string(host_.GetInteger(reader, "Height")));
   Ok(reader, s_.Call<bool>(reader, pngzux::reader::kReadPicture), "ReadPicture");
@@ -173,8 +174,9 @@ std::string Demo::Interlaced(const std::string& path) {
   const DemoImage scene = GradientImage(64, 48, false);
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
-  Ok(nullptr, s_.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG5, picture.get(), 0.0f, true,
-                                     static_cast<RBInteger>(248)),
+  Ok(nullptr,
+     s_.CallExtension<bool>(file, pngzux::folderitem::kSaveAsPNG5, picture.get(), 0.0f, true,
+                            static_cast<RBInteger>(248)),
      "SaveAsPNGZUX");
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   if (host_.GetInteger(reader, "InterlaceType") != 1 || host_.GetInteger(reader, "Interlacing") != 7)
@@ -186,11 +188,12 @@ std::string Demo::GreyInMemory(const std::string& path) {
   DemoImage scene = GradientImage(64, 48, false);
   Held<REALpicture> picture = Picture(scene);
   Held<REALobject> writer = Writer(nullptr);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetGrayPicture,
-                           picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetGrayPicture, picture.get(), static_cast<REALpicture>(nullptr)),
      "SetGrayPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
-                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(9)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1),
+                   static_cast<RBInteger>(9)),
      "SetHeader");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteInfo), "WriteInfo");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kWriteRows), "WriteRows");
@@ -228,8 +231,8 @@ std::string Demo::PaletteWithAlpha(const std::string& path) {
   if (!trns || trns->data.size() != translucent)
     throw Failure("the tRNS chunk does not hold " + std::to_string(translucent) + " alphas");
   ReadBack(path, nullptr, tiles);
-  return "SaveAs8BitAlphaPNGZUX: " + std::to_string(colours.size()) + " colours, " + std::to_string(translucent) +
-         " alphas in tRNS; colours and alphas exact";
+  return "SaveAs8BitAlphaPNGZUX: " + std::to_string(colours.size()) + " colours, " +
+         std::to_string(translucent) + " alphas in tRNS; colours and alphas exact";
 }
 
 std::string Demo::SrgbAndResolution(const std::string& path) {
@@ -237,17 +240,17 @@ std::string Demo::SrgbAndResolution(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
-                           picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
-                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1),
+                   static_cast<RBInteger>(-1)),
      "SetHeader");
   Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetsRGB, static_cast<RBInteger>(1)), "SetsRGB");
   Ok(writer,
-     s_.Call<bool>(writer, pngzux::writer::kSetResolution,
-                   static_cast<RBInteger>(300), static_cast<RBInteger>(300),
-                   static_cast<RBInteger>(pngzux::writer::kResolutionDPI)),
+     s_.Call<bool>(writer, pngzux::writer::kSetResolution, static_cast<RBInteger>(300),
+                   static_cast<RBInteger>(300), static_cast<RBInteger>(pngzux::writer::kResolutionDPI)),
      "SetResolution");
   WriteAndClose(writer);
 
@@ -275,16 +278,20 @@ std::string Demo::TextResolutionTime(const std::string& path) {
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
   Ok(writer, s_.Call<bool>(writer, w::kSetRGBPicture, picture.get(), mask.get()), "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, w::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer,
+     s_.Call<bool>(writer, w::kSetHeader, false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
      "SetHeader");
-  Ok(writer, s_.Call<bool>(writer, w::kSetResolution, static_cast<RBInteger>(150), static_cast<RBInteger>(150),
-                           static_cast<RBInteger>(w::kResolutionDPI)),
+  Ok(writer,
+     s_.Call<bool>(writer, w::kSetResolution, static_cast<RBInteger>(150), static_cast<RBInteger>(150),
+                   static_cast<RBInteger>(w::kResolutionDPI)),
      "SetResolution");
-  Ok(writer, s_.Call<bool>(writer, w::kSetTime, Held<REALstring>(s_, host_.NewString(kDemoTime, kEncodingASCII)).get()),
+  Ok(writer,
+     s_.Call<bool>(writer, w::kSetTime,
+                   Held<REALstring>(s_, host_.NewString(kDemoTime, kEncodingASCII)).get()),
      "SetTime");
   const std::pair<const char*, const char*> texts[] = {
-      {"Title", "D\xc3\xa9mo"},                      // Latin-1: tEXt
-      {"Author", "\xe5\xbc\xa0\xe4\xb8\x89"},        // beyond Latin-1: iTXt
+      {"Title", "D\xc3\xa9mo"},                // Latin-1: tEXt
+      {"Author", "\xe5\xbc\xa0\xe4\xb8\x89"},  // beyond Latin-1: iTXt
   };
   for (const auto& text : texts) {
     Held<REALstring> key(s_, host_.NewString(text.first, kEncodingUTF8));
@@ -330,18 +337,19 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALpicture> picture = Picture(scene);
   Held<REALfolderItem> file(s_, host_.NewFolderItem(path));
   Held<REALobject> writer = Writer(file);
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture,
-                           picture.get(), static_cast<REALpicture>(nullptr)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetRGBPicture, picture.get(), static_cast<REALpicture>(nullptr)),
      "SetRGBPicture");
-  Ok(writer, s_.Call<bool>(writer, pngzux::writer::kSetHeader,
-                           false, static_cast<RBInteger>(-1), static_cast<RBInteger>(-1)),
+  Ok(writer,
+     s_.Call<bool>(writer, pngzux::writer::kSetHeader, false, static_cast<RBInteger>(-1),
+                   static_cast<RBInteger>(-1)),
      "SetHeader");
   {
     Held<REALstring> nameString(s_, host_.NewString(name, kEncodingUTF8));
     Held<REALstring> profileString(s_, host_.NewString(profile, kEncodingNone));
     Ok(writer,
-       s_.Call<bool>(writer, pngzux::writer::kSetICCProfile,
-                     nameString.get(), static_cast<RBInteger>(0), profileString.get()),
+       s_.Call<bool>(writer, pngzux::writer::kSetICCProfile, nameString.get(), static_cast<RBInteger>(0),
+                     profileString.get()),
        "SetICCProfile");
   }
   WriteAndClose(writer);
@@ -349,8 +357,8 @@ std::string Demo::IccProfile(const std::string& path) {
   Held<REALobject> reader = ReadBack(path, nullptr, scene);
   REALstring readName = nullptr, readProfile = nullptr;
   RBInteger compression = -1;
-  const bool found = s_.Call<bool>(reader, pngzux::reader::kReadICCProfile,
-                                   &readName, &compression, &readProfile);
+  const bool found =
+      s_.Call<bool>(reader, pngzux::reader::kReadICCProfile, &readName, &compression, &readProfile);
   Held<REALstring> heldName(s_, readName), heldProfile(s_, readProfile);
   s_.Check(reader, true, "ReadICCProfile");
   if (!found) throw Failure("ReadICCProfile finds no profile");
@@ -379,8 +387,8 @@ std::string Demo::CgbiOriginal(const std::string& path) {
   host_.ClearEvents(reader);
   s_.Check(reader, true, "ApplyOptions");
   if (applied) throw Failure("ApplyOptions accepts the CgBI file as a standard PNG");
-  return "Apple's CgBI, BGRA premultiplied, " + std::to_string(idats) + " IDATs: ApplyOptions refuses it (\"" +
-         error + "\")";
+  return "Apple's CgBI, BGRA premultiplied, " + std::to_string(idats) +
+         " IDATs: ApplyOptions refuses it (\"" + error + "\")";
 }
 
 std::string Demo::CgbiConverted(const std::string& path) {
@@ -444,7 +452,8 @@ void MakeDirectories(const std::string& dir) {
     if (slash == std::string::npos) break;
   }
   std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(dir), error)) throw Failure(dir + " is not a folder");
+  if (!std::filesystem::is_directory(std::filesystem::u8path(dir), error))
+    throw Failure(dir + " is not a folder");
 }
 
 void RunDemo(CommandContext& context, const Args& args) {
@@ -456,14 +465,20 @@ void RunDemo(CommandContext& context, const Args& args) {
   Session& session = context.Open();
   Demo demo(session, dir);
   const std::pair<const char*, std::string (Demo::*)(const std::string&)> steps[] = {
-      {"rgba-mask.png", &Demo::RgbaWithMask},       {"interlaced.png", &Demo::Interlaced},
-      {"grey.png", &Demo::GreyInMemory},            {"palette-alpha.png", &Demo::PaletteWithAlpha},
-      {"srgb-300dpi.png", &Demo::SrgbAndResolution}, {"icc-profile.png", &Demo::IccProfile},
+      {"rgba-mask.png", &Demo::RgbaWithMask},
+      {"interlaced.png", &Demo::Interlaced},
+      {"grey.png", &Demo::GreyInMemory},
+      {"palette-alpha.png", &Demo::PaletteWithAlpha},
+      {"srgb-300dpi.png", &Demo::SrgbAndResolution},
+      {"icc-profile.png", &Demo::IccProfile},
       {"text-time.png", &Demo::TextResolutionTime},
-      {"cgbi-apple.png", &Demo::CgbiOriginal},      {"cgbi-converted.png", &Demo::CgbiConverted},
+      {"cgbi-apple.png", &Demo::CgbiOriginal},
+      {"cgbi-converted.png", &Demo::CgbiConverted},
   };
   int failed = 0;
   for (const auto& step : steps) failed += !demo.Run(step.first, step.second);
-  if (failed) throw Failure(std::to_string(failed) + " of " + std::to_string(std::size(steps)) + " files failed their checks");
+  if (failed)
+    throw Failure(std::to_string(failed) + " of " + std::to_string(std::size(steps)) +
+                  " files failed their checks");
   std::printf("all %zu files in %s/ were read back and checked\n", std::size(steps), dir.c_str());
 }

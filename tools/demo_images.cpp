@@ -117,17 +117,17 @@ std::string DemoIccProfile(const std::string& description) {
 
   std::string header;
   AppendBigEndian32(header, static_cast<uint32_t>(bodyStart + body.size()));
-  header += std::string("\0\0\0\0", 4);           // preferred CMM
-  header += std::string("\x02\x10\0\0", 4);       // version 2.1
-  header += "mntrRGB XYZ ";                       // display, RGB data, XYZ connection space
+  header += std::string("\0\0\0\0", 4);                           // preferred CMM
+  header += std::string("\x02\x10\0\0", 4);                       // version 2.1
+  header += "mntrRGB XYZ ";                                       // display, RGB data, XYZ connection space
   header += std::string("\x07\xe8\0\x01\0\x01\0\0\0\0\0\0", 12);  // 2024-01-01 00:00:00
   header += "acsp";
-  header.append(64 - header.size(), '\0');        // platform, flags, device, attributes
-  AppendBigEndian32(header, 0);                   // perceptual
-  AppendFixed(header, 0.9642);                    // D50
+  header.append(64 - header.size(), '\0');  // platform, flags, device, attributes
+  AppendBigEndian32(header, 0);             // perceptual
+  AppendFixed(header, 0.9642);              // D50
   AppendFixed(header, 1.0);
   AppendFixed(header, 0.8249);
-  header.append(128 - header.size(), '\0');       // creator, profile ID, reserved
+  header.append(128 - header.size(), '\0');  // creator, profile ID, reserved
   return header + table + body;
 }
 
@@ -180,7 +180,8 @@ std::string MakeCgbi(const DemoImage& image, int idatCount) {
   png += PngChunkBytes("CgBI", std::string("\x50\x00\x20\x06", 4));
   png += PngChunkBytes("IHDR", ihdr);
   const size_t part = compressed.size() / idatCount + 1;
-  for (size_t pos = 0; pos < compressed.size(); pos += part) png += PngChunkBytes("IDAT", compressed.substr(pos, part));
+  for (size_t pos = 0; pos < compressed.size(); pos += part)
+    png += PngChunkBytes("IDAT", compressed.substr(pos, part));
   png += PngChunkBytes("IEND", "");
   return png;
 }

@@ -24,8 +24,7 @@ void FillRow(uint8_t* row, long long width, long long height, long long y) {
 
 void RunGradient(CommandContext& context, const Args& args) {
   Arguments parsed(args,
-                   {{"--width", 1}, {"--height", 1}, {"--interlace", 0}, {"--filter", 1}, {"--level", 1}},
-                   1);
+                   {{"--width", 1}, {"--height", 1}, {"--interlace", 0}, {"--filter", 1}, {"--level", 1}}, 1);
   const std::string out = parsed.Positional(0);
   const long long width = parsed.Integer("--width", 1, 65535, 256);
   const long long height = parsed.Integer("--height", 1, 65535, 256);
@@ -34,7 +33,8 @@ void RunGradient(CommandContext& context, const Args& args) {
   const long long level = parsed.Integer("--level", -1, 9, -1);
   const long long rowBytes = width * 4;
   // The interlaced path holds every row at once.
-  if (interlace && rowBytes * height > (1LL << 30)) throw UsageError("the gradient is too large to interlace");
+  if (interlace && rowBytes * height > (1LL << 30))
+    throw UsageError("the gradient is too large to interlace");
 
   RequireRegularOutput(out);
 

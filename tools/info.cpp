@@ -46,7 +46,8 @@ void ReadAllRows(Session& session, REALobject reader) {
   for (RBInteger y = 0; y < rows; ++y) {
     if (!session.Call<bool>(reader, pngzux::reader::kReadRow, block.get())) {
       for (const standin::EventRecord& e : host.Events(reader))
-        if (e.event == "Error") Warn("the image data is damaged (" + e.message + "); chunks after it are not read");
+        if (e.event == "Error")
+          Warn("the image data is damaged (" + e.message + "); chunks after it are not read");
       host.ClearEvents(reader);
       return;
     }
@@ -58,8 +59,8 @@ void PrintMetadata(Session& session, REALobject reader) {
   RBInteger x = 0, y = 0, unit = 0;
   if (session.Call<bool>(reader, r::kReadResolution, &x, &y, &unit)) {
     if (unit == 1)
-      std::printf("resolution: %ld x %ld per metre (%.2f x %.2f dpi)\n", static_cast<long>(x), static_cast<long>(y),
-                  x * 0.0254, y * 0.0254);
+      std::printf("resolution: %ld x %ld per metre (%.2f x %.2f dpi)\n", static_cast<long>(x),
+                  static_cast<long>(y), x * 0.0254, y * 0.0254);
     else
       std::printf("resolution: %ld x %ld, aspect ratio only\n", static_cast<long>(x), static_cast<long>(y));
   } else {
@@ -82,7 +83,9 @@ void PrintMetadata(Session& session, REALobject reader) {
     std::printf("EXIF: none\n");
   else
     std::printf("EXIF: %zu bytes (%s)\n", exif.size(),
-                exif.compare(0, 2, "MM") == 0 ? "big-endian" : exif.compare(0, 2, "II") == 0 ? "little-endian" : "unknown byte order");
+                exif.compare(0, 2, "MM") == 0   ? "big-endian"
+                : exif.compare(0, 2, "II") == 0 ? "little-endian"
+                                                : "unknown byte order");
   const RBInteger count = session.Call<RBInteger>(reader, r::kTextCount);
   std::printf("text chunks: %ld\n", static_cast<long>(count));
   for (RBInteger i = 0; i < count; ++i) {
@@ -117,10 +120,10 @@ void PrintAnimationAndHdr(Session& session, REALobject reader) {
   else
     std::printf("cICP: none\n");
   double m[10] = {};
-  if (session.Call<bool>(reader, r::kReadMasteringDisplay, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
-                         &m[8], &m[9]))
-    std::printf("mDCV: red %.5f %.5f, green %.5f %.5f, blue %.5f %.5f, white %.5f %.5f, %.4f to %.4f cd/m2\n", m[0],
-                m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[9], m[8]);
+  if (session.Call<bool>(reader, r::kReadMasteringDisplay, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6],
+                         &m[7], &m[8], &m[9]))
+    std::printf("mDCV: red %.5f %.5f, green %.5f %.5f, blue %.5f %.5f, white %.5f %.5f, %.4f to %.4f cd/m2\n",
+                m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[9], m[8]);
   else
     std::printf("mDCV: none\n");
   double maxCLL = 0, maxFALL = 0;
@@ -169,7 +172,9 @@ void RunInfo(CommandContext& context, const Args& args) {
     std::printf("colour type: unknown\n");
   std::printf("decoded colour type: %ld (%s)\n", static_cast<long>(decodedType), ColorTypeName(decodedType));
   std::printf("interlace method: %ld (%s)\n", static_cast<long>(interlace),
-              interlace == 0 ? "none" : interlace == 1 ? "Adam7" : "unknown");
+              interlace == 0   ? "none"
+              : interlace == 1 ? "Adam7"
+                               : "unknown");
   std::printf("passes: %ld\n", static_cast<long>(host.GetInteger(reader, "Interlacing")));
   if (hasSrgb)
     std::printf("sRGB intent: %ld (%s)\n", static_cast<long>(intent), IntentName(intent));

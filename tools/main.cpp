@@ -43,8 +43,9 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: pngzux [--host-version V|none] [--host desktop|console|web] [--timings] COMMAND ...\n"
-                    "commands:\n");
+  std::fprintf(out,
+               "usage: pngzux [--host-version V|none] [--host desktop|console|web] [--timings] COMMAND ...\n"
+               "commands:\n");
   for (const Command& command : kCommands) std::fprintf(out, "  pngzux %s\n", command.usage);
 }
 

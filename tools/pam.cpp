@@ -24,8 +24,7 @@ struct TupleType {
   const char* name;
   int depth;
 };
-constexpr TupleType kTupleTypes[] = {
-    {"GRAYSCALE", 1}, {"GRAYSCALE_ALPHA", 2}, {"RGB", 3}, {"RGB_ALPHA", 4}};
+constexpr TupleType kTupleTypes[] = {{"GRAYSCALE", 1}, {"GRAYSCALE_ALPHA", 2}, {"RGB", 3}, {"RGB_ALPHA", 4}};
 
 // A decimal number of at most 10 digits, so that it cannot overflow.
 bool ParseCount(const std::string& text, long long& value) {
@@ -207,8 +206,8 @@ PamHeader ParsePamHeader(const uint8_t* bytes, size_t size, PamImage& image, siz
     return PamHeader::Bad;
   }
   if (type->depth != depth) {
-    error = "PAM header: DEPTH " + std::to_string(depth) + " does not match TUPLTYPE " + type->name +
-            " (" + std::to_string(type->depth) + ")";
+    error = "PAM header: DEPTH " + std::to_string(depth) + " does not match TUPLTYPE " + type->name + " (" +
+            std::to_string(type->depth) + ")";
     return PamHeader::Bad;
   }
   // Each factor is at most 10^6 and depth at most 4: no overflow in 64 bits.
@@ -264,7 +263,8 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
   }
   uint8_t buffer[65536];
   size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + count);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) error = "cannot read " + path;
@@ -366,9 +366,9 @@ bool PamReader::ReadRows(int count, uint8_t* rows, std::string& error) {
 
 bool WritePam(const std::string& path, const PamImage& image, std::string& error) {
   const size_t rowBytes = static_cast<size_t>(image.width) * image.depth * (image.maxval > 255 ? 2 : 1);
-  return WritePamRows(path, image, [&](int y, uint8_t* row) {
-    std::memcpy(row, image.pixels.data() + rowBytes * y, rowBytes);
-  }, error);
+  return WritePamRows(
+      path, image,
+      [&](int y, uint8_t* row) { std::memcpy(row, image.pixels.data() + rowBytes * y, rowBytes); }, error);
 }
 
 bool WritePamRows(const std::string& path, const PamImage& header,

@@ -10,9 +10,9 @@
 struct PamImage {
   int width = 0;
   int height = 0;
-  int depth = 0;          // channels per pixel: 1 to 4
-  std::string tupleType;  // GRAYSCALE, GRAYSCALE_ALPHA, RGB or RGB_ALPHA
-  int maxval = 255;        // 65535: two bytes a sample, big-endian (written only)
+  int depth = 0;                // channels per pixel: 1 to 4
+  std::string tupleType;        // GRAYSCALE, GRAYSCALE_ALPHA, RGB or RGB_ALPHA
+  int maxval = 255;             // 65535: two bytes a sample, big-endian (written only)
   std::vector<uint8_t> pixels;  // width * height * depth samples, rows top first
 
   bool HasAlpha() const { return depth == 2 || depth == 4; }

@@ -35,8 +35,8 @@ void RunVersion(CommandContext& context, const Args& args) {
   Session& session = context.Open();
   standin::Host& host = session.host();
 
-  Held<REALstring> banner(session, session.CallShared<REALstring>(pngzux::writer::kClass,
-                                                                  pngzux::kPNGLibVersion));
+  Held<REALstring> banner(session,
+                          session.CallShared<REALstring>(pngzux::writer::kClass, pngzux::kPNGLibVersion));
   session.Check(nullptr, banner.get() != nullptr, "PNGLibVersion", "no version string");
 
   const standin::HostOptions& options = context.options;

@@ -40,7 +40,7 @@ struct REALmethodDefinition {  // 6 words
 };
 
 struct REALproperty {  // 12 words
-  const char* group;  // "" at least: hosts expect a string
+  const char* group;   // "" at least: hosts expect a string
   const char* name;
   const char* type;
   RBWord flags;
@@ -54,7 +54,7 @@ struct REALproperty {  // 12 words
   RBWord reserved11;
 };
 
-struct REALconstant {  // 5 words
+struct REALconstant {       // 5 words
   const char* declaration;  // "name = value"
   RBWord reserved1;
   RBWord flags;
@@ -218,7 +218,7 @@ struct REALstringData {
 };
 
 struct REALpictureDescription {  // 24 bytes on a 32-bit host
-  uint32_t kind;  // the kind asked for: which of the host's records data is
+  uint32_t kind;                 // the kind asked for: which of the host's records data is
   void* data;
   int32_t width;
   int32_t height;
@@ -247,8 +247,8 @@ typedef void (*RegisterPluginVersionProc)(RBInteger version);
 typedef void (*PluginRegisterClassProc)(REALclassDefinition*);  // also ...ClassExtension
 typedef void (*PluginRegisterModuleProc)(REALmoduleDefinition*);
 typedef void (*PluginRegisterMethodProc)(REALmethodDefinition*);
-typedef void (*REALLockObjectProc)(REALobject);                  // and REALUnlockObject
-typedef void (*REALLockStringProc)(REALstring);                  // and REALUnlockString
+typedef void (*REALLockObjectProc)(REALobject);  // and REALUnlockObject
+typedef void (*REALLockStringProc)(REALstring);  // and REALUnlockString
 typedef REALobject (*PluginNewInstanceProc)(const char* className);
 typedef REALeventHandler (*GetEventInstanceProc)(REALobject, RBWord hostSlot);
 typedef void (*RuntimeRaiseExceptionProc)(REALobject);
@@ -283,7 +283,7 @@ typedef void* (*memoryBlockGetPtrProc)(REALmemoryBlock);
 typedef RBInteger (*memoryBlockGetSizeProc)(REALmemoryBlock);  // our own bounds query
 typedef REALpicture (*newPictureProc)(RBInteger width, RBInteger height, RBInteger depth);
 typedef REALpicture (*REALGetPictureMaskProc)(REALpicture, bool create);  // new reference
-typedef REALgraphics (*pluginPictureGraphicsGetterProc)(REALpicture);    // new reference
+typedef REALgraphics (*pluginPictureGraphicsGetterProc)(REALpicture);     // new reference
 // A 1-byte boolean (signed char in the SDK): any byte but 0 is true.
 typedef signed char (*REALLockPictureDescriptionProc)(REALpicture, REALpictureDescription*, uint32_t kind);
 typedef void (*unlockPictureDescriptionProc)(REALpicture);
@@ -291,10 +291,10 @@ typedef void (*REALPictureClearCacheProc)(REALpicture);
 // "LenB( s as string ) as integer", found with REALLoadGlobalMethod.
 typedef RBInteger (*LenBProc)(REALstring);
 // Graphics.DrawPicture, found with REALLoadObjectMethod under kDrawPictureDeclaration.
-typedef void (*DrawPictureProc)(REALgraphics, REALpicture, RBInteger x, RBInteger y, RBInteger w,
-                                RBInteger h, RBInteger sx, RBInteger sy, RBInteger sw, RBInteger sh);
+typedef void (*DrawPictureProc)(REALgraphics, REALpicture, RBInteger x, RBInteger y, RBInteger w, RBInteger h,
+                                RBInteger sx, RBInteger sy, RBInteger sw, RBInteger sh);
 
-#define kDrawPictureDeclaration                                                              \
+#define kDrawPictureDeclaration                                                               \
   "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, sx " \
   "as Integer = 0, sy as Integer = 0, sw as Integer = -10000, sh as Integer = -10000)"
 #define kLenBDeclaration "LenB( s as string ) as integer"

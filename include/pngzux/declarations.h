@@ -70,17 +70,22 @@ constexpr Method<bool(REALobject, REALstring)> kSetTime{"SetTime(time as string)
 constexpr Method<bool(REALobject)> kSetTimeNow{"SetTimeNow as boolean"};
 constexpr Method<bool(REALobject, RBColor)> kSetBackground{"SetBackground(c as color) as boolean"};
 constexpr Method<bool(REALobject, RBInteger, RBInteger, bool)> kSetAnimation{
-    "SetAnimation(frames as integer, plays as integer = 0, defaultImageHidden as boolean = false) as boolean"};
+    "SetAnimation(frames as integer, plays as integer = 0, defaultImageHidden as boolean = false) as "
+    "boolean"};
 constexpr Method<bool(REALobject, RBInteger, RBInteger, double, RBInteger, RBInteger)> kWriteFrame{
     "WriteFrame(x as integer = 0, y as integer = 0, delay as double = 0.1, dispose as integer = 0, blend as "
     "integer = 0) as boolean"};
 constexpr Method<bool(REALobject, RBInteger, RBInteger, RBInteger, bool)> kSetCICP{
-    "SetCICP(primaries as integer, transfer as integer, matrix as integer = 0, fullRange as boolean = true) as "
+    "SetCICP(primaries as integer, transfer as integer, matrix as integer = 0, fullRange as boolean = true) "
+    "as "
     "boolean"};
-constexpr Method<bool(REALobject, double, double, double, double, double, double, double, double, double, double)>
+constexpr Method<bool(REALobject, double, double, double, double, double, double, double, double, double,
+                      double)>
     kSetMasteringDisplay{
-        "SetMasteringDisplay(redX as double, redY as double, greenX as double, greenY as double, blueX as double, "
-        "blueY as double, whiteX as double, whiteY as double, maxLuminance as double, minLuminance as double) as "
+        "SetMasteringDisplay(redX as double, redY as double, greenX as double, greenY as double, blueX as "
+        "double, "
+        "blueY as double, whiteX as double, whiteY as double, maxLuminance as double, minLuminance as "
+        "double) as "
         "boolean"};
 constexpr Method<bool(REALobject, double, double)> kSetContentLightLevel{
     "SetContentLightLevel(maxCLL as double, maxFALL as double) as boolean"};
@@ -125,8 +130,7 @@ namespace reader {
 constexpr const char* kClass = "PNGReaderZUX";
 using pngzux::kPNGLibVersion;
 
-constexpr Method<bool(REALobject, REALstring)> kOpenSpecialData{
-    "OpenSpecialData(data as string) as boolean"};
+constexpr Method<bool(REALobject, REALstring)> kOpenSpecialData{"OpenSpecialData(data as string) as boolean"};
 constexpr Method<REALpicture(REALobject)> kCombine{"CombinePictureWithMask as picture"};
 constexpr Method<bool(REALobject, double, double)> kApplyOptions{
     "ApplyOptions(gamma as double = 0.0, ScreenGamma as double = -1.0) as boolean"};
@@ -154,12 +158,10 @@ constexpr Method<double(REALobject)> kFileGamma{"FileGamma as double"};
 constexpr Method<RBInteger(REALobject)> kTextCount{"TextCount as integer"};
 constexpr Method<REALstring(REALobject, RBInteger)> kTextKey{"TextKey(index as integer) as string"};
 constexpr Method<REALstring(REALobject, RBInteger)> kTextValue{"TextValue(index as integer) as string"};
-constexpr Method<REALstring(REALobject, RBInteger)> kTextLanguage{
-    "TextLanguage(index as integer) as string"};
+constexpr Method<REALstring(REALobject, RBInteger)> kTextLanguage{"TextLanguage(index as integer) as string"};
 constexpr Method<REALstring(REALobject)> kReadExif{"ReadExif as string"};
 constexpr Method<REALstring(REALobject)> kReadTime{"ReadTime as string"};
-constexpr Method<bool(REALobject, RBColor*)> kReadBackground{
-    "ReadBackground(byref c as color) as boolean"};
+constexpr Method<bool(REALobject, RBColor*)> kReadBackground{"ReadBackground(byref c as color) as boolean"};
 // Animated PNG: a still image is an animation of one frame.
 constexpr Method<RBInteger(REALobject)> kFrameCount{"FrameCount as integer"};
 constexpr Method<RBInteger(REALobject)> kPlayCount{"PlayCount as integer"};
@@ -265,10 +267,9 @@ constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALpicture, float)>
 constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, float, bool, RBInteger)> kSaveAsPNG5{
     "SaveAsPNGZUX(pic as picture, gamma as single, Interlace as Boolean, FilterType as integer) "
     "as boolean"};
-constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALpicture, float, bool, RBInteger)>
-    kSaveAsPNG6{
-        "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single, Interlace as Boolean, "
-        "FilterType as integer) as boolean"};
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALpicture, float, bool, RBInteger)> kSaveAsPNG6{
+    "SaveAsPNGZUX(pic as picture, mask as picture, gamma as single, Interlace as Boolean, "
+    "FilterType as integer) as boolean"};
 constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, float)> kSave8Bit4{
     "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single = 0.0) as boolean"};
 constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, REALarrayInteger, float)>
@@ -279,8 +280,8 @@ constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, floa
     kSave8Bit6{
         "SaveAs8BitPNGZUX(pic as picture, colors() as color, gamma as single, Interlace as Boolean, "
         "FilterType as integer) as boolean"};
-constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, REALarrayInteger, float,
-                               bool, RBInteger)>
+constexpr ExtensionMethod<bool(REALfolderItem, REALpicture, REALarrayColor, REALarrayInteger, float, bool,
+                               RBInteger)>
     kSave8BitAlpha7{
         "SaveAs8BitAlphaPNGZUX(pic as picture, colors() as color, alphas() as integer, gamma as "
         "single, Interlace as Boolean, FilterType as integer) as boolean"};

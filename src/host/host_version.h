@@ -8,9 +8,9 @@ constexpr double kHostVersion10 = 2012.0;        // class-definition version 10,
 constexpr double kHostVersion11 = 2013.0;        // version 11; modules for extensions, globals
 constexpr double kHostVersion12 = 2013.03;
 constexpr double kHostVersion13 = 2013.04;
-constexpr double kHostUTF8Always = 2015.03;      // string records no longer trusted for text
-constexpr double kHostOpaqueRecords = 2016.0;    // string and array records not readable
-constexpr double kHostNoModules = 3000.0;        // extensions and globals one by one again
+constexpr double kHostUTF8Always = 2015.03;    // string records no longer trusted for text
+constexpr double kHostOpaqueRecords = 2016.0;  // string and array records not readable
+constexpr double kHostNoModules = 3000.0;      // extensions and globals one by one again
 
 inline bool HostAtLeast(double version) { return rbversion_rbversion >= version; }
 

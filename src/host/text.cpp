@@ -43,8 +43,7 @@ rbText::rbText(REALstring source) {
     for (int32_t i = 0; bytes && i < count && !eightBit; ++i) eightBit = bytes[i] >= 0x80;
     if (count > 0 && eightBit) {
       // Raw 8-bit text is taken as Mac Roman, the host's classic default.
-      if (int64_t{count} + 3 < kTextMax)
-        held_ = REALBuildUnicodeString(bytes, count, kEncodingMacRoman);
+      if (int64_t{count} + 3 < kTextMax) held_ = REALBuildUnicodeString(bytes, count, kEncodingMacRoman);
     } else {
       REALLockString(source);
       held_ = source;

@@ -27,7 +27,8 @@ REALpicture CombinePictureWithMask(PNGPictureData& data) {
 
 REALpicture StringToPicture(REALstring data, float gamma, bool allowDamaged) {
   PNGPictureData loaded{};
-  REALpicture result = OpenPNG(loaded, nullptr, data, gamma, allowDamaged) ? CombinePictureWithMask(loaded) : nullptr;
+  REALpicture result =
+      OpenPNG(loaded, nullptr, data, gamma, allowDamaged) ? CombinePictureWithMask(loaded) : nullptr;
   REALUnlockObject(loaded.Mask);
   REALUnlockObject(loaded.Pict);
   return result;

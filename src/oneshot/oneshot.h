@@ -26,11 +26,11 @@ REALpicture StringToPicture(REALstring data, float gamma, bool allowDamaged);
 bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfolderItem file, float gamma,
               bool interlace, RBInteger filter);
 // With the mask the picture already has; none is made for it.
-bool SaveWithOwnMask(REALpicture picture, REALstring* result, REALfolderItem file, float gamma, bool interlace,
-                     RBInteger filter);
+bool SaveWithOwnMask(REALpicture picture, REALstring* result, REALfolderItem file, float gamma,
+                     bool interlace, RBInteger filter);
 // A palette image of the colours (a nil array raises NilObjectException).
-bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem file, float gamma, bool interlace,
-                  RBInteger filter);
+bool Save8BitPNG7(REALpicture picture, REALarrayColor colors, REALfolderItem file, float gamma,
+                  bool interlace, RBInteger filter);
 // The same with the alphas as the palette's transparency (colours checked
 // for nil before alphas).
 bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarrayInteger alphas,

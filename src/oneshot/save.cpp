@@ -19,8 +19,8 @@ bool WritePNG(PNGWriter& w, REALfolderItem file) {
 
 }  // namespace
 
-bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfolderItem file,
-              float gamma, bool interlace, RBInteger filter) {
+bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfolderItem file, float gamma,
+              bool interlace, RBInteger filter) {
   if (!picture) return false;
   PNGWriter w{};
   bool saved = Init(w, nullptr, nullptr) && LoadRGBPictureToRowPointers(w, picture, mask) &&
@@ -33,8 +33,8 @@ bool SavePNG7(REALpicture picture, REALpicture mask, REALstring* result, REALfol
   return saved;
 }
 
-bool SaveWithOwnMask(REALpicture picture, REALstring* result, REALfolderItem file, float gamma, bool interlace,
-                     RBInteger filter) {
+bool SaveWithOwnMask(REALpicture picture, REALstring* result, REALfolderItem file, float gamma,
+                     bool interlace, RBInteger filter) {
   if (!picture) return false;
   REALpicture mask = REALGetPictureMask(picture, false);
   bool saved = SavePNG7(picture, mask, result, file, gamma, interlace, filter);
@@ -63,9 +63,8 @@ bool Save8BitPNGwithAlpha8(REALpicture picture, REALarrayColor colors, REALarray
   if (RefuseNil(colors, msg::kColorsNil) || RefuseNil(alphas, msg::kAlphasNil)) return false;
   PNGWriter w{};
   bool saved = Init(w, nullptr, nullptr) && SetAlphaData(w, alphas, colors) &&
-               LoadPalettePictureToRowPointers(w, picture) &&
-               SetHeader(w, interlace, filter, -1) && SetAlphas(w) && SetPalette(w) &&
-               SetGamma(w, gamma) && WritePNG(w, file);
+               LoadPalettePictureToRowPointers(w, picture) && SetHeader(w, interlace, filter, -1) &&
+               SetAlphas(w) && SetPalette(w) && SetGamma(w, gamma) && WritePNG(w, file);
   Close(w);
   return saved;
 }

@@ -4,8 +4,8 @@
 #include "picture/editor.h"
 #include "picture/resolution.h"
 
-void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger w, RBInteger h,
-                         RBInteger sw, RBInteger sh) {
+void GraphicsDrawPicture(REALpicture destination, REALpicture source, RBInteger w, RBInteger h, RBInteger sw,
+                         RBInteger sh) {
   REALgraphics g = pluginPictureGraphicsGetter(destination);
   DrawPictureProc draw = nullptr;
   if (source && g) {
@@ -30,8 +30,7 @@ RBInteger Within(REALpicture picture, const char* side, RBInteger wanted) {
 
 }  // namespace
 
-REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width,
-                                  RBInteger height) {
+REALpicture CreatePictureWithMask(REALpicture picture, REALpicture mask, RBInteger width, RBInteger height) {
   if (!picture) return nullptr;
   if (!mask) {
     REALLockObject(picture);

@@ -1,8 +1,8 @@
 #ifdef __APPLE__
 // CoreGraphics is the host's: a desktop host that hands out bitmap contexts
 // has it loaded. Declared here from its documented C functions.
-#include "platform/process_functions.h"
 #include "picture/coregraphics_calls.h"
+#include "platform/process_functions.h"
 
 namespace {
 

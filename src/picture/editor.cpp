@@ -69,8 +69,7 @@ void PictureEditor::SetFormat(PixelFormat format, bool alphaChannel) {
   hasAlphaChannel = alphaChannel && layout_.alpha != AlphaKind::None;
 }
 
-bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading,
-                                     signed char openForWriting) {
+bool PictureEditor::GetPictureEditor(REALpicture source, signed char forReading, signed char openForWriting) {
   Release();
   if (!source) return false;
   forWriting = openForWriting != 0;
@@ -104,8 +103,8 @@ bool PictureEditor::Take(REALpicture source, const PictureKindRow& kind, bool ha
             kind.read(description, hasAlpha, &pixels);
   // The cursor walks width pixels of 4 bytes on each of height rows, all in
   // int32 fields: pixels that cannot hold that are refused.
-  ok = ok && pixels.width <= INT32_MAX / 4 && pixels.height <= INT32_MAX &&
-       pixels.bytesPerRow <= INT32_MAX && pixels.bytesPerRow >= pixels.width * 4 &&
+  ok = ok && pixels.width <= INT32_MAX / 4 && pixels.height <= INT32_MAX && pixels.bytesPerRow <= INT32_MAX &&
+       pixels.bytesPerRow >= pixels.width * 4 &&
        (pixels.rows != nullptr || pixels.data != nullptr || pixels.width == 0 || pixels.height == 0);
   if (!ok) {
     unlockPictureDescription(source);
@@ -138,8 +137,7 @@ bool PictureEditor::ReadThroughCopy(REALpicture source, signed char forReading, 
   // picture: it counts as no copy at all.
   bool drawn = false;
   if (REALgraphics g = pluginPictureGraphicsGetter(copy)) {
-    if (auto draw =
-            reinterpret_cast<DrawPictureProc>(REALLoadObjectMethod(g, kDrawPictureDeclaration))) {
+    if (auto draw = reinterpret_cast<DrawPictureProc>(REALLoadObjectMethod(g, kDrawPictureDeclaration))) {
       draw(g, source, 0, 0, w, h, 0, 0, w, h);
       drawn = true;
     } else {

@@ -99,7 +99,7 @@ class PictureEditor {
   // copy in *locked.
   bool ReadThroughCopy(REALpicture source, signed char forReading, bool* locked);
   void SetFormat(PixelFormat format, bool alphaChannel);
-  bool copying_ = false;  // limits the drawn copy to one level
+  bool copying_ = false;                  // limits the drawn copy to one level
   const PictureKindRow* kind_ = nullptr;  // the kind of the locked picture
   PixelLayout layout_ = LayoutOf(PixelFormat::Rgbx);
 };

@@ -15,8 +15,8 @@ const GdImage* Raster(const REALpictureDescription& description) {
 }
 
 bool Copyable(const GdImage* image) {
-  return image && image->pixels == nullptr && image->tpixels && image->sx >= 0 &&
-         image->sy >= 0 && image->sx <= INT32_MAX / 4;
+  return image && image->pixels == nullptr && image->tpixels && image->sx >= 0 && image->sy >= 0 &&
+         image->sx <= INT32_MAX / 4;
 }
 
 }  // namespace

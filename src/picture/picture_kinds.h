@@ -23,8 +23,8 @@ enum class PictureKind : uint32_t {
 
 // What a locked description leads to.
 struct LockedPixels {
-  uint8_t* data = nullptr;    // row 0
-  uint8_t** rows = nullptr;   // a pointer a row, where the kind has a row table (libgd)
+  uint8_t* data = nullptr;   // row 0
+  uint8_t** rows = nullptr;  // a pointer a row, where the kind has a row table (libgd)
   size_t width = 0, height = 0, bytesPerRow = 0;
   PixelFormat format = PixelFormat::Rgbx;
   bool alpha = false;  // the pixels carry the picture's alpha channel

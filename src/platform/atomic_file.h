@@ -23,12 +23,12 @@ enum AtomicRoute : int32_t {
 // Plain C storage: it lives in records that libpng's error path leaves by
 // longjmp. All zeros is an empty record.
 struct AtomicFile {
-  char* target;      // the destination, symbolic links followed
-  char* temporary;   // the temporary file's name while it has one, else null
+  char* target;     // the destination, symbolic links followed
+  char* temporary;  // the temporary file's name while it has one, else null
   AtomicRoute route;
-  bool existed;      // the destination was there when the save began
-  bool holding;      // held is open
-  intptr_t held;     // the destination, open for writing (platform handle)
+  bool existed;                 // the destination was there when the save began
+  bool holding;                 // held is open
+  intptr_t held;                // the destination, open for writing (platform handle)
   uint32_t owner, group, mode;  // the destination's, when it existed
 };
 

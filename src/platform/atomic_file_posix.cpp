@@ -56,7 +56,8 @@ bool FollowLinks(std::string& path) {
 char* NamedTemporary(const char* folder) {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  return TemporaryPath(folder, '/', static_cast<unsigned long>(getpid()), static_cast<unsigned long>(now.tv_nsec));
+  return TemporaryPath(folder, '/', static_cast<unsigned long>(getpid()),
+                       static_cast<unsigned long>(now.tv_nsec));
 }
 
 // The folder of path, malloc'd (null when memory runs out).
@@ -134,7 +135,9 @@ bool WriteAt(intptr_t file, uint64_t offset, const void* bytes, size_t count) {
   }
   return true;
 }
-bool Resize(intptr_t file, uint64_t size) { return ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0; }
+bool Resize(intptr_t file, uint64_t size) {
+  return ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
+}
 bool Size(intptr_t file, uint64_t& size) {
   struct stat info;
   if (fstat(static_cast<int>(file), &info) != 0) return false;

@@ -1,8 +1,8 @@
 #ifdef _WIN32
 #include "platform/atomic_file.h"
 
-#include "platform/utf16.h"
 #include "platform/atomic_file_flow.h"
+#include "platform/utf16.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -30,9 +30,9 @@ std::wstring Wide(const char* utf8) {
 
 // The file a save replaces, symbolic links followed, when it exists.
 std::wstring FinalPath(const std::wstring& path) {
-  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::wstring final(MAX_PATH, L'\0');
   DWORD length = GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()), 0);
@@ -156,8 +156,7 @@ bool Transient(DWORD error) {
 // holds target open.
 bool Rename(const wchar_t* temporary, const wchar_t* target) {
   for (DWORD waited = 0;; waited += kRenamePauseMs) {
-    if (MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+    if (MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     if (!Transient(GetLastError()) || waited >= kRenameWaitMs) return false;
     Sleep(kRenamePauseMs);
   }
@@ -201,8 +200,8 @@ FILE* atomic_file_detail::OpenPlatformFile(AtomicFile& file, const char* path) {
     // A device or pipe cannot be replaced by a rename; a file with other
     // names (hard links) keeps its place, or they would keep the old image.
     HANDLE probe = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
     DWORD type = probe == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(probe);
     BY_HANDLE_FILE_INFORMATION information{};
     copy = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &information) &&

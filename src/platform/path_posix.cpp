@@ -3,7 +3,5 @@
 
 #include "platform/path.h"
 
-char* AbsoluteFilePath(const char* native) {
-  return native && native[0] == '/' ? strdup(native) : nullptr;
-}
+char* AbsoluteFilePath(const char* native) { return native && native[0] == '/' ? strdup(native) : nullptr; }
 #endif

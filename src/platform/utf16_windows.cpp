@@ -17,10 +17,12 @@ wchar_t* WidenedUTF8(const char* utf8) {
 }
 
 char* NarrowedUTF16(const wchar_t* wide) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return nullptr;
   char* utf8 = static_cast<char*>(calloc(static_cast<size_t>(bytes), 1));
-  if (utf8 && WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, utf8, bytes, nullptr, nullptr) != bytes) {
+  if (utf8 &&
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, utf8, bytes, nullptr, nullptr) != bytes) {
     free(utf8);
     utf8 = nullptr;
   }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/entry_points.h"
-#include "png/core.h"
 #include "plugin/instance.h"
+#include "png/core.h"
 #include "pngzux/declarations.h"
 
 // The handler of event on this object as the host answers now, as the

@@ -66,5 +66,14 @@ REALmethodDefinition gMethods[] = {
 
 // No instance data, constructor, properties, events or constants.
 REALclassDefinition gFolderItemExtension = registry::ClassRecord({
-    d::kClass, 0, nullptr, nullptr, kFlagConsole, {}, registry::Of(gMethods), {}, {}, {},
+    d::kClass,
+    0,
+    nullptr,
+    nullptr,
+    kFlagConsole,
+    {},
+    registry::Of(gMethods),
+    {},
+    {},
+    {},
 });

@@ -32,7 +32,8 @@ REALstring PictureToString4(REALpicture pic, float gamma, bool interlace, RBInte
   return png;
 }
 
-REALstring PictureToString5(REALpicture pic, REALpicture mask, float gamma, bool interlace, RBInteger filter) {
+REALstring PictureToString5(REALpicture pic, REALpicture mask, float gamma, bool interlace,
+                            RBInteger filter) {
   REALstring png = nullptr;
   SavePNG7(pic, mask, &png, nullptr, gamma, interlace, filter);
   return png;

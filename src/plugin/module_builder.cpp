@@ -23,8 +23,8 @@ void WithClassParameter(char (&buffer)[kDeclarationBufferSize], const char* decl
     const char* rest = declaration + stop + 1;
     // "Name()" takes the object as its only parameter, without a stray comma.
     const char* separator = *rest == ')' ? "" : ", ";
-    snprintf(buffer, sizeof buffer, "%.*s(extends ref as %s%s%s", head, declaration, className,
-             separator, rest);
+    snprintf(buffer, sizeof buffer, "%.*s(extends ref as %s%s%s", head, declaration, className, separator,
+             rest);
   } else {
     snprintf(buffer, sizeof buffer, "%s(extends ref as %s)", declaration, className);
   }
@@ -36,10 +36,8 @@ char* ModuleName(const char* a, const char* b, const char* c) {
   return name;
 }
 
-REALmoduleDefinition* NewModule(const char* name, REALmethodDefinition* methods,
-                                RBInteger count) {
-  auto* module =
-      static_cast<REALmoduleDefinition*>(PermanentAlloc(1, sizeof(REALmoduleDefinition)));
+REALmoduleDefinition* NewModule(const char* name, REALmethodDefinition* methods, RBInteger count) {
+  auto* module = static_cast<REALmoduleDefinition*>(PermanentAlloc(1, sizeof(REALmoduleDefinition)));
   if (!module) return nullptr;
   module->version = static_cast<RBWord>(CurrentREALControlVersion);
   module->name = name;
@@ -48,8 +46,7 @@ REALmoduleDefinition* NewModule(const char* name, REALmethodDefinition* methods,
   return module;
 }
 
-REALmethodDefinition ModuleEntry(const REALmethodDefinition& from, void* function,
-                                 const char* declaration) {
+REALmethodDefinition ModuleEntry(const REALmethodDefinition& from, void* function, const char* declaration) {
   REALmethodDefinition entry{};
   entry.function = function;
   entry.setterFunction = nullptr;
@@ -76,8 +73,7 @@ char* AssigningDeclaration(const char* declaration) {
   const size_t head = static_cast<size_t>(close - declaration);
   const size_t size = head + (sizeof kAssigns - 1) + strlen(close + 1) + 2;
   char* text = static_cast<char*>(PermanentAlloc(size, 1));
-  if (text)
-    snprintf(text, size, "%.*s%s%s)", static_cast<int>(head), declaration, kAssigns, close + 1);
+  if (text) snprintf(text, size, "%.*s%s%s)", static_cast<int>(head), declaration, kAssigns, close + 1);
   return text;
 }
 

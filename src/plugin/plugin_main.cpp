@@ -42,8 +42,7 @@ static void FoldMethods(REALmethodDefinition* methods, RBInteger count, double v
 
 static void FoldProperties(REALproperty* properties, RBInteger count, double v) {
   if (!properties) return;
-  for (RBInteger i = 0; i < count; ++i)
-    properties[i].flags = FoldConsoleFlags(properties[i].flags, v);
+  for (RBInteger i = 0; i < count; ++i) properties[i].flags = FoldConsoleFlags(properties[i].flags, v);
 }
 
 void FixConsoleFlags(REALclassDefinition& record, double v) {

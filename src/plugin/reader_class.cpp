@@ -14,7 +14,9 @@ namespace binding {
 
 template <>
 struct Instance<PNGReaderInstance> {
-  static PNGReaderInstance& Of(REALobject self) { return *InstanceData<PNGReaderInstance>(self, gPNGReaderClass); }
+  static PNGReaderInstance& Of(REALobject self) {
+    return *InstanceData<PNGReaderInstance>(self, gPNGReaderClass);
+  }
 };
 template <>
 struct Instance<PNGReader> {
@@ -126,10 +128,10 @@ REALproperty gProperties[] = {
                                static_cast<RBInteger>(ReaderField(offsetof(PNGReader, AllowDamaged))),
                                kRuntimeConsole),
     StandardProperty(d::kKeep16Bit, ReaderField(offsetof(PNGReader, Keep16Bit)), kRuntimeConsole),
-    registry::AccessedProperty(d::kMaxWidth, binding::Getter<&GetMaxWidth>{}, binding::Setter<&SetMaxWidth>{}, 0,
-                               kRuntimeConsole),
-    registry::AccessedProperty(d::kMaxHeight, binding::Getter<&GetMaxHeight>{}, binding::Setter<&SetMaxHeight>{},
+    registry::AccessedProperty(d::kMaxWidth, binding::Getter<&GetMaxWidth>{}, binding::Setter<&SetMaxWidth>{},
                                0, kRuntimeConsole),
+    registry::AccessedProperty(d::kMaxHeight, binding::Getter<&GetMaxHeight>{},
+                               binding::Setter<&SetMaxHeight>{}, 0, kRuntimeConsole),
     registry::AccessedProperty(d::kMaxChunkBytes, binding::Getter<&GetMaxChunkBytes>{},
                                binding::Setter<&SetMaxChunkBytes>{}, 0, kRuntimeConsole),
     registry::AccessedProperty(d::kMaxMetadataBytes, binding::Getter<&GetMaxMetadataBytes>{},

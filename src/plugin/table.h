@@ -39,32 +39,49 @@ REALmethodDefinition GlobalMethodEntry(const pngzux::GlobalMethod<Signature>& ha
   return detail::Entry(handle, function, flags);
 }
 template <typename Signature, typename F>
-REALmethodDefinition ExtensionMethodEntry(const pngzux::ExtensionMethod<Signature>& handle,
-                                          F* function, RBWord flags) {
+REALmethodDefinition ExtensionMethodEntry(const pngzux::ExtensionMethod<Signature>& handle, F* function,
+                                          RBWord flags) {
   return detail::Entry(handle, function, flags);
 }
 
 // The host reads and writes the field at offset itself.
 template <typename T>
 REALproperty StandardProperty(const pngzux::Property<T>& handle, size_t offset, RBWord flags) {
-  return {"", handle.name, handle.type, flags, kStandardAccess, kStandardAccess,
-          static_cast<RBInteger>(offset), 0, 0, 0, 0, 0};
+  return {"",
+          handle.name,
+          handle.type,
+          flags,
+          kStandardAccess,
+          kStandardAccess,
+          static_cast<RBInteger>(offset),
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 
 // Getter(object, param) and setter(object, param, value).
 template <typename T>
 REALproperty AccessedProperty(const pngzux::Property<T>& handle, T (*getter)(REALobject, RBInteger),
-                              void (*setter)(REALobject, RBInteger, T), RBInteger param,
-                              RBWord flags) {
-  return {"", handle.name, handle.type, flags, reinterpret_cast<void*>(getter),
-          reinterpret_cast<void*>(setter), param, 0, 0, 0, 0, 0};
+                              void (*setter)(REALobject, RBInteger, T), RBInteger param, RBWord flags) {
+  return {"",
+          handle.name,
+          handle.type,
+          flags,
+          reinterpret_cast<void*>(getter),
+          reinterpret_cast<void*>(setter),
+          param,
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 
 inline REALevent EventEntry(const pngzux::Event& handle) { return {handle.declaration, 0, 0, 0}; }
 
-inline REALconstant ConstantEntry(const pngzux::Constant& handle) {
-  return {handle.declaration, 0, 0, 0, 0};
-}
+inline REALconstant ConstantEntry(const pngzux::Constant& handle) { return {handle.declaration, 0, 0, 0, 0}; }
 
 // A table and its count, for the class record.
 template <typename T>

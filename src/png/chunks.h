@@ -63,8 +63,8 @@ constexpr uint32_t ReadBigEndian32(const unsigned char* p) {
 // A chunk type as the four bytes of its name read big-endian, as a chunk
 // header holds it.
 constexpr uint32_t ChunkType(const char* name) {
-  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
-         uint32_t(uint8_t(name[3]));
+  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
+         uint32_t(uint8_t(name[2])) << 8 | uint32_t(uint8_t(name[3]));
 }
 
 constexpr bool ValidRows() {

@@ -122,7 +122,8 @@ void RaiseErrorEvent(PNGCore& core, const char* message) {
   if (!core.InErrorEvent) RaiseEvent(core, CoreEvent::kError, message);
 }
 
-OwnerHold::OwnerHold(PNGCore& core) : core_(core), owner_(core.Owner && core.Handlers ? core.Owner : nullptr) {
+OwnerHold::OwnerHold(PNGCore& core)
+    : core_(core), owner_(core.Owner && core.Handlers ? core.Owner : nullptr) {
   if (owner_) REALLockObject(owner_);
 }
 
@@ -154,7 +155,8 @@ void CoreErrorCallback(png_structp png, png_const_charp message) {
   if (core->ErrorText) message = core->ErrorText(*core, message);
   // What follows a complete image cannot take the image back. A hook that
   // gives no text keeps the error from the program.
-  if (message) RaiseEvent(*core, core->Now == Stage::kTail ? CoreEvent::kWarning : CoreEvent::kError, message);
+  if (message)
+    RaiseEvent(*core, core->Now == Stage::kTail ? CoreEvent::kWarning : CoreEvent::kError, message);
   // Outside an operation there is no frame to go back to; libpng then ends
   // the call itself (only png_create_*_struct gets here, with its own).
   if (!core->Busy || !core->JumpBuffer) return;

@@ -60,10 +60,10 @@ struct EntryClaim {
 void RaiseInUseElsewhere(const EntryClaim& claim);
 
 struct PNGCore {
-  void* Png;         // png_structp, read or write
-  void* Info;        // png_infop
-  void* JumpBuffer;  // jmp_buf, heap, zero-filled
-  REALobject Owner;  // not counted; nil on the one-call functions' records
+  void* Png;               // png_structp, read or write
+  void* Info;              // png_infop
+  void* JumpBuffer;        // jmp_buf, heap, zero-filled
+  REALobject Owner;        // not counted; nil on the one-call functions' records
   HandlerLookup Handlers;  // asked each time an event is raised
   Stage Now;
   // An operation is running on libpng: an event handler calling back into

@@ -63,9 +63,16 @@ const char* ParseCICP(const uint8_t* data, size_t length, CodingIndependentCodeP
 
 const char* ParseMDCV(const uint8_t* data, size_t length, MasteringDisplayColourVolume* out) {
   if (length != kMDCVBytes || !data) return msg::kMDCVLength;
-  MasteringDisplayColourVolume fields{Get16(data),      Get16(data + 2),  Get16(data + 4),  Get16(data + 6),
-                                      Get16(data + 8),  Get16(data + 10), Get16(data + 12), Get16(data + 14),
-                                      ReadBigEndian32(data + 16), ReadBigEndian32(data + 20)};
+  MasteringDisplayColourVolume fields{Get16(data),
+                                      Get16(data + 2),
+                                      Get16(data + 4),
+                                      Get16(data + 6),
+                                      Get16(data + 8),
+                                      Get16(data + 10),
+                                      Get16(data + 12),
+                                      Get16(data + 14),
+                                      ReadBigEndian32(data + 16),
+                                      ReadBigEndian32(data + 20)};
   if (const char* why = CheckMDCV(fields)) return why;
   *out = fields;
   return nullptr;

@@ -150,15 +150,15 @@ class Recoder {
       inflate_.next_out = piece_.data();
       inflate_.avail_out = static_cast<uInt>(piece_.size());
       int rc = inflate(&inflate_, Z_NO_FLUSH);
-      if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
-        return false;
+      if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) return false;
       size_t produced = piece_.size() - inflate_.avail_out;
       inflated_ = SaturatingAdd(inflated_, produced);
       if (inflated_ > limit) return false;
       if (produced && !Deflate(piece_.data(), produced, Z_NO_FLUSH, out)) return false;
       if (rc == Z_STREAM_END) ended_ = true;
       // Room left over means inflate has given all it can from this input.
-      else if (inflate_.avail_out != 0 || rc == Z_BUF_ERROR) break;
+      else if (inflate_.avail_out != 0 || rc == Z_BUF_ERROR)
+        break;
     }
     return Deflate(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, out);
   }
@@ -195,7 +195,8 @@ class Recoder {
   std::vector<unsigned char> piece_;
 };
 
-bool Convert(const unsigned char* data, size_t count, const CgbiLimits& limits, std::vector<unsigned char>* png) {
+bool Convert(const unsigned char* data, size_t count, const CgbiLimits& limits,
+             std::vector<unsigned char>* png) {
   if (count < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
 
   // First walk: the whole structure must hold, and the last IDAT is known.

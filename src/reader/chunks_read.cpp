@@ -43,5 +43,6 @@ bool KeepReportedChunks(PNGReader& r) {
 }
 
 bool FailsPastMaxChunkBytes(const char* message) {
-  return message && strnlen(message, 4) == 4 && ChunkIs<&ChunkRow::failsPastMaxChunkBytes>(ChunkType(message));
+  return message && strnlen(message, 4) == 4 &&
+         ChunkIs<&ChunkRow::failsPastMaxChunkBytes>(ChunkType(message));
 }

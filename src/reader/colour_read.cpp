@@ -55,10 +55,10 @@ bool ReadICCProfile(PNGReader& r, REALstring* name, RBInteger* compression, REAL
   png_uint_32 length = 0;
   if (!png_get_iCCP(Png(r), Info(r), &profileName, &method, &bytes, &length)) return false;
   ReplaceString(profile, REALBuildUnicodeString(bytes, length, kEncodingNone));
-  ReplaceString(name, profileName ? REALBuildUnicodeString(profileName,
-                                                           static_cast<int64_t>(strlen(profileName)),
-                                                           kEncodingASCII)
-                                  : nullptr);
+  ReplaceString(name, profileName
+                          ? REALBuildUnicodeString(profileName, static_cast<int64_t>(strlen(profileName)),
+                                                   kEncodingASCII)
+                          : nullptr);
   if (compression) *compression = method;
   return true;
 }
@@ -136,8 +136,8 @@ bool ReadCICP(PNGReader& r, RBInteger* primaries, RBInteger* transfer, RBInteger
   return true;
 }
 
-bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY, double* blueX,
-                          double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
+bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY,
+                          double* blueX, double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
                           double* minLuminance) {
   const png_unknown_chunk* chunk = FindHdrChunk(r, HdrChunk::kMDCV);
   MasteringDisplayColourVolume f;

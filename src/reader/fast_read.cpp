@@ -116,9 +116,9 @@ void AttachFastPath(PNGReader& r) {
   options.MaxChunkBytes = r.MaxChunk;
   options.BeforeRead = LimitImageDataRead;
   options.AfterRead = NoteRead;
-  FastDecode* fast = r.FileStream
-                         ? NewFastDecode(r.FileStream, options)
-                         : NewFastDecode(r.Source.DataBytes, static_cast<size_t>(r.Source.DataLength), options);
+  FastDecode* fast =
+      r.FileStream ? NewFastDecode(r.FileStream, options)
+                   : NewFastDecode(r.Source.DataBytes, static_cast<size_t>(r.Source.DataLength), options);
   // Without memory for it, plain libpng reads as ever.
   if (!fast) return;
   png_structp png = Png(r);

@@ -87,7 +87,8 @@ bool InitFrameCanvas(FrameCanvas& canvas, uint32_t width, uint32_t height, unsig
   if (width == 0 || height == 0 || width > kPngUInt31Max || height > kPngUInt31Max) return false;
   if (sampleBytes != 1 && sampleBytes != 2) return false;
   size_t rowBytes, total;
-  if (!CheckedBufferSize(width, kChannels * sampleBytes, &rowBytes) || !CheckedMultiply(rowBytes, height, &total))
+  if (!CheckedBufferSize(width, kChannels * sampleBytes, &rowBytes) ||
+      !CheckedMultiply(rowBytes, height, &total))
     return false;
   auto* pixels = static_cast<uint8_t*>(calloc(total, 1));  // transparent black
   if (!pixels) return false;

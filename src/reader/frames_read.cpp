@@ -109,7 +109,8 @@ void ReadNextFrame(PNGReader& r) {
     r.ReadingFrameHead = false;
   }
   const FrameControl frame = animated ? NextFrameControl(r) : WholeImage(r);
-  if (const char* why = CheckFrameControl(frame, canvasWidth, canvasHeight, defaultImage)) png_error(png, why);
+  if (const char* why = CheckFrameControl(frame, canvasWidth, canvasHeight, defaultImage))
+    png_error(png, why);
   // The frame's rows end at its boundary.
   const uint64_t boundary = (uint64_t(r.FramesRead) + (hidden ? 2 : 1)) * RowsPerFrame(r);
   r.Core.Progress.done = boundary - RowsWithPixels(frame.width, frame.height, passes != 1);
@@ -120,7 +121,6 @@ void ReadNextFrame(PNGReader& r) {
   r.Frame = frame;
   ++r.FramesRead;
 }
-
 
 }  // namespace
 
@@ -148,7 +148,8 @@ bool ReadFrame(PNGReader& r) {
   // The fast path falls back only in the image data of the first frame (or
   // the hidden default image), before the canvas changed: plain libpng
   // reads it again from the file's start.
-  if (!read && first && ReadAgainAfterFallback(r, 0)) read = Protected(r, [record] { ReadNextFrame(*record); });
+  if (!read && first && ReadAgainAfterFallback(r, 0))
+    read = Protected(r, [record] { ReadNextFrame(*record); });
   // No row read may follow the frames.
   if (first) r.RowsRead = TotalRows(r);
   if (!read || r.Core.Cancelled) {
@@ -192,8 +193,8 @@ bool NextFrame(PNGReader& r) {
     if (rr.FrameWarning) png_error(png, rr.FrameWarning);
     if (first) {
       rr.Core.Progress.total = (uint64_t(Frames(rr)) + (hidden ? 1 : 0)) *
-                               RowsWithPixels(png_get_image_width(png, Info(rr)), png_get_image_height(png, Info(rr)),
-                                              rr.DecodedPasses != 1);
+                               RowsWithPixels(png_get_image_width(png, Info(rr)),
+                                              png_get_image_height(png, Info(rr)), rr.DecodedPasses != 1);
     }
     // What is left of the image or frame before: libpng reads on past it.
     const uint64_t rows = first ? (hidden ? TotalRows(rr) : 0) : RowsOfCurrentImage(rr);

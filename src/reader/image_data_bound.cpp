@@ -3,9 +3,7 @@
 #include "host/checked_size.h"
 #include "png/chunks.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 uint64_t MostInflated(uint64_t compressed) {
   return SaturatingAdd(SaturatingMultiply(compressed, kMaxInflateRatio), kInflateSlack);
@@ -14,7 +12,8 @@ uint64_t MostInflated(uint64_t compressed) {
 uint64_t FilteredImageBytes(uint64_t width, uint64_t height, int depth, int colorType, bool interlaced) {
   uint64_t bits = depth <= 0 ? 1 : depth > 16 ? 16 : uint64_t(depth);
   switch (colorType) {
-    case 0: case 3: break;
+    case 0:
+    case 3: break;
     case 2: bits *= 3; break;
     case 4: bits *= 2; break;
     default: bits *= 4; break;  // RGBA, and the largest for types libpng refuses
@@ -38,5 +37,6 @@ uint64_t FilteredImageBytes(uint64_t width, uint64_t height, int depth, int colo
 }
 
 uint64_t ImageDataLimit(const unsigned char* header) {
-  return FilteredImageBytes(ReadBigEndian32(header), ReadBigEndian32(header + 4), header[8], header[9], header[12] != 0);
+  return FilteredImageBytes(ReadBigEndian32(header), ReadBigEndian32(header + 4), header[8], header[9],
+                            header[12] != 0);
 }

@@ -49,8 +49,10 @@ uint64_t FilteredImageBytes(const PngHeader& h) {
   static const unsigned kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
   uint64_t total = 0;
   for (int pass = 0; pass < 7; ++pass) {
-    uint64_t width = h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
-    uint64_t height = h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
+    uint64_t width =
+        h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
+    uint64_t height =
+        h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
     if (width != 0 && height != 0) total += height * (1 + RowBytes(h, width));
   }
   return total;
@@ -62,9 +64,9 @@ png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkC
   png_alloc_size_t limit = PNG_UINT_31_MAX;
   if (chunkCap > 0 && chunkCap < limit) limit = chunkCap;
   png_alloc_size_t idat_limit = PNG_UINT_31_MAX;
-  size_t row_factor = static_cast<size_t>(h.Width) * static_cast<size_t>(Channels(h.ColorType)) *
-                          (h.BitDepth > 8 ? 2 : 1) +
-                      1 + (h.Interlace ? 6 : 0);
+  size_t row_factor =
+      static_cast<size_t>(h.Width) * static_cast<size_t>(Channels(h.ColorType)) * (h.BitDepth > 8 ? 2 : 1) +
+      1 + (h.Interlace ? 6 : 0);
   if (h.Height > PNG_UINT_32_MAX / row_factor)
     idat_limit = PNG_UINT_31_MAX;
   else

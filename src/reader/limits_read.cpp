@@ -77,13 +77,9 @@ void WatchReads(PNGReader& r) {
 
 void WatchLimits(PNGReader& r) { r.WatchesLimits = true; }
 
-RBInteger GetMaxWidth(PNGReader& r) {
-  return HasState(r) ? ToInteger(png_get_user_width_max(Png(r))) : 0;
-}
+RBInteger GetMaxWidth(PNGReader& r) { return HasState(r) ? ToInteger(png_get_user_width_max(Png(r))) : 0; }
 
-RBInteger GetMaxHeight(PNGReader& r) {
-  return HasState(r) ? ToInteger(png_get_user_height_max(Png(r))) : 0;
-}
+RBInteger GetMaxHeight(PNGReader& r) { return HasState(r) ? ToInteger(png_get_user_height_max(Png(r))) : 0; }
 
 // libpng's own limit changes from chunk to chunk (the metadata budget may
 // lower it for one); the program's stays here.
@@ -124,7 +120,8 @@ void NoteLimitWarning(PNGReader& r, png_struct* png, const char* message) {
   // Only inside an operation is there a frame to return to.
   // The chunks skipped unread cost nothing, and the image data have bounds
   // of their own.
-  if (r.Core.Busy && FailsPastMaxChunkBytes(message) && EndsWith(message, libpng_text::kChunkTooLarge)) png_error(png, message);
+  if (r.Core.Busy && FailsPastMaxChunkBytes(message) && EndsWith(message, libpng_text::kChunkTooLarge))
+    png_error(png, message);
   for (const char* warning : kLimitWarnings) {
     if (strcmp(message, warning) == 0) r.LimitWarning = warning;
   }

@@ -191,7 +191,8 @@ const char* BudgetWarning(PNGReader& r, png_structp png, const char* message) {
     SkipLaterTexts(r, png);
     return TextsDropped(b.chunk);
   }
-  if (b.chunk == kProfile && EndsWith(message, libpng_text::kProfileTooLarge)) png_error(png, msg::kProfilePastBudget);
+  if (b.chunk == kProfile && EndsWith(message, libpng_text::kProfileTooLarge))
+    png_error(png, msg::kProfilePastBudget);
   return message;
 }
 

@@ -25,7 +25,7 @@ struct MetadataBudget {
   uint64_t spent;       // charged for the chunks read so far
   uint64_t readBuffer;  // the most libpng's reused read buffer may hold
   // The kept chunk libpng is reading; charged at the next header.
-  uint32_t chunk;       // its type, 0 for none
+  uint32_t chunk;  // its type, 0 for none
   uint32_t length;
   uint64_t inflateLimit;  // inflated bytes it may produce; 0 for uncompressed data
   bool budgetBound;       // that limit comes from the budget, not from MaxChunkBytes

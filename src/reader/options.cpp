@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kDefaultScreenGamma = 1.8;
 
-
 }  // namespace
 
 // png_read_info runs once per reader: libpng's read state moves forward
@@ -66,8 +65,8 @@ bool ReadHeader(PNGReader& r) {
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (transparency) png_set_tRNS_to_alpha(png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_PALETTE ||
-        type == PNG_COLOR_TYPE_GRAY_ALPHA || transparency) {
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY_ALPHA ||
+        transparency) {
       png_set_expand(png);
     }
 

@@ -83,8 +83,8 @@ bool CheckImageData(PNGReader& r, Geometry* g) {
 bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
   REALpicture picture = newPicture(g.width, g.pictureRows, 32);
   if (!picture) {
-    snprintf(r.Message, sizeof r.Message, msg::kPictureNotMade,
-             static_cast<unsigned>(g.width), static_cast<unsigned>(g.pictureRows));
+    snprintf(r.Message, sizeof r.Message, msg::kPictureNotMade, static_cast<unsigned>(g.width),
+             static_cast<unsigned>(g.pictureRows));
     return Refuse(r, r.Message);
   }
   bool attached = writer.GetPictureEditor(picture, false, true);
@@ -194,9 +194,8 @@ bool ReadRGBbyRow(PNGReader& r) {
   if (!AttachNewPicture(r, color, g)) return false;
 
   const bool swapRB = r.SwapRB;
-  bool complete = ReadRows(r, row.get(), g, [&](const uint8_t* bytes) {
-    StoreColorRow(color, bytes, g.width, swapRB);
-  });
+  bool complete =
+      ReadRows(r, row.get(), g, [&](const uint8_t* bytes) { StoreColorRow(color, bytes, g.width, swapRB); });
   if (!complete && !r.AllowDamaged) return false;
   r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());

@@ -46,23 +46,23 @@ struct PNGReader {
 
   // Private state, after everything the host or the layout knows about.
   // ApplyOptions succeeded exactly when DecodedColorType is set.
-  uint8_t DecodedColorType;  // 2 or 6, as libpng delivers rows
-  uint8_t DecodedPasses;     // 1 or 7
-  uint64_t RowsRead;         // rows handed out of libpng, all passes
+  uint8_t DecodedColorType;      // 2 or 6, as libpng delivers rows
+  uint8_t DecodedPasses;         // 1 or 7
+  uint64_t RowsRead;             // rows handed out of libpng, all passes
   uint64_t ImageDataAfterImage;  // image data bytes read after the last row
 
   // Metadata, 16-bit rows and limits (metadata_read.cpp, limits_read.cpp).
-  bool Keep16Bit;        // host property: ApplyOptions keeps 16-bit samples
-  bool Decoded16;        // ApplyOptions fixed 8 bytes a pixel
-  uint8_t FileColorType; // the header's, before any transformation
+  bool Keep16Bit;         // host property: ApplyOptions keeps 16-bit samples
+  bool Decoded16;         // ApplyOptions fixed 8 bytes a pixel
+  uint8_t FileColorType;  // the header's, before any transformation
   uint8_t FileBitDepth;
   const char* LimitWarning;  // libpng's text of a user limit it just hit
 
   // The fast decode path (fast_read.cpp).
-  RBInteger Threads;        // host property: 0 automatic, 1 the calling thread alone, 2 or more a second thread
-  FastDecode* Fast;         // what libpng reads through from ApplyOptions on, or null for plain libpng
-  bool ReadAgain;           // libpng reads this source a second time, plainly, after the fast path fell back
-  double Gamma;             // ApplyOptions' arguments, for a read again
+  RBInteger Threads;  // host property: 0 automatic, 1 the calling thread alone, 2 or more a second thread
+  FastDecode* Fast;   // what libpng reads through from ApplyOptions on, or null for plain libpng
+  bool ReadAgain;     // libpng reads this source a second time, plainly, after the fast path fell back
+  double Gamma;       // ApplyOptions' arguments, for a read again
   double ScreenGamma;
   uint64_t ImageDataBytes;  // the source's image data, counted before libpng read them
   bool ImageDataCounted;
@@ -84,12 +84,12 @@ struct PNGReader {
   // Animated PNG (frames_read.cpp). The frames read so far count from the
   // first frame of the animation; the hidden default image is none.
   uint32_t FramesRead;
-  bool ReadingFrameHead;    // png_read_frame_head runs: IEND there means frames are missing
-  const char* FrameWarning; // libpng dropped the first frame's fcTL with this text
-  FrameControl Frame;       // the frame ReadFrame read last, or NextFrame moved to
-  bool RowFrames;           // NextFrame moved the row reads to the frames
+  bool ReadingFrameHead;     // png_read_frame_head runs: IEND there means frames are missing
+  const char* FrameWarning;  // libpng dropped the first frame's fcTL with this text
+  FrameControl Frame;        // the frame ReadFrame read last, or NextFrame moved to
+  bool RowFrames;            // NextFrame moved the row reads to the frames
   FrameCanvas Canvas;
-  uint8_t* FrameRows;       // one frame's decoded rows, as large as the canvas
+  uint8_t* FrameRows;  // one frame's decoded rows, as large as the canvas
   PNGCore Core;
 };
 
@@ -97,7 +97,8 @@ struct PNGReader {
 // null for null.
 static_assert(std::is_standard_layout<PNGReader>::value, "the core's reader is found by offset");
 inline PNGReader* ReaderOfCore(PNGCore* core) {
-  return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core)) : nullptr;
+  return core ? reinterpret_cast<PNGReader*>(reinterpret_cast<char*>(core) - offsetof(PNGReader, Core))
+              : nullptr;
 }
 // The reader whose libpng state this is.
 PNGReader* ReaderOf(png_struct* png);
@@ -173,8 +174,8 @@ bool ReadBackground(PNGReader& r, RBColor* color);
 // standard puts it (before PLTE and the image data) and holds valid data.
 // Chromaticities as fractions, luminances in cd/m2.
 bool ReadCICP(PNGReader& r, RBInteger* primaries, RBInteger* transfer, RBInteger* matrix, bool* fullRange);
-bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY, double* blueX,
-                          double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
+bool ReadMasteringDisplay(PNGReader& r, double* redX, double* redY, double* greenX, double* greenY,
+                          double* blueX, double* blueY, double* whiteX, double* whiteY, double* maxLuminance,
                           double* minLuminance);
 bool ReadContentLightLevel(PNGReader& r, double* maxCLL, double* maxFALL);
 RBInteger TextCount(PNGReader& r);

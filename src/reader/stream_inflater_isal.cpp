@@ -69,7 +69,8 @@ class IsalInflater final : public StreamInflater {
       // ISA-L reads ahead of the Adler-32 into its bit buffer: whole bytes
       // held there are data after the stream's end (fewer bits are the
       // padding before the Adler-32).
-      if (state_.block_state == ISAL_BLOCK_FINISH) return state_.read_in_length >= 8 ? Result::kFailed : Result::kEnded;
+      if (state_.block_state == ISAL_BLOCK_FINISH)
+        return state_.read_in_length >= 8 ? Result::kFailed : Result::kEnded;
       if ((used == 0 && made == 0) || *inSize == 0 || *outSize == 0) return Result::kMore;
     }
   }

@@ -46,10 +46,10 @@ bool BackgroundFor(png_const_structrp png, png_const_inforp info, const PaletteV
   if (type == PNG_COLOR_TYPE_PALETTE) {
     int32_t index = 0;
     for (; index < palette.count; ++index) {
-      const bool same = palette.entries ? palette.entries[index].red == red &&
-                                              palette.entries[index].green == green &&
-                                              palette.entries[index].blue == blue
-                                        : ColorBits(palette.colors[index]) == ColorBits(color);
+      const bool same = palette.entries
+                            ? palette.entries[index].red == red && palette.entries[index].green == green &&
+                                  palette.entries[index].blue == blue
+                            : ColorBits(palette.colors[index]) == ColorBits(color);
       if (same) break;
     }
     if (index >= palette.count) return false;
@@ -120,7 +120,8 @@ bool SetBackground(PNGWriter& w, RBColor color) {
     if (InfoFixed(r)) png_error(png, msg::kBackgroundFixed);
     if (png_get_image_width(png, info) == 0) png_error(png, msg::kBackgroundBeforeHeader);
     png_color_16 background;
-    if (!BackgroundFor(png, info, RecordPalette(r), color, &background)) png_error(png, msg::kBackgroundNotInPalette);
+    if (!BackgroundFor(png, info, RecordPalette(r), color, &background))
+      png_error(png, msg::kBackgroundNotInPalette);
     png_set_bKGD(png, info, &background);
     r.BackgroundSet = true;
     r.BackgroundColor = color;
@@ -175,7 +176,8 @@ bool SetCICP(PNGWriter& w, RBInteger primaries, RBInteger transfer, RBInteger ma
 }
 
 bool SetMasteringDisplay(PNGWriter& w, double redX, double redY, double greenX, double greenY, double blueX,
-                         double blueY, double whiteX, double whiteY, double maxLuminance, double minLuminance) {
+                         double blueY, double whiteX, double whiteY, double maxLuminance,
+                         double minLuminance) {
   const double chromaticities[8] = {redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY};
   const double* given = chromaticities;
   return Protected(w, [&r = w, given, maxLuminance, minLuminance] {
@@ -187,7 +189,8 @@ bool SetMasteringDisplay(PNGWriter& w, double redX, double redY, double greenX, 
     }
     MasteringDisplayColourVolume fields{units[0], units[1], units[2], units[3], units[4],
                                         units[5], units[6], units[7], 0,        0};
-    if (!LuminanceUnits(maxLuminance, &fields.maxLuminance) || !LuminanceUnits(minLuminance, &fields.minLuminance))
+    if (!LuminanceUnits(maxLuminance, &fields.maxLuminance) ||
+        !LuminanceUnits(minLuminance, &fields.minLuminance))
       png_error(png, msg::kMDCVLuminance);
     if (const char* why = CheckMDCV(fields)) png_error(png, why);
     uint8_t data[kMDCVBytes];

@@ -24,7 +24,6 @@ void EndDestination(PNGWriter& w) {
 
 }  // namespace
 
-
 void InstallNoDestination(png_structp png) {
   if (png) png_set_write_fn(png, nullptr, RefuseWriteFunction, FlushFunction);
 }
@@ -119,8 +118,8 @@ REALstring TakeMemoryData(PNGWriter& w) {
   if (w.Core.Now >= Stage::kInfoStarted && w.Core.Now != Stage::kEnded) return nullptr;
   REALstring data = nullptr;
   if (w.MemoryData->size > 0) {
-    data = REALBuildUnicodeString(w.MemoryData->bytes, static_cast<int64_t>(w.MemoryData->size),
-                                  kEncodingNone);
+    data =
+        REALBuildUnicodeString(w.MemoryData->bytes, static_cast<int64_t>(w.MemoryData->size), kEncodingNone);
     // The host could not make the string: the bytes stay for another Finish.
     if (!data) return nullptr;
   }

@@ -78,7 +78,8 @@ bool Prepare(PNGWriter& w, FastImageData& fast, png_structp png, png_infop info)
   try {
     fast.chunk.resize(chunkSize);
     fast.zeroRow.assign(fast.rows.LongestRow(), 0);
-    if (colorType == PNG_COLOR_TYPE_PALETTE && w.FrozenInterlaced) fast.passRow.resize(fast.rows.LongestRow());
+    if (colorType == PNG_COLOR_TYPE_PALETTE && w.FrozenInterlaced)
+      fast.passRow.resize(fast.rows.LongestRow());
   } catch (const std::bad_alloc&) {
     return false;
   }

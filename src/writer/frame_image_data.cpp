@@ -92,7 +92,8 @@ void WriteFdatFrame(PNGWriter& w, const FrameControl& frame) {
   ReleaseFrameEncoder(w);
   // The frame's state reports through the writer's core: its errors jump
   // back to this recovery point, and Close destroys what they leave.
-  w.FramePng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback, CoreWarningCallback);
+  w.FramePng =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback, CoreWarningCallback);
   if (w.FramePng) w.FrameInfo = png_create_info_struct(static_cast<png_structp>(w.FramePng));
   w.FrameStream = NewMemoryData(kFrameStreamReserve);
   if (!w.FrameInfo || !w.FrameStream) png_error(main, libpng_text::kOutOfMemory);

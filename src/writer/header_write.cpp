@@ -11,9 +11,7 @@
 
 namespace {
 
-bool FitsUInt32(RBInteger value) {
-  return value >= 0 && static_cast<uint64_t>(value) <= UINT32_MAX;
-}
+bool FitsUInt32(RBInteger value) { return value >= 0 && static_cast<uint64_t>(value) <= UINT32_MAX; }
 bool FitsInt(RBInteger value) { return value >= INT_MIN && value <= INT_MAX; }
 
 // A filter type 0 to 4 as the flag libpng selects it by. libpng 1.6 maps
@@ -45,9 +43,9 @@ bool SetHeader(PNGWriter& w, bool interlace, RBInteger filter, RBInteger compres
       png_error(png, libpng_text::kInvalidHeader);
     }
     png_set_IHDR(png, Info(r), static_cast<png_uint_32>(r.Width), static_cast<png_uint_32>(r.Height),
-                 HeaderBitDepth(r),
-                 static_cast<int>(r.Type), interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                 HeaderBitDepth(r), static_cast<int>(r.Type),
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
     if (filter >= 0) {
       if (!FitsInt(filter)) png_error(png, libpng_text::kUnknownFilter);
       int flags = FilterFlags(static_cast<int>(filter));

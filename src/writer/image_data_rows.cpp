@@ -56,7 +56,9 @@ bool ImageDataRows::Init(const uint8_t* const* rows, uint32_t width, uint32_t he
   return passCount_ > 0;
 }
 
-uint64_t ImageDataRows::LibpngDataSize() const { return LibpngImageDataSize(imageRowBytes_, height_, bytes_); }
+uint64_t ImageDataRows::LibpngDataSize() const {
+  return LibpngImageDataSize(imageRowBytes_, height_, bytes_);
+}
 
 const ImageDataRows::Pass& ImageDataRows::PassOf(uint64_t row) const {
   int p = passCount_ - 1;

@@ -28,7 +28,8 @@ bool LoadRows(PNGWriter& w, REALarrayMemoryBlock rows) {
   RBInteger n = RuntimeUBound(rows) + 1;
   if (n < 0) n = 0;
   size_t arrayBytes;
-  if (n > INT32_MAX || !CheckedBufferSize(static_cast<size_t>(n), sizeof(uint8_t*), &arrayBytes)) return false;
+  if (n > INT32_MAX || !CheckedBufferSize(static_cast<size_t>(n), sizeof(uint8_t*), &arrayBytes))
+    return false;
   uint8_t** table = static_cast<uint8_t**>(calloc(n ? static_cast<size_t>(n) : 1, sizeof(uint8_t*)));
   if (!table) return false;
 

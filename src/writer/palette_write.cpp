@@ -105,4 +105,3 @@ bool SetAlphas(PNGWriter& w) {
     return true;
   });
 }
-

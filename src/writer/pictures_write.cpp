@@ -74,8 +74,8 @@ class PaletteLookup {
 // Picture row y as row kind's bytes. scratch holds width * 4 bytes for the
 // kinds that are computed from colours.
 void ConvertRow(const PaletteLookup* palette, RowKind kind, const PictureEditor& pict,
-                const PictureEditor* mask, int32_t maskWidth, int32_t y, int32_t width,
-                uint8_t* scratch, uint8_t* out) {
+                const PictureEditor* mask, int32_t maskWidth, int32_t y, int32_t width, uint8_t* scratch,
+                uint8_t* out) {
   switch (kind) {
     case RowKind::RGB: pict.ReadRowRGB(y, out, width); return;
     case RowKind::RGBA:

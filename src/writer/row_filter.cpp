@@ -106,14 +106,10 @@ size_t PaethRow(const uint8_t* rp, const uint8_t* pp, size_t n, unsigned bpp, ui
 size_t Filter(unsigned flag, const RowFilter& f, const uint8_t* rp, const uint8_t* pp, uint8_t* dp,
               size_t limit, bool sum) {
   switch (flag) {
-    case PNG_FILTER_SUB:
-      return SubRow(rp, f.rowBytes, f.bpp, dp, limit, sum);
-    case PNG_FILTER_UP:
-      return UpRow(rp, pp, f.rowBytes, dp, limit, sum);
-    case PNG_FILTER_AVG:
-      return AvgRow(rp, pp, f.rowBytes, f.bpp, dp, limit, sum);
-    default:
-      return PaethRow(rp, pp, f.rowBytes, f.bpp, dp, limit, sum);
+    case PNG_FILTER_SUB: return SubRow(rp, f.rowBytes, f.bpp, dp, limit, sum);
+    case PNG_FILTER_UP: return UpRow(rp, pp, f.rowBytes, dp, limit, sum);
+    case PNG_FILTER_AVG: return AvgRow(rp, pp, f.rowBytes, f.bpp, dp, limit, sum);
+    default: return PaethRow(rp, pp, f.rowBytes, f.bpp, dp, limit, sum);
   }
 }
 
@@ -125,11 +121,8 @@ bool LibpngFilterSelection(int value, unsigned* selection) {
   switch (value & (PNG_ALL_FILTERS | 0x07)) {
     case 5:
     case 6:
-    case 7:
-      return false;
-    default:
-      *selection = static_cast<uint8_t>(value);
-      return true;
+    case 7: return false;
+    default: *selection = static_cast<uint8_t>(value); return true;
   }
 }
 

@@ -155,7 +155,8 @@ void WriteRow(PNGWriter& w, const void* row, RBInteger available) {
     // libpng reads a whole row: a block the host cannot measure might be
     // shorter.
     if (available < 0) png_error(png, msg::kRowSizeUnknown);
-    if (static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling)) png_error(png, msg::kRowTooShort);
+    if (static_cast<uint64_t>(available) < RowBytesNow(r, r.InterlaceHandling))
+      png_error(png, msg::kRowTooShort);
     if (ImageDataFailed(r)) png_error(png, msg::kImageDataFailed);
     CheckAnimationRows(r);
     if (r.Animated && !RowsStarted(r)) BeginHiddenImage(r);
@@ -246,7 +247,8 @@ bool WriteFrame(PNGWriter& w, RBInteger x, RBInteger y, double delay, RBInteger 
     frame.disposeOp = dispose < 0 || dispose > 255 ? 255 : uint8_t(dispose);
     frame.blendOp = blend < 0 || blend > 255 ? 255 : uint8_t(blend);
     const bool defaultImage = r.FramesWritten == 0 && !r.DefaultHidden;
-    if (const char* why = CheckFrameControl(frame, r.FrozenWidth, r.FrozenHeight, defaultImage)) png_error(png, why);
+    if (const char* why = CheckFrameControl(frame, r.FrozenWidth, r.FrozenHeight, defaultImage))
+      png_error(png, why);
     if (!r.Rows || usable <= 0) png_error(png, msg::kNoRows);
     if (static_cast<uint32_t>(usable) < frame.height) png_error(png, msg::kTooFewRows);
     if (r.RowLength < RowBytesOf(r, frame.width)) png_error(png, msg::kRowTooShort);

@@ -7,15 +7,15 @@
 #include "host/messages.h"
 #include "platform/atomic_file.h"
 #include "png/protected_call.h"
-#include "writer/memory_destination.h"
 #include "writer/frame_image_data.h"
+#include "writer/memory_destination.h"
 #include "writer/writer.h"
 
 bool Init(PNGWriter& w, REALobject owner, HandlerLookup handlers) {
   w = PNGWriter{};
   if (!InitCore(w.Core, owner, handlers)) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback,
-                                            CoreWarningCallback);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.Core, CoreErrorCallback, CoreWarningCallback);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -97,8 +97,8 @@ struct PNGWriter {
   bool DefaultWritten;      // the hidden default image's rows are out
   uint32_t FramesDeclared;  // the animation's frames, the hidden default image not counted
   uint32_t FramesWritten;
-  uint32_t NextSequence;    // of the next fcTL or fdAT the writer writes itself
-  void* FramePng;           // an fdAT frame's own write state (frame_image_data.cpp)
+  uint32_t NextSequence;  // of the next fcTL or fdAT the writer writes itself
+  void* FramePng;         // an fdAT frame's own write state (frame_image_data.cpp)
   void* FrameInfo;
   PNGMemoryData* FrameStream;
   // ---- cICP, mDCV and cLLI (colour_write.cpp), by HdrChunk: the data of
@@ -226,7 +226,8 @@ void SettleBackground(PNGWriter& w);
 // chromaticities 0 to 1.3107; luminances in cd/m2, 0 to 214748.3647.
 bool SetCICP(PNGWriter& w, RBInteger primaries, RBInteger transfer, RBInteger matrix, bool fullRange);
 bool SetMasteringDisplay(PNGWriter& w, double redX, double redY, double greenX, double greenY, double blueX,
-                         double blueY, double whiteX, double whiteY, double maxLuminance, double minLuminance);
+                         double blueY, double whiteX, double whiteY, double maxLuminance,
+                         double minLuminance);
 bool SetContentLightLevel(PNGWriter& w, double maxCLL, double maxFALL);
 // Inside WriteInfo's recovery point: the chunks set, as unknown chunks
 // libpng writes right after IHDR.

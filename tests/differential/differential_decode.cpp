@@ -133,7 +133,8 @@ FILE* TemporaryFile(const std::string& png, std::string* path) {
   std::error_code error;
   std::filesystem::path dir = std::filesystem::temp_directory_path(error);
   if (error) return nullptr;
-  *path = (dir / ("pngzux-differential-" + std::to_string(run) + "-" + std::to_string(count++) + ".png")).string();
+  *path = (dir / ("pngzux-differential-" + std::to_string(run) + "-" + std::to_string(count++) + ".png"))
+              .string();
   FILE* stream = fopen(path->c_str(), "w+b");
   if (!stream) {
     path->clear();
@@ -189,9 +190,12 @@ Decoded DecodeFast(const std::string& png, const FastSettings& settings) {
 }
 
 std::string Difference(const Decoded& a, const Decoded& b) {
-  if (a.HeaderRead != b.HeaderRead) return "header read: " + std::to_string(a.HeaderRead) + " / " + std::to_string(b.HeaderRead);
-  if (a.RowsRead != b.RowsRead) return "rows read: " + std::to_string(a.RowsRead) + " / " + std::to_string(b.RowsRead);
-  if (a.EndRead != b.EndRead) return "end read: " + std::to_string(a.EndRead) + " / " + std::to_string(b.EndRead);
+  if (a.HeaderRead != b.HeaderRead)
+    return "header read: " + std::to_string(a.HeaderRead) + " / " + std::to_string(b.HeaderRead);
+  if (a.RowsRead != b.RowsRead)
+    return "rows read: " + std::to_string(a.RowsRead) + " / " + std::to_string(b.RowsRead);
+  if (a.EndRead != b.EndRead)
+    return "end read: " + std::to_string(a.EndRead) + " / " + std::to_string(b.EndRead);
   if (a.Error != b.Error) return "error: \"" + a.Error + "\" / \"" + b.Error + "\"";
   if (a.Warnings != b.Warnings) {
     std::string text = "warnings:";
@@ -201,7 +205,8 @@ std::string Difference(const Decoded& a, const Decoded& b) {
     return text;
   }
   if (a.Width != b.Width || a.Height != b.Height) return "size";
-  if (a.RowCalls != b.RowCalls) return "rows: " + std::to_string(a.RowCalls) + " / " + std::to_string(b.RowCalls);
+  if (a.RowCalls != b.RowCalls)
+    return "rows: " + std::to_string(a.RowCalls) + " / " + std::to_string(b.RowCalls);
   if (a.Pixels != b.Pixels) return "pixels";
   return "";
 }

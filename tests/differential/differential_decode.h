@@ -12,16 +12,16 @@
 namespace differential {
 
 struct Decoded {
-  bool HeaderRead = false;     // png_read_info and png_read_update_info ran through
-  bool RowsRead = false;       // every row came out
-  bool EndRead = false;        // png_read_end ran through
-  std::string Error;           // libpng's error text, when it stopped
+  bool HeaderRead = false;  // png_read_info and png_read_update_info ran through
+  bool RowsRead = false;    // every row came out
+  bool EndRead = false;     // png_read_end ran through
+  std::string Error;        // libpng's error text, when it stopped
   std::vector<std::string> Warnings;
   uint32_t Width = 0, Height = 0;
-  uint64_t RowCalls = 0;       // png_read_row calls that returned
+  uint64_t RowCalls = 0;              // png_read_row calls that returned
   std::vector<unsigned char> Pixels;  // rows as they came out, all passes
-  bool FellBack = false;       // the fast run fell back and plain libpng ran
-  int Path = 0;                // FastDecodePath of the fast run
+  bool FellBack = false;              // the fast run fell back and plain libpng ran
+  int Path = 0;                       // FastDecodePath of the fast run
 };
 
 enum class Source { kMemory, kStream };

@@ -65,7 +65,8 @@ std::string Where(RBWord flags) { return (flags & kFlagConsole) ? "" : " (deskto
 Listing Registered(const standin::Host& host) {
   Listing listing;
   auto methods = [&](const std::string& section, const std::vector<standin::MethodInfo>& entries) {
-    for (const standin::MethodInfo& method : entries) listing[section].insert(method.declaration + Where(method.flags));
+    for (const standin::MethodInfo& method : entries)
+      listing[section].insert(method.declaration + Where(method.flags));
   };
   auto properties = [&](const std::string& section, const std::vector<standin::PropertyInfo>& entries) {
     for (const standin::PropertyInfo& property : entries)
@@ -77,11 +78,13 @@ Listing Registered(const standin::Host& host) {
     properties(owner + "Properties", cls.properties);
     methods(owner + "Methods", cls.methods);
     for (const standin::EventInfo& event : cls.events) listing[owner + "Events"].insert(event.declaration);
-    for (const standin::ConstantInfo& constant : cls.constants) listing[owner + "Constants"].insert(constant.declaration);
+    for (const standin::ConstantInfo& constant : cls.constants)
+      listing[owner + "Constants"].insert(constant.declaration);
     properties(owner + "Shared properties", cls.sharedProperties);
     methods(owner + "Shared methods", cls.sharedMethods);
   }
-  for (const standin::ModuleInfo& module : host.Modules()) methods("Module " + module.name + " / Methods", module.methods);
+  for (const standin::ModuleInfo& module : host.Modules())
+    methods("Module " + module.name + " / Methods", module.methods);
   methods("Global methods / Methods", host.GlobalMethods());
   return listing;
 }

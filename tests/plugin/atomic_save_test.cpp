@@ -80,7 +80,8 @@ class ActingAs {
   ActingAs(int uid, int gid) : active_(uid >= 0) {
     if (!active_) return;
     groups_.resize(static_cast<size_t>(std::max(0, getgroups(0, nullptr))));
-    groups_.resize(static_cast<size_t>(std::max(0, getgroups(static_cast<int>(groups_.size()), groups_.data()))));
+    groups_.resize(
+        static_cast<size_t>(std::max(0, getgroups(static_cast<int>(groups_.size()), groups_.data()))));
     EXPECT_EQ(syscall(kSetGroups, 0, nullptr), 0);
     EXPECT_EQ(syscall(kSetResGid, -1, gid, -1), 0);
     EXPECT_EQ(syscall(kSetResUid, -1, uid, -1), 0);
@@ -143,9 +144,9 @@ bool IsRoot() {
 // The number of names a file has.
 unsigned LinkCount(const std::string& path) {
 #if defined(_WIN32)
-  HANDLE file = CreateFileW(fs::u8path(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(fs::u8path(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -163,10 +164,10 @@ struct Destination {
   const char* kind;
   std::string leaf;
   bool exists = true;
-  bool linked = false;        // a second name, other.png
-  bool closedFolder = false;  // the folder takes no new file
-  int owner = -1, group = -1; // the file's, when not the test's own
-  int actAs = -1;             // the user the save runs as (group the same), when not the test's own
+  bool linked = false;         // a second name, other.png
+  bool closedFolder = false;   // the folder takes no new file
+  int owner = -1, group = -1;  // the file's, when not the test's own
+  int actAs = -1;              // the user the save runs as (group the same), when not the test's own
   unsigned mode = 0644;
 };
 
@@ -196,8 +197,8 @@ std::vector<Destination> Destinations() {
   // outside the file's group.)
   add({"the owner's file in a group the owner is not in", "image.png", true, false, false, kNobody, 0,
        kNobody, 0664});
-  add({"the owner's file in the owner's group", "image.png", true, false, false, kNobody, kNobody,
-       kNobody, 0640});
+  add({"the owner's file in the owner's group", "image.png", true, false, false, kNobody, kNobody, kNobody,
+       0640});
   return all;
 }
 
@@ -241,7 +242,9 @@ class AtomicSaveTest : public OneshotTest {
     REALarray alphas = host().Adopt(host().NewIntegerArray({0, 128, 255}));
     return {
         {"SaveAsPNGZUX",
-         [=](const std::string& path) { return host().CallExtension<bool>(File(path), kSaveAsPNG4, pic, mask, 0.0f); }},
+         [=](const std::string& path) {
+           return host().CallExtension<bool>(File(path), kSaveAsPNG4, pic, mask, 0.0f);
+         }},
         {"SaveAs8BitAlphaPNGZUX",
          [=](const std::string& path) {
            return host().CallExtension<bool>(File(path), kSave8BitAlpha5, pic, colors, alphas, 0.0f);
@@ -266,7 +269,8 @@ class AtomicSaveTest : public OneshotTest {
     bool ok = host().Call<bool>(w, pngzux::writer::kOpenWriteDestination, File(path)) &&
               host().Call<bool>(w, pngzux::writer::kSetRGBPicture, pic, mask) &&
               host().Call<bool>(w, pngzux::writer::kSetHeader, false, RBInteger(-1), RBInteger(-1)) &&
-              host().Call<bool>(w, pngzux::writer::kWriteInfo) && host().Call<bool>(w, pngzux::writer::kWriteRows) &&
+              host().Call<bool>(w, pngzux::writer::kWriteInfo) &&
+              host().Call<bool>(w, pngzux::writer::kWriteRows) &&
               host().Call<bool>(w, pngzux::writer::kWriteEnd);
     host().Call<void>(w, pngzux::writer::kCloseDestination);
     host().Release(w);
@@ -282,7 +286,9 @@ class AtomicSaveTest : public OneshotTest {
       EXPECT_TRUE(pngtest::WriteFile(path, kOld)) << path;
       if (d.linked) fs::create_hard_link(fs::u8path(path), fs::u8path(Path("other.png")));
 #if !defined(_WIN32)
-      if (d.owner >= 0) { EXPECT_EQ(chown(path.c_str(), uid_t(d.owner), gid_t(d.group)), 0); }
+      if (d.owner >= 0) {
+        EXPECT_EQ(chown(path.c_str(), uid_t(d.owner), gid_t(d.group)), 0);
+      }
       EXPECT_EQ(chmod(path.c_str(), d.mode), 0);
 #endif
     }
@@ -308,8 +314,12 @@ class AtomicSaveTest : public OneshotTest {
 
   // The destination after a save that did not complete: as it was.
   void ExpectUntouched(const Destination& d, const std::string& path) {
-    if (d.exists) { EXPECT_EQ(pngtest::ReadFile(path), kOld); }
-    if (d.linked) { EXPECT_EQ(pngtest::ReadFile(Path("other.png")), kOld); }
+    if (d.exists) {
+      EXPECT_EQ(pngtest::ReadFile(path), kOld);
+    }
+    if (d.linked) {
+      EXPECT_EQ(pngtest::ReadFile(Path("other.png")), kOld);
+    }
     EXPECT_EQ(Names(), ExpectedNames(d, false));
     EXPECT_TRUE(SystemTemporaryNames().empty());
   }
@@ -325,7 +335,9 @@ class AtomicSaveTest : public OneshotTest {
 #if !defined(_WIN32)
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
-    if (d.exists) { EXPECT_EQ(info.st_mode & 07777, d.mode); }
+    if (d.exists) {
+      EXPECT_EQ(info.st_mode & 07777, d.mode);
+    }
     if (d.owner >= 0) {
       EXPECT_EQ(info.st_uid, uid_t(d.owner));
       EXPECT_EQ(info.st_gid, gid_t(d.group));
@@ -414,7 +426,8 @@ TEST_F(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) {
       const std::string reference = pngtest::ReadFile(Path("reference.png"));
       ASSERT_GT(reference.size(), 100u);
       unlink(Path("reference.png").c_str());
-      for (size_t limit = 0; limit < reference.size(); limit += limit < 64 ? (plain ? 1 : 7) : (plain ? 37 : 101)) {
+      for (size_t limit = 0; limit < reference.size();
+           limit += limit < 64 ? (plain ? 1 : 7) : (plain ? 37 : 101)) {
         const std::string path = Prepare(d);
         bool saved;
         {
@@ -433,7 +446,9 @@ TEST_F(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) {
   }
 }
 #else
-TEST_F(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) { GTEST_SKIP() << "needs a file-size limit (RLIMIT_FSIZE)"; }
+TEST_F(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) {
+  GTEST_SKIP() << "needs a file-size limit (RLIMIT_FSIZE)";
+}
 #endif
 
 // The process dies in the middle of a save: the old file is as it was, a
@@ -441,8 +456,9 @@ TEST_F(AtomicSaveTest, AFullDiskAtAnyByteKeepsTheOldFile) { GTEST_SKIP() << "nee
 // in a child process, which finds the folder through the environment.
 #if defined(PNGZUX_EMULATED)
 TEST_F(AtomicSaveTest, AKilledSaveLeavesNothingBehind) {
-  GTEST_SKIP() << "under qemu-user the test program cannot run itself again; the Linux check that the temporary "
-                  "file has no name stands in";
+  GTEST_SKIP()
+      << "under qemu-user the test program cannot run itself again; the Linux check that the temporary "
+         "file has no name stands in";
 }
 #else
 TEST_F(AtomicSaveTest, AKilledSaveLeavesNothingBehind) {
@@ -481,7 +497,8 @@ TEST_F(AtomicSaveTest, AReadOnlyFileIsRefused) {
   if (IsRoot()) users.push_back(kNobody);
   for (int user : users) {
     ASSERT_TRUE(pngtest::WriteFile(path, kOld));
-    fs::permissions(fs::u8path(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(fs::u8path(path),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     fs::permissions(fs::u8path(Folder()), fs::perms::all, fs::perm_options::add);
     for (const auto& save : Saves()) {
@@ -606,7 +623,9 @@ TEST_F(AtomicSaveTest, APipeIsWrittenDirectly) {
   }
 }
 #else
-TEST_F(AtomicSaveTest, LinksAreFollowedAndModeBitsKept) { GTEST_SKIP() << "needs symbolic links and mode bits"; }
+TEST_F(AtomicSaveTest, LinksAreFollowedAndModeBitsKept) {
+  GTEST_SKIP() << "needs symbolic links and mode bits";
+}
 TEST_F(AtomicSaveTest, APipeIsWrittenDirectly) { GTEST_SKIP() << "needs fifos"; }
 #endif
 

@@ -15,9 +15,9 @@
 #include "peak_memory.h"
 #include "plugin_test.h"
 #include "png_chunks.h"
-#include "temp_folder.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ class BoundedWorkTest : public PluginTest {
   void LoadFails(const std::string& what, const std::string& png) {
     Bounded(what + " PNGStringToPNGPictureZUX", [&] {
       REALstring data = host().NewString(png, kEncodingNone);
-      REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
+      REALobject result =
+          host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
       host().Release(data);
       EXPECT_EQ(result, nullptr) << what;
       if (result) host().Release(result);
@@ -55,7 +56,8 @@ class BoundedWorkTest : public PluginTest {
     if (!HasGlobal(pngzux::global::kStringToPicture)) return;
     Bounded(what + " PNGStringToPictureZUX", [&] {
       REALstring data = host().NewString(png, kEncodingNone);
-      REALpicture result = host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, false);
+      REALpicture result =
+          host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, false);
       host().Release(data);
       EXPECT_EQ(result, nullptr) << what;
       if (result) host().Release(result);
@@ -120,7 +122,8 @@ TEST_F(BoundedWorkTest, IccProfileClaimingTwoGiBIsBoundedToo) {
 // the image is refused with libpng's text for the case.
 TEST_F(BoundedWorkTest, ImageDataFarBeyondTheImageAreRefusedSoon) {
   for (bool interlaced : {false, true}) {
-    const std::string what = interlaced ? "10 MB after an interlaced 1 x 1 image" : "10 MB after a 1 x 1 image";
+    const std::string what =
+        interlaced ? "10 MB after an interlaced 1 x 1 image" : "10 MB after a 1 x 1 image";
     std::string png = hostile::ExtraImageDataPng(10 << 20, interlaced);
     ASSERT_GT(png.size(), 10u << 20);
     LoadFails(what, png);
@@ -147,7 +150,8 @@ TEST_F(BoundedWorkTest, SmallRestAfterTheRowsStillDecodes) {
   std::string padded = png.substr(0, end) + extra + png.substr(end);
   for (const std::string& data : {png, padded}) {
     REALstring string = host().NewString(data, kEncodingNone);
-    REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, string, 0.0f, false);
+    REALobject result =
+        host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, string, 0.0f, false);
     host().Release(string);
     EXPECT_NE(result, nullptr);
     if (result) host().Release(result);
@@ -207,7 +211,8 @@ class TextBudgetTest : public BoundedWorkTest {
       std::vector<std::string> budget, errors;
       for (const standin::EventRecord& event : host().Events(reader)) {
         if (event.event == "Error") errors.push_back(event.message);
-        if (event.message.find("MaxMetadataBytes") != std::string::npos) budget.push_back(event.event + " " + event.message);
+        if (event.message.find("MaxMetadataBytes") != std::string::npos)
+          budget.push_back(event.event + " " + event.message);
       }
       EXPECT_TRUE(errors.empty()) << what << ": " << errors[0];
       EXPECT_EQ(budget.size(), 1u) << what;
@@ -243,10 +248,12 @@ TEST_F(TextBudgetTest, TextBombsCostTheBudget) {
   for (const Case& c : cases) {
     std::string png = hostile::TextBombPng(100, c.type, c.afterImage, 7999000, c.fill);
     ASSERT_LT(png.size(), 1u << 20);
-    for (bool fromFile : {false, true}) ReadsWithinTheBudget(std::string(c.what) + (fromFile ? " from a file" : ""), png, fromFile);
+    for (bool fromFile : {false, true})
+      ReadsWithinTheBudget(std::string(c.what) + (fromFile ? " from a file" : ""), png, fromFile);
     PeakWithin(std::string(c.what) + " PNGStringToPNGPictureZUX", 64u << 20, [&] {
       REALstring data = host().NewString(png, kEncodingNone);
-      REALobject result = host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
+      REALobject result =
+          host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false);
       host().Release(data);
       EXPECT_NE(result, nullptr) << c.what;
       if (result) host().Release(result);
@@ -278,8 +285,8 @@ TEST_P(BoundedWorkEvents, ImagesTheirDataCannotFillMakeNoPictures) {
     LoadFails(c.what, png);
     for (bool allowDamaged : {false, true}) {
       for (bool fromFile : {false, true}) {
-        const std::string what = std::string(c.what) + (allowDamaged ? ", AllowDamaged" : "") +
-                                 (fromFile ? " from a file" : "");
+        const std::string what =
+            std::string(c.what) + (allowDamaged ? ", AllowDamaged" : "") + (fromFile ? " from a file" : "");
         std::string folder, path;
         if (fromFile) {
           folder = pngtest::MakeTempFolder("pngzux-short-image");

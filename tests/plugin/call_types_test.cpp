@@ -21,13 +21,14 @@ template <template <typename...> class Op, typename... A>
 constexpr bool kCompiles = Detect<void, Op, A...>::value;
 
 template <typename... A>
-using StringToPicture = decltype(AnyHost().CallGlobal(pngzux::global::kStringToPicture, std::declval<A>()...));
+using StringToPicture =
+    decltype(AnyHost().CallGlobal(pngzux::global::kStringToPicture, std::declval<A>()...));
 template <typename... A>
-using SetHeader = decltype(AnyHost().Call(std::declval<REALobject>(), pngzux::writer::kSetHeader,
-                                          std::declval<A>()...));
+using SetHeader =
+    decltype(AnyHost().Call(std::declval<REALobject>(), pngzux::writer::kSetHeader, std::declval<A>()...));
 template <typename R, typename... A>
-using SetHeaderAs = decltype(AnyHost().Call<R>(std::declval<REALobject>(), pngzux::writer::kSetHeader,
-                                               std::declval<A>()...));
+using SetHeaderAs =
+    decltype(AnyHost().Call<R>(std::declval<REALobject>(), pngzux::writer::kSetHeader, std::declval<A>()...));
 template <typename... A>
 using GlobalByText = decltype(AnyHost().CallGlobal(std::declval<A>()...));
 template <typename... A>
@@ -61,9 +62,11 @@ static_assert(kCompiles<SaveAsPNG3, REALpicture, float>);
 static_assert(!kCompiles<SaveAsPNG3, REALpicture, double>, "a double for a single");
 
 template <typename... A>
-using SetWidth = decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::writer::kWidth, std::declval<A>()...));
+using SetWidth =
+    decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::writer::kWidth, std::declval<A>()...));
 template <typename... A>
-using SetSwapRB = decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::reader::kSwapRB, std::declval<A>()...));
+using SetSwapRB =
+    decltype(AnyHost().Set(std::declval<REALobject>(), pngzux::reader::kSwapRB, std::declval<A>()...));
 static_assert(kCompiles<SetWidth, int> && !kCompiles<SetWidth, double>, "an Integer property");
 static_assert(kCompiles<SetSwapRB, bool> && !kCompiles<SetSwapRB, int>, "a Boolean property");
 static_assert(std::is_same_v<decltype(AnyHost().Get(nullptr, pngzux::reader::kPict)), REALpicture>);

@@ -40,12 +40,12 @@ class CgBIOpenSpecialData : public PluginTest {
         const uint8_t* want = &f.rgba[(size_t(y) * f.width + x) * 4];
         standin::Pixel p = host().GetPixel(pict, int(x), int(y));
         standin::Pixel m = host().GetPixel(mask, int(x), int(y));
-        bool same = p.red == want[0] && p.green == want[1] && p.blue == want[2] &&
-                    m.red == 255 - want[3] && m.green == 255 - want[3] && m.blue == 255 - want[3];
+        bool same = p.red == want[0] && p.green == want[1] && p.blue == want[2] && m.red == 255 - want[3] &&
+                    m.green == 255 - want[3] && m.blue == 255 - want[3];
         if (!same && ++wrong <= 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": got " << int(p.red) << " " << int(p.green)
-                        << " " << int(p.blue) << " mask " << int(m.red) << ", want " << int(want[0])
-                        << " " << int(want[1]) << " " << int(want[2]) << " alpha " << int(want[3]);
+          ADD_FAILURE() << "pixel " << x << "," << y << ": got " << int(p.red) << " " << int(p.green) << " "
+                        << int(p.blue) << " mask " << int(m.red) << ", want " << int(want[0]) << " "
+                        << int(want[1]) << " " << int(want[2]) << " alpha " << int(want[3]);
       }
     EXPECT_EQ(wrong, 0);
   }
@@ -166,7 +166,8 @@ TEST_F(CgBIOpenSpecialData, KeepsToTheReadersMaxWidthAndMaxHeight) {
     const char* property;
     RBInteger value;
     bool opens;
-  } cases[] = {{"MaxWidth", 100, true}, {"MaxWidth", 99, false}, {"MaxHeight", 60, true}, {"MaxHeight", 59, false}};
+  } cases[] = {
+      {"MaxWidth", 100, true}, {"MaxWidth", 99, false}, {"MaxHeight", 60, true}, {"MaxHeight", 59, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
     REALobject reader = NewReader();
@@ -179,4 +180,3 @@ TEST_F(CgBIOpenSpecialData, KeepsToTheReadersMaxWidthAndMaxHeight) {
 }
 
 }  // namespace
-

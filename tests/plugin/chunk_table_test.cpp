@@ -21,9 +21,9 @@ using Reported = std::function<bool(standin::Host&, REALobject)>;
 
 struct ChunkCase {
   const char* name;
-  std::string data;     // the chunk's data
-  bool loadersUse;      // the one-call loader's picture differs from the plain image's
-  Reported reported;    // the method that reports it, or none
+  std::string data;   // the chunk's data
+  bool loadersUse;    // the one-call loader's picture differs from the plain image's
+  Reported reported;  // the method that reports it, or none
   // Just longer than MaxChunkBytes: the Error that ends the call, or "" when
   // the call goes on.
   std::string pastLimit;
@@ -71,8 +71,8 @@ std::vector<ChunkCase> Cases() {
   };
   const Reported mdcv = [](standin::Host& t, REALobject r) {
     double v[10] = {};
-    return t.Call<bool>(r, kReadMasteringDisplay, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
-                        &v[9]);
+    return t.Call<bool>(r, kReadMasteringDisplay, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                        &v[8], &v[9]);
   };
   const Reported clli = [](standin::Host& t, REALobject r) {
     double cll = 0, fall = 0;
@@ -91,7 +91,8 @@ std::vector<ChunkCase> Cases() {
       {"tRNS", Be16(1) + Be16(2) + Be16(3), true, nullptr, ""},
       {"tEXt", "Comment" + nul + "a text", false, text, Past("tEXt")},
       {"zTXt", "Comment" + nul + nul + pngtest::Deflated("a compressed text"), false, text, Past("zTXt")},
-      {"iTXt", "Title" + nul + nul + nul + "en" + nul + nul + "an international text", false, text, Past("iTXt")},
+      {"iTXt", "Title" + nul + nul + nul + "en" + nul + nul + "an international text", false, text,
+       Past("iTXt")},
       {"eXIf", "MM" + nul + "*" + Be32(8) + Be16(0), false, exif, Past("eXIf")},
       {"tIME", Be16(2024) + "\x05\x06\x07\x08\x09", false, time, Past("tIME")},
       {"bKGD", Be16(10) + Be16(20) + Be16(30), false, background, Past("bKGD")},
@@ -102,7 +103,11 @@ std::vector<ChunkCase> Cases() {
       {"cHRM", std::string(32, '\x10'), false, nullptr, ""},
       {"sBIT", "\x08\x08\x08", false, nullptr, ""},
       {"oFFs", Be32(1) + Be32(2) + nul, false, nullptr, ""},
-      {"sCAL", "\x01" "1.0" + nul + "1.0", false, nullptr, ""},
+      {"sCAL",
+       "\x01"
+       "1.0" +
+           nul + "1.0",
+       false, nullptr, ""},
       {"sTER", nul, false, nullptr, ""},
       {"pCAL", "calibration" + nul + Be32(0) + Be32(1) + nul + nul + "unit", false, nullptr, ""},
       {"sPLT", "palette" + nul + "\x08" + std::string(6, '\x20'), false, nullptr, ""},

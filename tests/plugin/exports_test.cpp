@@ -22,7 +22,9 @@ namespace {
 bool ReadExports(const std::string& path, std::map<std::string, int>& exports, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fits = [&](uint64_t offset, uint64_t size) { return offset <= file.size() && size <= file.size() - offset; };
+  auto fits = [&](uint64_t offset, uint64_t size) {
+    return offset <= file.size() && size <= file.size() - offset;
+  };
   if (!fits(0, sizeof(ElfW(Ehdr)))) return error = "too short for an ELF header", false;
   ElfW(Ehdr) header;
   std::memcpy(&header, file.data(), sizeof header);
@@ -30,13 +32,14 @@ bool ReadExports(const std::string& path, std::map<std::string, int>& exports, s
   // The test runs in the same build as the plugin, so the classes agree.
   if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32))
     return error = "ELF class differs from the test's", false;
-  if (header.e_shentsize != sizeof(ElfW(Shdr)) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(ElfW(Shdr))))
+  if (header.e_shentsize != sizeof(ElfW(Shdr)) ||
+      !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(ElfW(Shdr))))
     return error = "section headers out of the file", false;
   std::vector<ElfW(Shdr)> sections(header.e_shnum);
   std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(ElfW(Shdr)));
 
   bool found = false;
-  for (const ElfW(Shdr)& section : sections) {
+  for (const ElfW(Shdr) & section : sections) {
     if (section.sh_type != SHT_DYNSYM) continue;
     found = true;
     if (section.sh_link >= sections.size() || section.sh_entsize != sizeof(ElfW(Sym)) ||

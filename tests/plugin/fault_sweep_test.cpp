@@ -38,7 +38,8 @@ std::string SmallRGBA() {
   std::vector<std::vector<uint8_t>> rows;
   for (uint32_t y = 0; y < o.height; ++y) {
     std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < o.width; ++x) row.insert(row.end(), {uint8_t(x * 50), uint8_t(y * 60), 90, uint8_t(x * 63)});
+    for (uint32_t x = 0; x < o.width; ++x)
+      row.insert(row.end(), {uint8_t(x * 50), uint8_t(y * 60), 90, uint8_t(x * 63)});
     rows.push_back(row);
   }
   return pngtest::EncodePNG(o, rows);
@@ -86,7 +87,8 @@ class FaultSweep : public PluginTest, public ::testing::WithParamInterface<stand
   REALpicture Mask(int w, int h) {
     REALpicture p = host().NewPicture(w, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) host().SetPixel(p, x, y, {uint8_t(x * 60), uint8_t(x * 60), uint8_t(x * 60)});
+      for (int x = 0; x < w; ++x)
+        host().SetPixel(p, x, y, {uint8_t(x * 60), uint8_t(x * 60), uint8_t(x * 60)});
     return p;
   }
   // A folder of the test's own: ctest runs the sweeps side by side.
@@ -154,21 +156,23 @@ TEST_P(FaultSweep, SaveAsPNGAndSaveAs8BitAlpha) {
       return ok;
     });
   });
-  Sweep([&] { return KeepsOldFile([&] {
-    REALpicture pic = Picture(6, 5);
-    std::vector<RBColor> colors;
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 6; ++x) colors.push_back(RBColor(x * 40) << 16 | RBColor(y * 50) << 8 | 200);
-    REALarray palette = host().NewColorArray(colors);
-    REALarray alphas = host().NewIntegerArray(std::vector<RBInteger>(colors.size(), 128));
-    REALfolderItem file = host().NewFolderItem(Path());
-    bool ok = host().CallExtension<bool>(file, kSaveAs8Bit, pic, palette, alphas, 0.0f);
-    host().Release(file);
-    host().Release(alphas);
-    host().Release(palette);
-    host().Release(pic);
-    return ok;
-  }); });
+  Sweep([&] {
+    return KeepsOldFile([&] {
+      REALpicture pic = Picture(6, 5);
+      std::vector<RBColor> colors;
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) colors.push_back(RBColor(x * 40) << 16 | RBColor(y * 50) << 8 | 200);
+      REALarray palette = host().NewColorArray(colors);
+      REALarray alphas = host().NewIntegerArray(std::vector<RBInteger>(colors.size(), 128));
+      REALfolderItem file = host().NewFolderItem(Path());
+      bool ok = host().CallExtension<bool>(file, kSaveAs8Bit, pic, palette, alphas, 0.0f);
+      host().Release(file);
+      host().Release(alphas);
+      host().Release(palette);
+      host().Release(pic);
+      return ok;
+    });
+  });
 }
 
 TEST_P(FaultSweep, WriterObjectToFileKeepsTheOldFile) {
@@ -217,9 +221,7 @@ TEST_P(FaultSweep, WriterObjectToMemory) {
       ok = host().Call<bool>(writer, pngzux::writer::kSetRows, array);
       host().Release(array);
     }
-    ok = ok && host().Call<bool>(writer,
-                                 pngzux::writer::kSetHeader,
-                                 true, RBInteger(-1), RBInteger(-1));
+    ok = ok && host().Call<bool>(writer, pngzux::writer::kSetHeader, true, RBInteger(-1), RBInteger(-1));
     ok = ok && host().Call<bool>(writer, pngzux::writer::kSetGamma, 2.2);
     ok = ok && host().Call<bool>(writer, pngzux::writer::kWriteInfo);
     ok = ok && host().Call<bool>(writer, pngzux::writer::kWriteRows);
@@ -318,7 +320,8 @@ TEST_P(FaultSweep, OpenSpecialDataAndDecode) {
     REALstring data = host().NewString(file, kEncodingNone);
     bool ok = host().Call<bool>(reader, pngzux::reader::kOpenSpecialData, data) &&
               host().Call<bool>(reader, kApplyOptions, -1.0, -1.0);
-    if (ok && host().FindMethod(reader, pngzux::reader::kReadPicture)) ok = host().Call<bool>(reader, pngzux::reader::kReadPicture);
+    if (ok && host().FindMethod(reader, pngzux::reader::kReadPicture))
+      ok = host().Call<bool>(reader, pngzux::reader::kReadPicture);
     host().Release(data);
     host().Release(reader);
     return ok;

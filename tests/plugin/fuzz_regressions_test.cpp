@@ -24,11 +24,8 @@ TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   REALfolderItem file = host().NewFolderItem(::testing::TempDir() + "pngzux_fuzz_regression.png");
   REALpicture grey = host().NewPicture(21, 3);
   EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file));
-  EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetGrayPicture, grey,
-                                REALpicture(nullptr)));
-  host().Call<bool>(writer,
-                    pngzux::writer::kSetHeader,
-                    true, RBInteger(-100), RBInteger(10));
+  EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetGrayPicture, grey, REALpicture(nullptr)));
+  host().Call<bool>(writer, pngzux::writer::kSetHeader, true, RBInteger(-100), RBInteger(10));
   host().Call<bool>(writer, pngzux::writer::kWriteInfo);
   EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
   EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
@@ -66,7 +63,8 @@ TEST_F(FuzzRegression, HeaderChangedAfterWriteInfoIsRefused) {
       ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kWriteInfo));
       const RBInteger before = v.property ? host().GetInteger(writer, v.property) : 0;
       if (v.property) host().SetInteger(writer, v.property, v.value);
-      EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kSetHeader, v.interlace, RBInteger(2), RBInteger(1)));
+      EXPECT_FALSE(
+          host().Call<bool>(writer, pngzux::writer::kSetHeader, v.interlace, RBInteger(2), RBInteger(1)));
       if (v.property) {
         EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kWriteRows));
         host().SetInteger(writer, v.property, before);
@@ -93,13 +91,14 @@ using FuzzRegressionsEvents = BothAttachments<FuzzRegression>;
 TEST_P(FuzzRegressionsEvents, HugeChunkPastTheEndOfAStringStopsAtOnce) {
   std::string header("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 13);
   std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", header) +
-                    std::string("\x7f\xff\xff\xff" "abCd", 8);
+                    std::string(
+                        "\x7f\xff\xff\xff"
+                        "abCd",
+                        8);
   REALobject reader = host().NewObject("PNGReaderZUX");
   REALstring data = host().NewString(png, kEncodingNone);
   EXPECT_TRUE(host().Call<bool>(reader, pngzux::reader::kOpenData, data));
-  EXPECT_FALSE(host().Call<bool>(reader,
-                                 pngzux::reader::kApplyOptions,
-                                 -1.0, -1.0));
+  EXPECT_FALSE(host().Call<bool>(reader, pngzux::reader::kApplyOptions, -1.0, -1.0));
   std::vector<std::string> events;
   for (const standin::EventRecord& e : host().Events(reader)) events.push_back(e.event + ": " + e.message);
   EXPECT_EQ(events.back(), "Error: Read Error");

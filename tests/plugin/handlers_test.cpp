@@ -96,7 +96,8 @@ TEST_F(HandlersTest, HandlersAddedAndRemovedBetweenCalls) {
   EXPECT_TRUE(host().Events(writer).empty());
   host().AddHandler(writer, "Error");
   EXPECT_FALSE(host().Call(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)));
-  EXPECT_EQ(Names(host().Events(writer)), std::vector<std::string>{"Error"});  // libpng's two warnings unhandled
+  EXPECT_EQ(Names(host().Events(writer)),
+            std::vector<std::string>{"Error"});  // libpng's two warnings unhandled
   host().RemoveHandler(writer, "Error");
   EXPECT_FALSE(host().Call(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)));
   EXPECT_EQ(host().Events(writer).size(), 1u);
@@ -224,7 +225,9 @@ TEST_P(RaisingHandlerTest, AnExceptionEndsTheOperationAndReachesTheCaller) {
          infoWritten(t, writer);
          t.host().Call<void>(writer, w::kWriteRow, t.Block({1, 2, 3, 4}));
        },
-       [](HandlersTest& t, REALobject writer) { return t.host().Call(writer, w::kWriteEnd); }},  // 299 rows short
+       [](HandlersTest& t, REALobject writer) {
+         return t.host().Call(writer, w::kWriteEnd);
+       }},  // 299 rows short
       {"ReaderErrorInApplyOptions", true, "Error", opened(BrokenPNG(png, "IHDR")),
        [](HandlersTest& t, REALobject reader) { return t.Apply(reader); }},
       {"ReaderWarningInApplyOptions", true, "Warning", opened(BrokenPNG(WithGamma(png), "gAMA")),

@@ -11,8 +11,8 @@
 #include "cgbi_fixture.h"
 #include "hostile_inputs.h"
 #include "plugin_test.h"
-#include "png_encode.h"
 #include "png_chunks.h"
+#include "png_encode.h"
 #include "pngzux/declarations.h"
 
 namespace {
@@ -23,13 +23,15 @@ constexpr auto& kApplyOptions = pngzux::reader::kApplyOptions;
 std::string U32(uint32_t v) { return std::string({char(v >> 24), char(v >> 16), char(v >> 8), char(v)}); }
 
 std::string Header(uint32_t w, uint32_t h, int depth, int colorType, int interlace = 0) {
-  return cgbi::Chunk("IHDR", U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, char(interlace)}));
+  return cgbi::Chunk("IHDR",
+                     U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, char(interlace)}));
 }
 
 std::string Zlib(const std::string& raw) {
   uLongf size = compressBound(uLong(raw.size()));
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            uLong(raw.size()), 9);
   out.resize(size);
   return out;
 }
@@ -47,7 +49,8 @@ std::string GreyRows(uint32_t w, uint32_t h) {
 }
 
 std::string GreyPNG(uint32_t w, uint32_t h, const std::string& extra = "") {
-  return kSignature + Header(w, h, 8, 0) + extra + cgbi::Chunk("IDAT", Zlib(GreyRows(w, h))) + cgbi::Chunk("IEND", "");
+  return kSignature + Header(w, h, 8, 0) + extra + cgbi::Chunk("IDAT", Zlib(GreyRows(w, h))) +
+         cgbi::Chunk("IEND", "");
 }
 
 std::string SmallRGBA(bool interlace) {
@@ -61,7 +64,8 @@ std::string SmallRGBA(bool interlace) {
   std::vector<std::vector<uint8_t>> rows;
   for (uint32_t y = 0; y < o.height; ++y) {
     std::vector<uint8_t> row;
-    for (uint32_t x = 0; x < o.width; ++x) row.insert(row.end(), {uint8_t(x * 50), uint8_t(y * 60), 90, uint8_t(x * 63)});
+    for (uint32_t x = 0; x < o.width; ++x)
+      row.insert(row.end(), {uint8_t(x * 50), uint8_t(y * 60), 90, uint8_t(x * 63)});
     rows.push_back(row);
   }
   return pngtest::EncodePNG(o, rows);
@@ -94,7 +98,8 @@ class HostileInput : public PluginTest {
               host().Call<bool>(reader, kApplyOptions, 0.0, -1.0);
     if (ok && rows) {
       RBInteger count = host().GetInteger(reader, "Height") * host().GetInteger(reader, "Interlacing");
-      REALmemoryBlock block = host().NewMemoryBlock(host().Call<RBInteger>(reader, pngzux::reader::kRowBytes));
+      REALmemoryBlock block =
+          host().NewMemoryBlock(host().Call<RBInteger>(reader, pngzux::reader::kRowBytes));
       for (RBInteger y = 0; ok && y < count && y < 100000; ++y)
         ok = host().Call<bool>(reader, pngzux::reader::kReadRow, block);
       host().Release(block);
@@ -107,7 +112,8 @@ class HostileInput : public PluginTest {
   }
 
   // A reader's frames, one past FrameCount; how many ReadFrame gave.
-  RBInteger ReadFrames(const std::string& png, bool allowDamaged, std::vector<std::string>* errors = nullptr) {
+  RBInteger ReadFrames(const std::string& png, bool allowDamaged,
+                       std::vector<std::string>* errors = nullptr) {
     REALobject reader = host().NewObject("PNGReaderZUX");
     REALstring data = host().NewString(png, kEncodingNone);
     host().SetBoolean(reader, "AllowDamaged", allowDamaged);
@@ -191,17 +197,22 @@ TEST_F(HostileInput, CasesLibpngIsHardenedAgainst) {
     std::string png;
     Expect expect;
   } cases[] = {
-      {"an ancillary chunk of 4 MiB", kSignature + Header(6, 3, 8, 0) +
-                                          cgbi::Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(4 << 20, 'x')) +
-                                          idat + iend,
+      {"an ancillary chunk of 4 MiB",
+       kSignature + Header(6, 3, 8, 0) +
+           cgbi::Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(4 << 20, 'x')) + idat + iend,
        kEither},
       {"a zTXt chunk that inflates to 64 MiB",
-       kSignature + Header(6, 3, 8, 0) + cgbi::Chunk("zTXt", std::string("Bomb\0\0", 6) + bomb) + idat + iend, kEither},
+       kSignature + Header(6, 3, 8, 0) + cgbi::Chunk("zTXt", std::string("Bomb\0\0", 6) + bomb) + idat + iend,
+       kEither},
       {"an iCCP profile that inflates to 64 MiB",
-       kSignature + Header(6, 3, 8, 0) + cgbi::Chunk("iCCP", std::string("icc\0\0", 5) + bomb) + idat + iend, kEither},
-      {"an ancillary chunk longer than the data", kSignature + Header(6, 3, 8, 0) + U32(16 << 20) + "tEXt" + "short", kFails},
+       kSignature + Header(6, 3, 8, 0) + cgbi::Chunk("iCCP", std::string("icc\0\0", 5) + bomb) + idat + iend,
+       kEither},
+      {"an ancillary chunk longer than the data",
+       kSignature + Header(6, 3, 8, 0) + U32(16 << 20) + "tEXt" + "short", kFails},
       {"a bad header CRC", kSignature + withCrc(Header(6, 3, 8, 0), 1) + idat + iend, kFails},
-      {"a bad ancillary CRC", kSignature + Header(6, 3, 8, 0) + withCrc(cgbi::Chunk("tEXt", std::string("a\0b", 3)), 1) + idat + iend,
+      {"a bad ancillary CRC",
+       kSignature + Header(6, 3, 8, 0) + withCrc(cgbi::Chunk("tEXt", std::string("a\0b", 3)), 1) + idat +
+           iend,
        kEither},
       {"a bad IDAT CRC", kSignature + Header(6, 3, 8, 0) + withCrc(idat, 1) + iend, kFails},
       {"a bad Adler-32", kSignature + Header(6, 3, 8, 0) + cgbi::Chunk("IDAT", badAdler) + iend, kEither},

@@ -12,16 +12,16 @@
 
 #include "file_util.h"
 #include "picture_util.h"
-#include "temp_folder.h"
 #include "plugin_test.h"
 #include "pngzux/declarations.h"
+#include "temp_folder.h"
 
 namespace oneshot {
 
 using namespace pngzux::global;
 using namespace pngzux::folderitem;
-using pngzux::picture::kCombine;
 using picture_util::Rgba;
+using pngzux::picture::kCombine;
 
 // Open file descriptors of this process (a closed stream gives its one back).
 inline int OpenDescriptors() {
@@ -51,9 +51,7 @@ class OneshotTest : public PluginTest {
   const std::string& Folder() const { return folder_; }
 
   // Host values the host itself drops at the end of the test.
-  REALstring Bytes(const std::string& bytes) {
-    return host().Adopt(host().NewString(bytes, kEncodingNone));
-  }
+  REALstring Bytes(const std::string& bytes) { return host().Adopt(host().NewString(bytes, kEncodingNone)); }
   REALfolderItem File(const std::string& path) { return host().Adopt(host().NewFolderItem(path)); }
   REALpicture Picture(const Rgba& rgba, int width, int height) {
     return host().Adopt(picture_util::NewPictureFromRgba(host(), rgba, width, height));

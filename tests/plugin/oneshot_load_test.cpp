@@ -20,8 +20,7 @@ using picture_util::ReadRgba;
 using picture_util::TestPattern;
 
 // The rows of a PNG of colour type 2 (RGB) or 6 (RGBA) holding rgba.
-std::vector<std::vector<uint8_t>> PngRows(const Rgba& rgba, int width, int height,
-                                                 bool alpha) {
+std::vector<std::vector<uint8_t>> PngRows(const Rgba& rgba, int width, int height, bool alpha) {
   std::vector<std::vector<uint8_t>> rows(height);
   int channels = alpha ? 4 : 3;
   for (int y = 0; y < height; ++y) {
@@ -34,7 +33,7 @@ std::vector<std::vector<uint8_t>> PngRows(const Rgba& rgba, int width, int heigh
 }
 
 std::string EncodeRgba(const Rgba& rgba, int width, int height, bool alpha,
-                              pngtest::EncodeOptions options = {}) {
+                       pngtest::EncodeOptions options = {}) {
   options.width = width;
   options.height = height;
   options.colorType = alpha ? 6 : 2;
@@ -57,15 +56,13 @@ class LoadTest : public OneshotTest {
  protected:
   // One reference for the test, dropped by the host at the end.
   REALobject LoadObject(const std::string& png, float gamma = 0.0f, bool allowDamaged = false) {
-    return host().Adopt(
-        host().CallGlobal<REALobject>(kStringToPNGPicture, Bytes(png), gamma, allowDamaged));
+    return host().Adopt(host().CallGlobal<REALobject>(kStringToPNGPicture, Bytes(png), gamma, allowDamaged));
   }
   REALobject OpenFile(const std::string& path, float gamma = 0.0f, bool allowDamaged = false) {
     return host().Adopt(host().CallExtension<REALobject>(File(path), kOpenAsPNG, gamma, allowDamaged));
   }
   REALpicture LoadPicture(const std::string& png, float gamma = 0.0f, bool allowDamaged = false) {
-    return host().Adopt(
-        host().CallGlobal<REALpicture>(kStringToPicture, Bytes(png), gamma, allowDamaged));
+    return host().Adopt(host().CallGlobal<REALpicture>(kStringToPicture, Bytes(png), gamma, allowDamaged));
   }
 
   // What a loader delivered, as RGBA (alpha 255 without a mask), or empty
@@ -76,8 +73,7 @@ class LoadTest : public OneshotTest {
     int width = 0, height = 0;
     Rgba rgba;
   };
-  Loaded Load(Loader loader, const std::string& png, float gamma = 0.0f,
-              bool allowDamaged = false) {
+  Loaded Load(Loader loader, const std::string& png, float gamma = 0.0f, bool allowDamaged = false) {
     Loaded out;
     if (loader == Loader::StringToPicture) {
       REALpicture picture = LoadPicture(png, gamma, allowDamaged);
@@ -145,14 +141,14 @@ TEST_P(LoadEveryImage, DeliversExactlyItsPixelsWithAMaskForAlphaOnly) {
   EXPECT_EQ(FirstDifference(rgba, loaded.rgba, w), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loaders, LoadEveryImage,
-    ::testing::Combine(::testing::Values(Loader::StringToObject, Loader::FileToObject,
-                                         Loader::StringToPicture),
-                       ::testing::ValuesIn(kImages)),
-    [](const ::testing::TestParamInfo<LoadEveryImage::ParamType>& param) {
-      return std::string(LoaderName(std::get<0>(param.param))) + "_" + std::get<1>(param.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Loaders, LoadEveryImage,
+                         ::testing::Combine(::testing::Values(Loader::StringToObject, Loader::FileToObject,
+                                                              Loader::StringToPicture),
+                                            ::testing::ValuesIn(kImages)),
+                         [](const ::testing::TestParamInfo<LoadEveryImage::ParamType>& param) {
+                           return std::string(LoaderName(std::get<0>(param.param))) + "_" +
+                                  std::get<1>(param.param).name;
+                         });
 
 TEST_F(LoadTest, APaletteWithTransparencyComesWithAMask) {
   pngtest::EncodeOptions options;
@@ -172,18 +168,15 @@ TEST_F(LoadTest, ShortMissingOrForeignDataGivesNil) {
   std::string png = EncodeRgba(Opaque(TestPattern(2, 2)), 2, 2, false);
   // Wider than a picture may be.
   std::string wide = EncodeRgba(Opaque(TestPattern(32768, 1)), 32768, 1, false);
-  const std::string cases[] = {"", png.substr(0, 8), "GIF89a and then some", png.substr(0, 40),
-                               wide};
+  const std::string cases[] = {"", png.substr(0, 8), "GIF89a and then some", png.substr(0, 40), wide};
   for (const std::string& data : cases) {
     SCOPED_TRACE(data.size());
     EXPECT_EQ(LoadObject(data), nullptr);
     EXPECT_EQ(LoadPicture(data), nullptr);
     EXPECT_EQ(LoadPicture(data, 0.0f, true), nullptr);
   }
-  EXPECT_EQ(host().CallGlobal<REALobject>(kStringToPNGPicture, REALstring(nullptr), 0.0f, false),
-            nullptr);
-  EXPECT_EQ(host().CallGlobal<REALpicture>(kStringToPicture, REALstring(nullptr), 0.0f, true),
-            nullptr);
+  EXPECT_EQ(host().CallGlobal<REALobject>(kStringToPNGPicture, REALstring(nullptr), 0.0f, false), nullptr);
+  EXPECT_EQ(host().CallGlobal<REALpicture>(kStringToPicture, REALstring(nullptr), 0.0f, true), nullptr);
   EXPECT_EQ(OpenFile(Path("missing.png")), nullptr);
   EXPECT_EQ(OpenFile(Folder()), nullptr);
   ASSERT_TRUE(pngtest::WriteFile(Path("foreign.png"), "GIF89a and then some"));
@@ -382,8 +375,7 @@ TEST_F(LoadTest, PNGPictureZUXDeclaresItsFieldsAtTheirOffsets) {
   EXPECT_EQ(cls->constants[0].declaration, pngzux::picture::constant::kDefaultGamma.declaration);
   ASSERT_EQ(cls->sharedMethods.size(), 1u);
   EXPECT_EQ(cls->sharedMethods[0].declaration, pngzux::kPNGLibVersion.declaration);
-  REALstring version =
-      host().Adopt(host().CallShared<REALstring>("PNGPictureZUX", pngzux::kPNGLibVersion));
+  REALstring version = host().Adopt(host().CallShared<REALstring>("PNGPictureZUX", pngzux::kPNGLibVersion));
   EXPECT_NE(host().Bytes(version).find(PNG_LIBPNG_VER_STRING), std::string::npos);
 }
 

@@ -22,8 +22,8 @@ constexpr RBColor kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite =
 Rgba Pixels(const std::vector<RBColor>& colors) {
   Rgba out;
   for (RBColor c : colors) {
-    out.insert(out.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                           static_cast<uint8_t>(c), 255});
+    out.insert(out.end(),
+               {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255});
   }
   return out;
 }
@@ -34,13 +34,13 @@ struct Saved {
   int colorType = -1;
   int bitDepth = 0;
   int interlace = -1;
-  Rgba rgba;                      // colour types 2 and 6
-  std::vector<uint8_t> indexes;   // colour type 3
-  std::vector<RBColor> palette;   // PLTE
+  Rgba rgba;                          // colour types 2 and 6
+  std::vector<uint8_t> indexes;       // colour type 3
+  std::vector<RBColor> palette;       // PLTE
   std::vector<uint8_t> paletteAlpha;  // tRNS
-  int gamma = -1;                 // gAMA times 100000; -1 without the chunk
-  std::vector<std::string> chunks;  // in file order, runs of IDAT as one
-  std::vector<int> filters;       // the filter byte of every row of every pass
+  int gamma = -1;                     // gAMA times 100000; -1 without the chunk
+  std::vector<std::string> chunks;    // in file order, runs of IDAT as one
+  std::vector<int> filters;           // the filter byte of every row of every pass
 };
 
 Saved Inspect(const std::string& bytes) {
@@ -94,9 +94,7 @@ class SaveTest : public OneshotTest {
     EXPECT_EQ(host().Encoding(png), kEncodingNone);
     return host().Bytes(png);
   }
-  REALarray Colors(const std::vector<RBColor>& colors) {
-    return host().Adopt(host().NewColorArray(colors));
-  }
+  REALarray Colors(const std::vector<RBColor>& colors) { return host().Adopt(host().NewColorArray(colors)); }
   REALarray Integers(const std::vector<RBInteger>& values) {
     return host().Adopt(host().NewIntegerArray(values));
   }
@@ -142,8 +140,8 @@ TEST_P(SaveOnEveryHost, APictureWithItsMaskDecodesToItsPixelsAndAlpha) {
   EXPECT_EQ(fromFile, fromString);
 
   REALpicture plain = Picture(rgba, w, h);
-  ASSERT_TRUE(host().CallExtension<bool>(File(Path("given.png")), kSaveAsPNG4, plain,
-                                         Mask(rgba, w, h), 0.0f));
+  ASSERT_TRUE(
+      host().CallExtension<bool>(File(Path("given.png")), kSaveAsPNG4, plain, Mask(rgba, w, h), 0.0f));
   for (const std::string& png : {fromString, fromFile, pngtest::ReadFile(Path("given.png"))}) {
     Saved decoded = Inspect(png);
     ASSERT_TRUE(decoded.ok);
@@ -187,8 +185,8 @@ class SaveAlphaPicture : public SaveTest, public ::testing::WithParamInterface<A
 // A mask still wins over it; without an alpha channel the PNG stays RGB.
 TEST_P(SaveAlphaPicture, OwnAlphaIsSavedWithoutAMask) {
   const int w = 4, h = 2;
-  const Rgba rgba = {255, 0, 0, 255,  0, 255, 0, 126,  0, 0, 255, 0,    255, 255, 255, 126,
-                     0, 0, 0, 255,    255, 0, 255, 126, 0, 255, 255, 255, 0, 0, 0, 0};
+  const Rgba rgba = {255, 0, 0, 255, 0,   255, 0,   126, 0, 0,   255, 0,   255, 255, 255, 126,
+                     0,   0, 0, 255, 255, 0,   255, 126, 0, 255, 255, 255, 0,   0,   0,   0};
   REALpicture pic = host().Adopt(host().NewPicture(w, h, 0, true));
   for (int y = 0; y < h; ++y) host().WriteRow(pic, y, &rgba[size_t(y) * w * 4], 4);
 
@@ -243,18 +241,21 @@ struct RgbCase {
 };
 
 const RgbCase kRgbCases[] = {
-    {"PictureToPNGStringZUX2", false, false, false}, {"PictureToPNGStringZUX3", true, false, false},
-    {"PictureToPNGStringZUX4", false, true, false},  {"PictureToPNGStringZUX5", true, true, false},
-    {"SaveAsPNGZUX3", false, false, true},           {"SaveAsPNGZUX4", true, false, true},
-    {"SaveAsPNGZUX5", false, true, true},            {"SaveAsPNGZUX6", true, true, true},
+    {"PictureToPNGStringZUX2", false, false, false},
+    {"PictureToPNGStringZUX3", true, false, false},
+    {"PictureToPNGStringZUX4", false, true, false},
+    {"PictureToPNGStringZUX5", true, true, false},
+    {"SaveAsPNGZUX3", false, false, true},
+    {"SaveAsPNGZUX4", true, false, true},
+    {"SaveAsPNGZUX5", false, true, true},
+    {"SaveAsPNGZUX6", true, true, true},
 };
 
 class RgbFunction : public SaveTest, public ::testing::WithParamInterface<RgbCase> {
  protected:
   // Calls the case's function; mask is passed where it takes one. "" when
   // it gave nil or false.
-  std::string Run(REALpicture pic, REALpicture mask, float gamma, bool interlace,
-                  RBInteger filter) {
+  std::string Run(REALpicture pic, REALpicture mask, float gamma, bool interlace, RBInteger filter) {
     const RgbCase& c = GetParam();
     if (!c.toFile) {
       REALstring s = nullptr;
@@ -293,8 +294,8 @@ TEST_P(RgbFunction, WritesGammaInterlaceAndFilterAsAsked) {
     RBInteger filter;
     int gAMA;  // -1: no chunk
   };
-  const Setting settings[] = {{0.0f, false, -1, 55556}, {-1.0f, false, -1, -1},
-                              {2.2f, true, 0, 45455}, {1.0f, true, 4, 100000}};
+  const Setting settings[] = {
+      {0.0f, false, -1, 55556}, {-1.0f, false, -1, -1}, {2.2f, true, 0, 45455}, {1.0f, true, 4, 100000}};
   for (const Setting& s : settings) {
     SCOPED_TRACE(testing::Message() << "gamma " << s.gamma << " interlace " << s.interlace);
     std::string png = Run(pic, mask, s.gamma, s.interlace, s.filter);
@@ -326,12 +327,12 @@ TEST_P(RgbFunction, ANilPictureGivesNilOrFalseAndNoException) {
     // Run() removes the file first; the nil check must come before any file work.
     REALfolderItem file = File(path);
     REALpicture nil = nullptr;
-    bool saved = c.givenMask ? (c.full ? host().CallExtension<bool>(file, kSaveAsPNG6, nil, nil,
-                                                                     0.0f, false, RBInteger(-1))
-                                       : host().CallExtension<bool>(file, kSaveAsPNG4, nil, nil, 0.0f))
-                             : (c.full ? host().CallExtension<bool>(file, kSaveAsPNG5, nil, 0.0f,
-                                                                     false, RBInteger(-1))
-                                       : host().CallExtension<bool>(file, kSaveAsPNG3, nil, 0.0f));
+    bool saved =
+        c.givenMask
+            ? (c.full ? host().CallExtension<bool>(file, kSaveAsPNG6, nil, nil, 0.0f, false, RBInteger(-1))
+                      : host().CallExtension<bool>(file, kSaveAsPNG4, nil, nil, 0.0f))
+            : (c.full ? host().CallExtension<bool>(file, kSaveAsPNG5, nil, 0.0f, false, RBInteger(-1))
+                      : host().CallExtension<bool>(file, kSaveAsPNG3, nil, 0.0f));
     EXPECT_FALSE(saved);
     EXPECT_EQ(pngtest::ReadFile(path), "keep");
   } else {
@@ -358,12 +359,11 @@ TEST_F(SaveTest, TheMaskDecidesBetweenRGBAndRGBA) {
   };
   const Case cases[] = {
       {"own mask", Taken(host().CallGlobal<REALstring>(kPictureToString2, withMask, 0.0f)), 6},
-      {"own mask, nil given",
-       Taken(host().CallGlobal<REALstring>(kPictureToString3, withMask, nil, 0.0f)), 2},
+      {"own mask, nil given", Taken(host().CallGlobal<REALstring>(kPictureToString3, withMask, nil, 0.0f)),
+       2},
       {"no mask", Taken(host().CallGlobal<REALstring>(kPictureToString2, withoutMask, 0.0f)), 2},
       {"mask given",
-       Taken(host().CallGlobal<REALstring>(kPictureToString3, withoutMask, Mask(rgba, w, h), 0.0f)),
-       6},
+       Taken(host().CallGlobal<REALstring>(kPictureToString3, withoutMask, Mask(rgba, w, h), 0.0f)), 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,8 +434,7 @@ TEST_F(SaveTest, EightBitPaletteGivesMissingColoursTheFirstIndex) {
 
 TEST_F(SaveTest, EightBitAlphaPutsTransparentEntriesFirst) {
   REALpicture pic = Picture(Pixels({kRed, kGreen, kBlue, kGreen}), 2, 2);
-  ASSERT_TRUE(Save8BitAlpha(Path("a.png"), pic, Colors({kRed, kGreen, kBlue}),
-                            Integers({255, 0, 255})));
+  ASSERT_TRUE(Save8BitAlpha(Path("a.png"), pic, Colors({kRed, kGreen, kBlue}), Integers({255, 0, 255})));
   std::string png = pngtest::ReadFile(Path("a.png"));
   Saved decoded = Inspect(png);
   ASSERT_TRUE(decoded.ok);
@@ -445,8 +444,8 @@ TEST_F(SaveTest, EightBitAlphaPutsTransparentEntriesFirst) {
   EXPECT_EQ(decoded.indexes, (std::vector<uint8_t>{1, 0, 2, 0}));
 
   // All opaque: no tRNS chunk, order kept.
-  ASSERT_TRUE(Save8BitAlpha(Path("b.png"), pic, Colors({kRed, kGreen, kBlue}),
-                            Integers({255, 255, 255}), -1.0f));
+  ASSERT_TRUE(
+      Save8BitAlpha(Path("b.png"), pic, Colors({kRed, kGreen, kBlue}), Integers({255, 255, 255}), -1.0f));
   decoded = Inspect(pngtest::ReadFile(Path("b.png")));
   EXPECT_EQ(decoded.palette, (std::vector<RBColor>{kRed, kGreen, kBlue}));
   EXPECT_TRUE(decoded.paletteAlpha.empty());
@@ -459,11 +458,11 @@ TEST_F(SaveTest, EightBitFunctionsWithInterlaceAndFilter) {
   std::vector<RBColor> colors;
   for (int i = 0; i < w * h; ++i) colors.push_back(i % 3 == 0 ? kRed : i % 3 == 1 ? kGreen : kBlue);
   REALpicture pic = Picture(Pixels(colors), w, h);
-  ASSERT_TRUE(host().CallExtension<bool>(File(Path("i.png")), kSave8Bit6, pic,
-                                         Colors({kRed, kGreen, kBlue}), 2.2f, true, RBInteger(0)));
-  ASSERT_TRUE(host().CallExtension<bool>(File(Path("j.png")), kSave8BitAlpha7, pic,
-                                         Colors({kRed, kGreen, kBlue}), Integers({255, 0, 128}),
+  ASSERT_TRUE(host().CallExtension<bool>(File(Path("i.png")), kSave8Bit6, pic, Colors({kRed, kGreen, kBlue}),
                                          2.2f, true, RBInteger(0)));
+  ASSERT_TRUE(host().CallExtension<bool>(File(Path("j.png")), kSave8BitAlpha7, pic,
+                                         Colors({kRed, kGreen, kBlue}), Integers({255, 0, 128}), 2.2f, true,
+                                         RBInteger(0)));
   for (const char* name : {"i.png", "j.png"}) {
     SCOPED_TRACE(name);
     std::string png = pngtest::ReadFile(Path(name));
@@ -479,8 +478,7 @@ TEST_F(SaveTest, EightBitFunctionsWithInterlaceAndFilter) {
       ASSERT_EQ(decoded.palette.at(decoded.indexes[i]), colors[i]) << "pixel " << i;
     }
   }
-  EXPECT_EQ(Inspect(pngtest::ReadFile(Path("j.png"))).paletteAlpha,
-            (std::vector<uint8_t>{0, 128}));
+  EXPECT_EQ(Inspect(pngtest::ReadFile(Path("j.png"))).paletteAlpha, (std::vector<uint8_t>{0, 128}));
   ExpectNoException();
 }
 
@@ -500,11 +498,10 @@ TEST_F(SaveTest, NilArraysRaiseAndNilPicturesDoNot) {
   ExpectException("Colors array is nil");
   EXPECT_FALSE(Save8BitAlpha(path, pic, nil, nil));
   ExpectException("Colors array is nil");
-  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8Bit6, pic, nil, 0.0f, false,
-                                          RBInteger(-1)));
+  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8Bit6, pic, nil, 0.0f, false, RBInteger(-1)));
   ExpectException("Colors array is nil");
-  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8BitAlpha7, pic, colors, nil, 0.0f,
-                                          false, RBInteger(-1)));
+  EXPECT_FALSE(
+      host().CallExtension<bool>(File(path), kSave8BitAlpha7, pic, colors, nil, 0.0f, false, RBInteger(-1)));
   ExpectException("Alphas array is nil");
   EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file for refused arguments";
 
@@ -512,10 +509,10 @@ TEST_F(SaveTest, NilArraysRaiseAndNilPicturesDoNot) {
   EXPECT_FALSE(Save8Bit(path, nilPicture, nil));
   EXPECT_FALSE(Save8Bit(path, nilPicture, colors));
   EXPECT_FALSE(Save8BitAlpha(path, nilPicture, nil, nil));
-  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8Bit6, nilPicture, colors, 0.0f, false,
-                                          RBInteger(-1)));
-  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8BitAlpha7, nilPicture, colors, alphas,
-                                          0.0f, false, RBInteger(-1)));
+  EXPECT_FALSE(
+      host().CallExtension<bool>(File(path), kSave8Bit6, nilPicture, colors, 0.0f, false, RBInteger(-1)));
+  EXPECT_FALSE(host().CallExtension<bool>(File(path), kSave8BitAlpha7, nilPicture, colors, alphas, 0.0f,
+                                          false, RBInteger(-1)));
   ExpectNoException();
   EXPECT_EQ(pngtest::ReadFile(path), "keep");
 }

@@ -111,8 +111,8 @@ TEST_P(ProgressTestEvents, ReaderCancelsAtTheFirstAndTheLastEvent) {
   for (Cancel cancel : {Cancel::First, Cancel::Last}) {
     for (int variant = 0; variant < 4; ++variant) {
       const bool allowDamaged = variant & 1, interlace = variant & 2;
-      SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") + (allowDamaged ? " damaged" : "") +
-                   (interlace ? " Adam7" : ""));
+      SCOPED_TRACE(std::string(cancel == Cancel::First ? "first" : "last") +
+                   (allowDamaged ? " damaged" : "") + (interlace ? " Adam7" : ""));
       REALobject reader = ProgressReader();
       Answer(reader, cancel);
       host().Set(reader, r::kAllowDamaged, allowDamaged);
@@ -184,7 +184,8 @@ TEST_P(ProgressTestEvents, WriterCancelsAtTheFirstAndTheLastEvent) {
       REALobject writer = Writer(cancel);
       EXPECT_FALSE(WriteAll(writer, writertest::Pattern(6, 5, 200), interlace));
       std::vector<std::string> errors;
-      for (const standin::EventRecord& e : host().Events(writer)) errors.push_back(e.event + ": " + e.message);
+      for (const standin::EventRecord& e : host().Events(writer))
+        errors.push_back(e.event + ": " + e.message);
       EXPECT_EQ(errors, std::vector<std::string>{"Error: Cancelled"});
       EXPECT_TRUE(host().ProgressEvents(writer).back().answer);
       if (cancel == Cancel::First) {
@@ -204,7 +205,8 @@ TEST_F(ProgressTest, AWriterWithAHandlerWritesOnTheCallingThread) {
   const writertest::Image image = writertest::PhotoLike(6, 512, 300);  // 600 KiB: threads by default
   std::string files[2];
   for (int i = 0; i < 2; ++i) {
-    REALobject writer = i == 0 ? Writer(Cancel::Never) : host().Adopt(host().NewObject(w::kClass, true, false));
+    REALobject writer =
+        i == 0 ? Writer(Cancel::Never) : host().Adopt(host().NewObject(w::kClass, true, false));
     host().Set(writer, w::kThreads, RBInteger(i == 0 ? 4 : 1));
     ASSERT_TRUE(WriteAll(writer, image, false));
     ASSERT_TRUE(host().Call(writer, w::kWriteEnd));
@@ -296,7 +298,8 @@ TEST_F(ProgressTest, AnimationsCountRowsAcrossFrames) {
       }
       return host().Call<bool>(writer, w::kSetRows, host().Adopt(host().NewObjectArray(blocks)));
     };
-    ASSERT_TRUE(hold(image.hiddenDefault ? image.defaultPixels : image.frames[0].pixels, image.width, image.height));
+    ASSERT_TRUE(
+        hold(image.hiddenDefault ? image.defaultPixels : image.frames[0].pixels, image.width, image.height));
     ASSERT_TRUE(host().Call<bool>(writer, w::kSetHeader, false, RBInteger(-1), RBInteger(-1)));
     ASSERT_TRUE(host().Call<bool>(writer, w::kSetAnimation, RBInteger(image.frames.size()), RBInteger(0),
                                   image.hiddenDefault));
@@ -305,8 +308,8 @@ TEST_F(ProgressTest, AnimationsCountRowsAcrossFrames) {
     for (size_t i = 0; i < image.frames.size(); ++i) {
       const pngtest::ApngFrame& f = image.frames[i];
       if (i > 0 || image.hiddenDefault) ASSERT_TRUE(hold(f.pixels, f.width, f.height));
-      ASSERT_TRUE(host().Call<bool>(writer, w::kWriteFrame, RBInteger(f.x), RBInteger(f.y), 0.1, RBInteger(f.dispose),
-                                    RBInteger(f.blend)));
+      ASSERT_TRUE(host().Call<bool>(writer, w::kWriteFrame, RBInteger(f.x), RBInteger(f.y), 0.1,
+                                    RBInteger(f.dispose), RBInteger(f.blend)));
     }
     ASSERT_TRUE(host().Call<bool>(writer, w::kWriteEnd));
     ExpectSteadyEvents(writer, total);

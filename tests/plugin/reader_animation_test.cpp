@@ -97,7 +97,8 @@ class ReaderFramesTest : public ReaderTest {
   RBInteger Count(REALobject reader) { return host().Call<RBInteger>(reader, kFrameCount); }
 
   struct Control {
-    RBInteger x = -1, y = -1, width = -1, height = -1, numerator = -1, denominator = -1, dispose = -1, blend = -1;
+    RBInteger x = -1, y = -1, width = -1, height = -1, numerator = -1, denominator = -1, dispose = -1,
+              blend = -1;
   };
   bool ReadControl(REALobject reader, Control* c) {
     return host().Call<bool>(reader, kReadFrameControl, &c->x, &c->y, &c->width, &c->height, &c->numerator,
@@ -125,9 +126,11 @@ TEST_F(ReaderFramesTest, EachFrameIsTheReferenceCanvas) {
       const pngtest::ApngFrame& f = image.frames[i];
       Control c;
       ASSERT_TRUE(ReadControl(reader, &c));
-      EXPECT_EQ(std::vector<RBInteger>({c.x, c.y, c.width, c.height, c.numerator, c.denominator, c.dispose, c.blend}),
-                std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height),
-                                        f.delayNumerator, f.delayDenominator, f.dispose, f.blend}));
+      EXPECT_EQ(
+          std::vector<RBInteger>(
+              {c.x, c.y, c.width, c.height, c.numerator, c.denominator, c.dispose, c.blend}),
+          std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height),
+                                  f.delayNumerator, f.delayDenominator, f.dispose, f.blend}));
       const double delay = double(f.delayNumerator) / (f.delayDenominator ? f.delayDenominator : 100);
       EXPECT_DOUBLE_EQ(host().Call<double>(reader, kFrameDelay), delay);
     }
@@ -247,8 +250,9 @@ TEST_F(ReaderFramesTest, NextFrameGivesEachFramesOwnRows) {
       EXPECT_EQ(rows, want);
       Control c;
       ASSERT_TRUE(ReadControl(reader, &c));
-      EXPECT_EQ(std::vector<RBInteger>({c.x, c.y, c.width, c.height}),
-                std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height)}));
+      EXPECT_EQ(
+          std::vector<RBInteger>({c.x, c.y, c.width, c.height}),
+          std::vector<RBInteger>({RBInteger(f.x), RBInteger(f.y), RBInteger(f.width), RBInteger(f.height)}));
     }
     EXPECT_FALSE(host().Call<bool>(reader, kNextFrame));
     EXPECT_FALSE(ReadFrame(reader));

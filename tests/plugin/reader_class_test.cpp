@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "pngzux/declarations.h"
 #include "plugin/reader_class.h"
+#include "pngzux/declarations.h"
 #include "reader_fixture.h"
 
 using namespace readertest;
@@ -38,13 +38,39 @@ const PropertyRow kProperties[] = {
 };
 
 const char* const kMethods[] = {
-    kOpenSpecialData, kCombine,     kApplyOptions, kOpenFile,         kOpenData,
-    kOpen,            kReadPicture, kRowBytes,     kReadRowNew,       kReadRow,
-    kReadRowMaskOnly, kReadRowAlphaOnly, kReadICCProfile, kReadsRGBTag,
-    kReadResolution,  kFileGamma,   kTextCount,    kTextKey,          kTextValue,
-    kTextLanguage,    kReadExif,    kReadTime,     kReadBackground,   kFrameCount,
-    kPlayCount,       kDefaultImageIsFrame, kReadFrame, kNextFrame, kReadFrameControl, kFrameDelay,
-    kReadCICP,        kReadMasteringDisplay, kReadContentLightLevel,
+    kOpenSpecialData,
+    kCombine,
+    kApplyOptions,
+    kOpenFile,
+    kOpenData,
+    kOpen,
+    kReadPicture,
+    kRowBytes,
+    kReadRowNew,
+    kReadRow,
+    kReadRowMaskOnly,
+    kReadRowAlphaOnly,
+    kReadICCProfile,
+    kReadsRGBTag,
+    kReadResolution,
+    kFileGamma,
+    kTextCount,
+    kTextKey,
+    kTextValue,
+    kTextLanguage,
+    kReadExif,
+    kReadTime,
+    kReadBackground,
+    kFrameCount,
+    kPlayCount,
+    kDefaultImageIsFrame,
+    kReadFrame,
+    kNextFrame,
+    kReadFrameControl,
+    kFrameDelay,
+    kReadCICP,
+    kReadMasteringDisplay,
+    kReadContentLightLevel,
 };
 static_assert(sizeof kMethods / sizeof kMethods[0] == 33, "every method");
 
@@ -213,20 +239,23 @@ TEST_F(ReaderTest, PNGLibVersionIsTheWritersEntry) {
 TEST_P(ReaderClassEvents, NilArgumentsRaiseNothing) {
   struct Case {
     const char* name;
-    bool applied;  // on a reader with a PNG open and its options applied
+    bool applied;                          // on a reader with a PNG open and its options applied
     std::function<bool(REALobject)> call;  // true: the neutral result
   };
   const REALfolderItem noFile = nullptr;
   const REALstring noData = nullptr;
   const REALmemoryBlock noBlock = nullptr;
   const Case cases[] = {
-      {"OpenSpecialData", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenSpecialData, noData); }},
+      {"OpenSpecialData", false,
+       [&](REALobject r) { return !host().Call<bool>(r, kOpenSpecialData, noData); }},
       {"OpenFile", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenFile, noFile); }},
       {"OpenData", false, [&](REALobject r) { return !host().Call<bool>(r, kOpenData, noData); }},
       {"Open", false, [&](REALobject r) { return !host().Call<bool>(r, kOpen, noFile, noData); }},
       {"ReadRow", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRow, noBlock); }},
-      {"ReadRowMaskOnly", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRowMaskOnly, noBlock); }},
-      {"ReadRowAlphaOnly", true, [&](REALobject r) { return !host().Call<bool>(r, kReadRowAlphaOnly, noBlock); }},
+      {"ReadRowMaskOnly", true,
+       [&](REALobject r) { return !host().Call<bool>(r, kReadRowMaskOnly, noBlock); }},
+      {"ReadRowAlphaOnly", true,
+       [&](REALobject r) { return !host().Call<bool>(r, kReadRowAlphaOnly, noBlock); }},
   };
   const std::string png = PatternPNG(3, 2, true);
   for (const Case& c : cases) {

@@ -42,7 +42,8 @@ TEST_F(ReaderTest, WhatFollowsTheImageDataIsCheckedWithAWarning) {
     SCOPED_TRACE(c.name);
     REALobject reader = Applied(c.data);
     EXPECT_TRUE(ReadPicture(reader));
-    EXPECT_EQ(PictureImage(reader).size(), host().GetInteger(reader, "Width") * host().GetInteger(reader, "Height"));
+    EXPECT_EQ(PictureImage(reader).size(),
+              host().GetInteger(reader, "Width") * host().GetInteger(reader, "Height"));
     EXPECT_TRUE(Messages(reader, "Error").empty());
     EXPECT_EQ(Messages(reader, "Warning").size(), c.warns ? 1u : 0u);
 
@@ -117,7 +118,8 @@ TEST_P(ReaderEndEvents, HandlerReleasingTheReaderIsSafe) {
     std::vector<std::string> seen;
     host().OnEvent(reader, [&](const standin::EventRecord& e) {
       seen.push_back(e.event);
-      if (e.event == c.releaseOn && std::count(seen.begin(), seen.end(), e.event) == 1) host().Release(reader);
+      if (e.event == c.releaseOn && std::count(seen.begin(), seen.end(), e.event) == 1)
+        host().Release(reader);
     });
     bool result = false;
     if (c.last == kApply) result = Apply(reader);

@@ -100,7 +100,8 @@ std::string Photo(bool alpha, bool interlace) {
     // Noise a little, so that the data fill many chunks.
     const uint16_t n = static_cast<uint16_t>((x * 2654435761u ^ y * 40503u) >> 27);
     RGBA p = Pattern(x, y);
-    std::vector<uint16_t> s{static_cast<uint16_t>((p.red + n) & 255), p.green, static_cast<uint16_t>((p.blue ^ n) & 255)};
+    std::vector<uint16_t> s{static_cast<uint16_t>((p.red + n) & 255), p.green,
+                            static_cast<uint16_t>((p.blue ^ n) & 255)};
     if (alpha) s.push_back(p.alpha);
     return s;
   });
@@ -229,7 +230,8 @@ class FastPathTest : public ReaderTest {
     o.interlacing = host().GetInteger(reader, "Interlacing");
     if (o.applied && read == Read::kPicture) {
       o.read = ReadPicture(reader);
-      for (const RGBA& p : PictureImage(reader)) o.pixels.insert(o.pixels.end(), {p.red, p.green, p.blue, p.alpha});
+      for (const RGBA& p : PictureImage(reader))
+        o.pixels.insert(o.pixels.end(), {p.red, p.green, p.blue, p.alpha});
     } else if (o.applied) {
       o.read = true;
       for (RBInteger row = 0; o.read && row < o.height * o.interlacing; ++row) {
@@ -238,8 +240,10 @@ class FastPathTest : public ReaderTest {
         o.pixels.insert(o.pixels.end(), bytes.begin(), bytes.end());
       }
     }
-    for (const standin::EventRecord& e : host().Events(reader)) o.events.push_back(e.event + ": " + e.message);
-    for (const standin::ProgressRecord& p : host().ProgressEvents(reader)) o.progress.push_back({p.done, p.total});
+    for (const standin::EventRecord& e : host().Events(reader))
+      o.events.push_back(e.event + ": " + e.message);
+    for (const standin::ProgressRecord& p : host().ProgressEvents(reader))
+      o.progress.push_back({p.done, p.total});
     AskForPlainDecode(false);
     return o;
   }
@@ -252,7 +256,8 @@ class FastPathTest : public ReaderTest {
     host().Release(data);
     std::vector<uint8_t> pixels;
     if (loaded) {
-      for (const RGBA& p : PictureImage(loaded)) pixels.insert(pixels.end(), {p.red, p.green, p.blue, p.alpha});
+      for (const RGBA& p : PictureImage(loaded))
+        pixels.insert(pixels.end(), {p.red, p.green, p.blue, p.alpha});
       host().Release(loaded);
     }
     AskForPlainDecode(false);
@@ -281,7 +286,8 @@ TEST_F(FastPathTest, DamageAnywhereInTheImageDataGivesPlainLibpngsResult) {
     for (bool alpha : {false, true}) {
       const std::string photo = Photo(alpha, interlace);
       for (const Damage& damage : kDamages) {
-        SCOPED_TRACE(std::string(damage.name) + (alpha ? " RGBA" : " RGB") + (interlace ? " interlaced" : ""));
+        SCOPED_TRACE(std::string(damage.name) + (alpha ? " RGBA" : " RGB") +
+                     (interlace ? " interlaced" : ""));
         ExpectSame(damage.make(photo), !interlace);
       }
     }

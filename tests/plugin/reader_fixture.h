@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plugin_test.h"
-#include "pngzux/declarations.h"
 #include "png_encode.h"
+#include "pngzux/declarations.h"
 
 namespace readertest {
 
@@ -23,8 +23,7 @@ struct RGBA {
   }
 };
 inline std::ostream& operator<<(std::ostream& out, const RGBA& p) {
-  return out << "(" << int(p.red) << "," << int(p.green) << "," << int(p.blue) << ","
-             << int(p.alpha) << ")";
+  return out << "(" << int(p.red) << "," << int(p.green) << "," << int(p.blue) << "," << int(p.alpha) << ")";
 }
 typedef std::vector<RGBA> Image;  // width * height, top row first
 
@@ -120,9 +119,8 @@ class ReaderTest : public PluginTest {
   }
 
   bool OpenData(REALobject reader, const std::string& bytes) {
-    return WithString(bytes, [&](REALstring s) {
-      return host().Call<bool>(reader, readertest::kOpenData, s);
-    });
+    return WithString(bytes,
+                      [&](REALstring s) { return host().Call<bool>(reader, readertest::kOpenData, s); });
   }
 
   // A file in the test's temporary directory holding bytes; removed at the end.

@@ -42,7 +42,8 @@ std::string Profile(const std::string& profile) {
 
 class ReaderMetadataTest : public ReaderTest {
  protected:
-  std::string Get(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration, RBInteger index, RBEncoding* encoding = nullptr) {
+  std::string Get(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration,
+                  RBInteger index, RBEncoding* encoding = nullptr) {
     REALstring s = host().Call<REALstring>(reader, declaration, index);
     if (!s) return "";
     host().Adopt(s);
@@ -55,7 +56,9 @@ class ReaderMetadataTest : public ReaderTest {
 TEST_F(ReaderMetadataTest, Latin1TextArrivesAsUTF8AndITXtStaysUTF8) {
   std::string png = PatternPNG(4, 2, false);
   png = Insert(png, "IDAT", Text("Caf\xe9", "cr\xe8me br\xfbl\xe9"));
-  png = Insert(png, "IDAT", Chunk("iTXt", std::string("Title\0\0\0de\0Titel\0", 17) + "Gr\xc3\xbc\xc3\x9f" "e"));
+  png = Insert(png, "IDAT",
+               Chunk("iTXt", std::string("Title\0\0\0de\0Titel\0", 17) + "Gr\xc3\xbc\xc3\x9f"
+                                                                         "e"));
   REALobject reader = Applied(png);
   ASSERT_EQ(Count(reader), 2);
   RBEncoding encoding = 0;
@@ -65,7 +68,9 @@ TEST_F(ReaderMetadataTest, Latin1TextArrivesAsUTF8AndITXtStaysUTF8) {
   EXPECT_EQ(encoding, kEncodingUTF8);
   EXPECT_EQ(Get(reader, kTextLanguage, 0), "");
   EXPECT_EQ(Get(reader, kTextKey, 1), "Title");
-  EXPECT_EQ(Get(reader, kTextValue, 1, &encoding), "Gr\xc3\xbc\xc3\x9f" "e");
+  EXPECT_EQ(Get(reader, kTextValue, 1, &encoding),
+            "Gr\xc3\xbc\xc3\x9f"
+            "e");
   EXPECT_EQ(encoding, kEncodingUTF8);
   EXPECT_EQ(Get(reader, kTextLanguage, 1), "de");
 }
@@ -75,8 +80,8 @@ TEST_F(ReaderMetadataTest, Latin1TextArrivesAsUTF8AndITXtStaysUTF8) {
 using ReaderMetadataEvents = BothAttachments<ReaderMetadataTest>;
 
 TEST_P(ReaderMetadataEvents, TextAfterTheImageJoinsOnceTheRowsAreRead) {
-  std::string png = Insert(Insert(PatternPNG(5, 3, true), "IDAT", Text("Before", "1")), "IEND",
-                           Text("After", "2"));
+  std::string png =
+      Insert(Insert(PatternPNG(5, 3, true), "IDAT", Text("Before", "1")), "IEND", Text("After", "2"));
   png = Insert(png, "IEND", Chunk("tIME", std::string("\x07\xE6\x0C\x18\x0A\x0B\x0C", 7)));
   for (bool rows : {false, true}) {
     SCOPED_TRACE(rows ? "rows" : "picture");
@@ -112,8 +117,10 @@ TEST_F(ReaderMetadataTest, ResolutionInMetresReachesThePictures) {
 
   // The one-call loaders as well; the combined picture carries it too.
   REALstring data = host().NewString(png, kEncodingNone);
-  REALpicture combined = host().Adopt(host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, false));
-  REALobject loaded = host().Adopt(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false));
+  REALpicture combined =
+      host().Adopt(host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, false));
+  REALobject loaded =
+      host().Adopt(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, false));
   host().Release(data);
   ASSERT_NE(combined, nullptr);
   ASSERT_NE(loaded, nullptr);
@@ -317,7 +324,8 @@ TEST_F(ReaderMetadataTest, DamagedChunksWarnAndTheRestLoads) {
 // An eXIf chunk in a file whose image data is cut short: the chunk is there
 // after ApplyOptions, the decode fails with libpng's error, nothing leaks.
 TEST_F(ReaderMetadataTest, ExifInABrokenFile) {
-  std::string png = Insert(PatternPNG(16, 16, true), "IDAT", Chunk("eXIf", std::string("II*\0\x08\0\0\0", 8)));
+  std::string png =
+      Insert(PatternPNG(16, 16, true), "IDAT", Chunk("eXIf", std::string("II*\0\x08\0\0\0", 8)));
   png = png.substr(0, png.size() - 40);
   REALobject reader = Applied(png);
   REALstring exif = host().Adopt(host().Call<REALstring>(reader, kReadExif));
@@ -348,28 +356,62 @@ TEST_F(ReaderMetadataTest, MetadataBudgetAcrossTheFile) {
   const std::string exif = Chunk("eXIf", std::string("MM\0*\0\0\0\x08", 8));
   struct Case {
     const char* name;
-    RBInteger budget;  // -1: the default
-    std::string before, after;  // chunks before the image data and after it
+    RBInteger budget;               // -1: the default
+    std::string before, after;      // chunks before the image data and after it
     std::vector<std::string> kept;  // keywords, in file order
-    const char* warning;  // the budget's Warning, or nullptr
-    const char* error;    // the Error that ends ApplyOptions, or nullptr
+    const char* warning;            // the budget's Warning, or nullptr
+    const char* error;              // the Error that ends ApplyOptions, or nullptr
   };
   const Case cases[] = {
-      {"all fit the default", -1, Text("A", "1") + CompressedText("B", std::string(5000, 'b')), Text("C", "3"),
-       {"A", "B", "C"}, nullptr, nullptr},
-      {"a text too long for what is left", 1000, Text("A", std::string(100, 'a')) + Text("B", std::string(600, 'b')) +
-       Text("C", "c"), Text("D", "d"), {"A"}, "tEXt: past MaxMetadataBytes; dropped with every later text", nullptr},
-      {"a compressed text inflating past what is left", 200000,
-       Text("A", "a") + CompressedText("B", std::string(150000, 'b')) + Text("C", "c"), "", {"A"},
-       "zTXt: past MaxMetadataBytes; dropped with every later text", nullptr},
-      {"past the budget after the image data", 1000, Text("A", "a"), Text("B", std::string(600, 'b')) + Text("C", "c"),
-       {"A"}, "tEXt: past MaxMetadataBytes; dropped with every later text", nullptr},
-      {"no budget keeps no text", 0, Text("A", "a"), "", {}, "tEXt: past MaxMetadataBytes; dropped with every later text",
+      {"all fit the default",
+       -1,
+       Text("A", "1") + CompressedText("B", std::string(5000, 'b')),
+       Text("C", "3"),
+       {"A", "B", "C"},
+       nullptr,
+       nullptr},
+      {"a text too long for what is left",
+       1000,
+       Text("A", std::string(100, 'a')) + Text("B", std::string(600, 'b')) + Text("C", "c"),
+       Text("D", "d"),
+       {"A"},
+       "tEXt: past MaxMetadataBytes; dropped with every later text",
+       nullptr},
+      {"a compressed text inflating past what is left",
+       200000,
+       Text("A", "a") + CompressedText("B", std::string(150000, 'b')) + Text("C", "c"),
+       "",
+       {"A"},
+       "zTXt: past MaxMetadataBytes; dropped with every later text",
+       nullptr},
+      {"past the budget after the image data",
+       1000,
+       Text("A", "a"),
+       Text("B", std::string(600, 'b')) + Text("C", "c"),
+       {"A"},
+       "tEXt: past MaxMetadataBytes; dropped with every later text",
+       nullptr},
+      {"no budget keeps no text",
+       0,
+       Text("A", "a"),
+       "",
+       {},
+       "tEXt: past MaxMetadataBytes; dropped with every later text",
        nullptr},
       {"EXIF past the budget", 10, exif, "", {}, nullptr, "eXIf: past MaxMetadataBytes"},
-      {"a profile past the budget", 200, Profile(pngtest::SmallIccProfile()), "", {}, nullptr,
+      {"a profile past the budget",
+       200,
+       Profile(pngtest::SmallIccProfile()),
+       "",
+       {},
+       nullptr,
        "iCCP: past MaxMetadataBytes"},
-      {"a profile inflating past what is left", 400, Profile(pngtest::SmallIccProfile()), "", {}, nullptr,
+      {"a profile inflating past what is left",
+       400,
+       Profile(pngtest::SmallIccProfile()),
+       "",
+       {},
+       nullptr,
        "iCCP: past MaxMetadataBytes"},
   };
   for (const Case& c : cases) {

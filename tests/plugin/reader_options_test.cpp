@@ -68,8 +68,7 @@ TEST_P(ReaderGammaTest, CorrectsAsAsked) {
   EXPECT_TRUE(host().Events(reader).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderGammaTest, ::testing::ValuesIn(kGammaCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderGammaTest, ::testing::ValuesIn(kGammaCases), CaseName());
 
 TEST_F(ReaderTest, UnusableGammaIsLibpngsError) {
   REALobject reader = NewReader();
@@ -149,7 +148,8 @@ TEST_F(ReaderTest, ReadsRGBTagIsTheFilesOwnChunk) {
   std::string png = MakePNG(o, [](uint32_t, uint32_t) { return std::vector<uint16_t>{9, 8, 7}; });
   REALobject reader = Applied(png);
   // libpng took the profile for sRGB.
-  EXPECT_EQ(Messages(reader, "Warning"), std::vector<std::string>{"iCCP: out-of-date sRGB profile with no signature"});
+  EXPECT_EQ(Messages(reader, "Warning"),
+            std::vector<std::string>{"iCCP: out-of-date sRGB profile with no signature"});
   RBInteger intent;
   EXPECT_FALSE(ReadIntent(host(), reader, &intent));
   EXPECT_EQ(intent, 0);
@@ -166,7 +166,9 @@ TEST_F(ReaderTest, ReadsRGBTagIsTheFilesOwnChunk) {
     srgb.srgbIntent = 3;
     srgb.hasGamma = gamma;
     srgb.fileGamma = 1 / 2.2;
-    REALobject own = Applied(MakePNG(srgb, [](uint32_t, uint32_t) { return std::vector<uint16_t>{9, 8, 7}; }));
+    REALobject own = Applied(MakePNG(srgb, [](uint32_t, uint32_t) {
+      return std::vector<uint16_t>{9, 8, 7};
+    }));
     EXPECT_TRUE(ReadIntent(host(), own, &intent));
     EXPECT_EQ(intent, 3);
   }

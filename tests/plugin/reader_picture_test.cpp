@@ -79,9 +79,8 @@ class ReaderSizeTest : public ReaderTest, public ::testing::WithParamInterface<S
 TEST_P(ReaderSizeTest, PicturesUpTo32767Pixels) {
   const SizeCase& c = GetParam();
   pngtest::EncodeOptions o = Format(c.width, c.height, 0, 1, c.interlace);
-  std::string png = MakePNG(o, [](uint32_t x, uint32_t y) {
-    return std::vector<uint16_t>{static_cast<uint16_t>((x ^ y) & 1)};
-  });
+  std::string png = MakePNG(
+      o, [](uint32_t x, uint32_t y) { return std::vector<uint16_t>{static_cast<uint16_t>((x ^ y) & 1)}; });
   REALobject reader = Applied(png);
   EXPECT_EQ(ReadPicture(reader), c.decodes);
   EXPECT_TRUE(host().Events(reader).empty());
@@ -104,12 +103,9 @@ TEST_P(ReaderSizeTest, PicturesUpTo32767Pixels) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReaderSizeTest,
                          ::testing::Values(SizeCase{1, 1, false, true}, SizeCase{32767, 1, false, true},
-                                           SizeCase{1, 32767, false, true},
-                                           SizeCase{32767, 2, true, true},
-                                           SizeCase{32768, 1, false, false},
-                                           SizeCase{1, 32768, false, false},
-                                           SizeCase{32768, 2, true, false},
-                                           SizeCase{2, 32768, true, false}));
+                                           SizeCase{1, 32767, false, true}, SizeCase{32767, 2, true, true},
+                                           SizeCase{32768, 1, false, false}, SizeCase{1, 32768, false, false},
+                                           SizeCase{32768, 2, true, false}, SizeCase{2, 32768, true, false}));
 
 using ReaderPictureEvents = BothAttachments<ReaderTest>;
 
@@ -227,8 +223,8 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
     Image got = PictureImage(reader);
     ASSERT_EQ(got.size(), expected.size());
     uint32_t decoded = 0;
-    while (decoded < 40 &&
-           std::equal(got.begin() + decoded * 40, got.begin() + decoded * 40 + 40, expected.begin() + decoded * 40)) {
+    while (decoded < 40 && std::equal(got.begin() + decoded * 40, got.begin() + decoded * 40 + 40,
+                                      expected.begin() + decoded * 40)) {
       ++decoded;
     }
     EXPECT_GT(decoded, 5u);
@@ -251,8 +247,7 @@ TEST_P(ReaderDamageTest, TruncatedImage) {
   EXPECT_TRUE(host().Events(reader).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderDamageTest, ::testing::ValuesIn(kDamageCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderDamageTest, ::testing::ValuesIn(kDamageCases), CaseName());
 
 // Up to the end of the image data: what follows it is never read.
 TEST_F(ReaderTest, DataEndingAnywhereFailsCleanly) {
@@ -320,14 +315,14 @@ TEST_F(ReaderTest, DecodersKeepToTheDecodedHeader) {
     RBInteger value;
   };
   const Overwrite kOverwrites[] = {
-      {"Width", 100000}, {"Width", 0},       {"Width", -3},        {"Height", 50000},
-      {"Height", 1},     {"ColorType", 2},   {"ColorType", 0},     {"Interlacing", 1},
-      {"Interlacing", 7}, {"BitDepth", 16},
+      {"Width", 100000}, {"Width", 0},     {"Width", -3},      {"Height", 50000},  {"Height", 1},
+      {"ColorType", 2},  {"ColorType", 0}, {"Interlacing", 1}, {"Interlacing", 7}, {"BitDepth", 16},
   };
   for (bool interlace : {false, true}) {
     std::string png = PatternPNG(9, 5, true, interlace);
     for (const Overwrite& w : kOverwrites) {
-      SCOPED_TRACE(std::string(w.property) + " " + std::to_string(w.value) + (interlace ? " interlaced" : ""));
+      SCOPED_TRACE(std::string(w.property) + " " + std::to_string(w.value) +
+                   (interlace ? " interlaced" : ""));
       REALobject reader = Applied(png);
       host().SetInteger(reader, w.property, w.value);
       ASSERT_TRUE(ReadPicture(reader));
@@ -375,7 +370,8 @@ TEST_F(ReaderTest, HostRefusingPicturesFailsTheDecode) {
       host().FailAllocationAt(0);
       EXPECT_EQ(host().GetObject(reader, "Pict"), nullptr);
       EXPECT_EQ(host().GetObject(reader, "Mask"), nullptr);
-      EXPECT_EQ(Messages(reader, "Error"), std::vector<std::string>{"The host could not make a 4 x 4 picture"});
+      EXPECT_EQ(Messages(reader, "Error"),
+                std::vector<std::string>{"The host could not make a 4 x 4 picture"});
     }
   }
 }
@@ -443,8 +439,10 @@ TEST_F(ReaderTest, ADamagedImageGetsOnlyTheRowsItsDataCanHold) {
   EXPECT_EQ(host().Height(combined), rows);
 
   REALstring data = host().NewString(png, kEncodingNone);
-  REALobject loaded = host().Adopt(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, true));
-  REALpicture one = host().Adopt(host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, true));
+  REALobject loaded =
+      host().Adopt(host().CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, 0.0f, true));
+  REALpicture one =
+      host().Adopt(host().CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, 0.0f, true));
   host().Release(data);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(host().GetInteger(loaded, "Height"), rows);
@@ -473,7 +471,8 @@ TEST_F(ReaderTest, AnImageItsDataCanFillDecodes) {
     ASSERT_TRUE(fromFile ? OpenFile(short_, TempFile("cut.png", cut)) : OpenData(short_, cut));
     ASSERT_TRUE(Apply(short_));
     EXPECT_FALSE(ReadPicture(short_));
-    EXPECT_EQ(Messages(short_, "Error"), std::vector<std::string>{"Not enough image data for the image size"});
+    EXPECT_EQ(Messages(short_, "Error"),
+              std::vector<std::string>{"Not enough image data for the image size"});
   }
 }
 

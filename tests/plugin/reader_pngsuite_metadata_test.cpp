@@ -27,7 +27,8 @@ const TextCase kTextCases[] = {
     {"cten0g04", 6, "en", "Copyright Willem van Schaik, Canada 2011", "Freeware."},
     {"ctfn0g04", 6, "fi", "Copyright Willem van Schaik, Kanada 2011", "Freeware."},
     {"ctgn0g04", 6, "el", "\xce\xa0\xce\xbd\xce\xb5\xcf\x85\xce\xbc\xce\xb1\xcf\x84\xce\xb9\xce\xba\xce\xac",
-     "\xce\x94\xcf\x89\xcf\x81\xce\xb5\xce\xac\xce\xbd \xce\xbb\xce\xbf\xce\xb3\xce\xb9\xcf\x83\xce\xbc\xce\xb9"
+     "\xce\x94\xcf\x89\xcf\x81\xce\xb5\xce\xac\xce\xbd "
+     "\xce\xbb\xce\xbf\xce\xb3\xce\xb9\xcf\x83\xce\xbc\xce\xb9"
      "\xce\xba\xcf\x8c."},
     {"ctjn0g04", 6, "ja", "\xe8\x91\x97\xe4\xbd\x9c\xe6\xa8\xa9",
      "\xe3\x83\x95\xe3\x83\xaa\xe3\x83\xbc\xe3\x82\xa6\xe3\x82\xa7\xe3\x82\xa2\xe3\x80\x82"},
@@ -47,7 +48,8 @@ class SuiteMetadataTest : public ReaderTest {
     return reader;
   }
 
-  std::string Text(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration, RBInteger index, RBEncoding* encoding = nullptr) {
+  std::string Text(REALobject reader, const pngzux::Method<REALstring(REALobject, RBInteger)>& declaration,
+                   RBInteger index, RBEncoding* encoding = nullptr) {
     REALstring s = host().Call<REALstring>(reader, declaration, index);
     if (!s) return "";
     host().Adopt(s);
@@ -133,9 +135,9 @@ TEST_F(SuiteMetadataTest, Background) {
     bool present;
     RBColor color;
   };
-  for (const Case& c : {Case{"bgbn4a08", true, 0x000000}, Case{"bggn4a16", true, 0xABABAB},
-                        Case{"bgwn6a08", true, 0xFFFFFF}, Case{"bgyn6a16", true, 0xFFFF00},
-                        Case{"bgai4a08", false, 0}, Case{"bgan6a16", false, 0}}) {
+  for (const Case& c :
+       {Case{"bgbn4a08", true, 0x000000}, Case{"bggn4a16", true, 0xABABAB}, Case{"bgwn6a08", true, 0xFFFFFF},
+        Case{"bgyn6a16", true, 0xFFFF00}, Case{"bgai4a08", false, 0}, Case{"bgan6a16", false, 0}}) {
     SCOPED_TRACE(c.name);
     REALobject reader = OpenSuite(dir, c.name);
     RBColor color = 0x123456;

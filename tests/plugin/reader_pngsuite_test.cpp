@@ -132,19 +132,20 @@ class SuiteTest : public Base {
   Image Loaded(const std::string& png, const std::string& path) {
     standin::Host& host = this->host();
     REALstring data = host.NewString(png, kEncodingNone);
-    REALobject fromString = host.template CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture,
-                                                                 data, -1.0f, false);
-    REALpicture combined = host.template CallGlobal<REALpicture>(pngzux::global::kStringToPicture,
-                                                                 data, -1.0f, false);
+    REALobject fromString =
+        host.template CallGlobal<REALobject>(pngzux::global::kStringToPNGPicture, data, -1.0f, false);
+    REALpicture combined =
+        host.template CallGlobal<REALpicture>(pngzux::global::kStringToPicture, data, -1.0f, false);
     host.Release(data);
     REALfolderItem file = host.NewFolderItem(path);
-    REALobject fromFile = host.template CallExtension<REALobject>(file, pngzux::folderitem::kOpenAsPNG,
-                                                                  -1.0f, false);
+    REALobject fromFile =
+        host.template CallExtension<REALobject>(file, pngzux::folderitem::kOpenAsPNG, -1.0f, false);
     host.Release(file);
 
     Image image = fromString ? this->PictureImage(fromString) : Image();
     EXPECT_EQ(fromFile ? this->PictureImage(fromFile) : Image(), image) << "OpenAsPNGZUX";
-    EXPECT_EQ(combined ? ImageOf(combined, host.MaskOf(combined)) : Image(), image) << "PNGStringToPictureZUX";
+    EXPECT_EQ(combined ? ImageOf(combined, host.MaskOf(combined)) : Image(), image)
+        << "PNGStringToPictureZUX";
     for (REALobject result : {fromString, fromFile, combined}) {
       if (result) host.Release(result);
     }
@@ -175,8 +176,8 @@ class SuiteTest : public Base {
       if (ok) {
         if (rows) {
           RBInteger size = this->RowBytes(reader);
-          RBInteger total = this->host().GetInteger(reader, "Height") *
-                            this->host().GetInteger(reader, "Interlacing");
+          RBInteger total =
+              this->host().GetInteger(reader, "Height") * this->host().GetInteger(reader, "Interlacing");
           for (RBInteger i = 0; ok && i < total; ++i) ok = !this->ReadRowInto(reader, kReadRow, size).empty();
         } else {
           ok = this->ReadPicture(reader);

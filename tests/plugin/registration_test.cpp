@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "plugin/reader_class.h"
 #include "plugin_test.h"
 #include "pngzux/declarations.h"
-#include "plugin/reader_class.h"
 #include "writer/writer.h"
 
 struct HostCase {
@@ -28,45 +28,27 @@ struct MissingEntryCase {
 namespace {
 
 const HostCase kHosts[] = {
-    {"NoVersion", false, 0.0, 9, false, false}, {"V2010_0", true, 2010.0, 9, false, false},
+    {"NoVersion", false, 0.0, 9, false, false},    {"V2010_0", true, 2010.0, 9, false, false},
     {"V2010_029", true, 2010.029, 9, false, true}, {"V2011_4", true, 2011.4, 9, false, true},
-    {"V2012_0", true, 2012.0, 10, false, true},  {"V2013_0", true, 2013.0, 11, true, true},
-    {"V2013_03", true, 2013.03, 12, true, true}, {"V2013_04", true, 2013.04, 13, true, true},
-    {"V2015_03", true, 2015.03, 13, true, true}, {"V2016_0", true, 2016.0, 13, true, true},
-    {"V2019_1", true, 2019.1, 13, true, true},   {"V3000_0", true, 3000.0, 13, false, true},
+    {"V2012_0", true, 2012.0, 10, false, true},    {"V2013_0", true, 2013.0, 11, true, true},
+    {"V2013_03", true, 2013.03, 12, true, true},   {"V2013_04", true, 2013.04, 13, true, true},
+    {"V2015_03", true, 2015.03, 13, true, true},   {"V2016_0", true, 2016.0, 13, true, true},
+    {"V2019_1", true, 2019.1, 13, true, true},     {"V3000_0", true, 3000.0, 13, false, true},
 };
 
 // The FolderItem methods and their flags in the tables, in table order.
 const std::pair<const char*, RBWord> kFolderItemMethods[] = {
-    {pngzux::folderitem::kOpenAsPNG, 0x4},
-    {pngzux::folderitem::kSaveAsPNG3, 0x40000},
-    {pngzux::folderitem::kSaveAsPNG4, 0x40000},
-    {pngzux::folderitem::kSaveAsPNG5,
-     0x40000},
-    {pngzux::folderitem::kSaveAsPNG6,
-     0x40000},
-    {pngzux::folderitem::kSave8Bit4,
-     0x40000},
-    {pngzux::folderitem::kSave8BitAlpha5,
-     0x40000},
-    {pngzux::folderitem::kSave8Bit6,
-     0x40000},
-    {pngzux::folderitem::kSave8BitAlpha7,
-     0x40000},
+    {pngzux::folderitem::kOpenAsPNG, 0x4},          {pngzux::folderitem::kSaveAsPNG3, 0x40000},
+    {pngzux::folderitem::kSaveAsPNG4, 0x40000},     {pngzux::folderitem::kSaveAsPNG5, 0x40000},
+    {pngzux::folderitem::kSaveAsPNG6, 0x40000},     {pngzux::folderitem::kSave8Bit4, 0x40000},
+    {pngzux::folderitem::kSave8BitAlpha5, 0x40000}, {pngzux::folderitem::kSave8Bit6, 0x40000},
+    {pngzux::folderitem::kSave8BitAlpha7, 0x40000},
 };
 
 const std::pair<const char*, RBWord> kGlobalMethods[] = {
-    {pngzux::global::kStringToPNGPicture,
-     0x4},
-    {pngzux::global::kStringToPicture,
-     0x40000},
-    {pngzux::global::kPictureToString2, 0x40000},
-    {pngzux::global::kPictureToString3,
-     0x40000},
-    {pngzux::global::kPictureToString4,
-     0x40000},
-    {pngzux::global::kPictureToString5,
-     0x40000},
+    {pngzux::global::kStringToPNGPicture, 0x4},   {pngzux::global::kStringToPicture, 0x40000},
+    {pngzux::global::kPictureToString2, 0x40000}, {pngzux::global::kPictureToString3, 0x40000},
+    {pngzux::global::kPictureToString4, 0x40000}, {pngzux::global::kPictureToString5, 0x40000},
 };
 
 const char* const kWriterMethods[] = {
@@ -290,10 +272,10 @@ TEST_P(RegistrationTest, PropertiesAsTheirHandlesDeclareThem) {
   auto named = [](const auto&... handle) { return std::vector<Named>{{handle.name, handle.type}...}; };
   const std::pair<const char*, std::vector<Named>> classes[] = {
       {w::kClass, named(w::kWidth, w::kHeight, w::kBpc, w::kType, w::kRowbytes, w::kThreads, w::kBitDepth)},
-      {r::kClass, named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth,
-                        r::kInterlacing, r::kMask, r::kPict, r::kSwapRB, r::kSourceData,
-                        r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit, r::kMaxWidth,
-                        r::kMaxHeight, r::kMaxChunkBytes, r::kMaxMetadataBytes, r::kThreads)},
+      {r::kClass,
+       named(r::kWidth, r::kHeight, r::kInterlaceType, r::kColorType, r::kBitDepth, r::kInterlacing, r::kMask,
+             r::kPict, r::kSwapRB, r::kSourceData, r::kSourceFile, r::kAllowDamaged, r::kKeep16Bit,
+             r::kMaxWidth, r::kMaxHeight, r::kMaxChunkBytes, r::kMaxMetadataBytes, r::kThreads)},
       {p::kClass, named(p::kWidth, p::kHeight, p::kMask, p::kPict)},
   };
   for (const auto& [className, expected] : classes) {
@@ -394,15 +376,14 @@ namespace {
 
 class MissingRegisterEntryTest : public ::testing::TestWithParam<MissingEntryCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, MissingRegisterEntryTest,
-    ::testing::Values(MissingEntryCase{2019.1, "PluginRegisterClass", 3},
-                      MissingEntryCase{2019.1, "PluginRegisterModule", 2},
-                      MissingEntryCase{2012.0, "PluginRegisterClassExtension", 1},
-                      MissingEntryCase{2012.0, "PluginRegisterMethod", 6}),
-    [](const ::testing::TestParamInfo<MissingEntryCase>& p) {
-      return std::string(p.param.entry);
-    });
+INSTANTIATE_TEST_SUITE_P(Entries, MissingRegisterEntryTest,
+                         ::testing::Values(MissingEntryCase{2019.1, "PluginRegisterClass", 3},
+                                           MissingEntryCase{2019.1, "PluginRegisterModule", 2},
+                                           MissingEntryCase{2012.0, "PluginRegisterClassExtension", 1},
+                                           MissingEntryCase{2012.0, "PluginRegisterMethod", 6}),
+                         [](const ::testing::TestParamInfo<MissingEntryCase>& p) {
+                           return std::string(p.param.entry);
+                         });
 
 }  // namespace
 
@@ -432,8 +413,8 @@ TEST_P(MissingRegisterEntryTest, SkipsOnlyTheRecordsThatNeedIt) {
 TEST_P(RegistrationTest, WriterEventsReachTheProgram) {
   REALobject writer = host().NewObject("PNGWriterZUX");
   ASSERT_NE(writer, nullptr);
-  ASSERT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination,
-                                static_cast<REALfolderItem>(nullptr)));
+  ASSERT_TRUE(
+      host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, static_cast<REALfolderItem>(nullptr)));
   // A header of width and height 0: libpng warns about each, then fails.
   EXPECT_FALSE(host().Call<bool>(writer, pngzux::writer::kSetHeader, false, RBInteger{-1}, RBInteger{-1}));
   std::vector<std::string> kinds;

@@ -23,7 +23,9 @@ Pam Frame(int index, int width, int height) {
   return pam;
 }
 
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+bool Has(const std::string& text, const std::string& line) {
+  return text.find(line + "\n") != std::string::npos;
+}
 
 }  // namespace
 
@@ -59,8 +61,9 @@ TEST_F(ToolTest, AnimateAndFramesRoundTrip) {
     Pam want = Frame(i, 5, 3);
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     for (size_t p = 0; p < got.pixels.size(); p += 4)
-      if (want.pixels[p + 3] == 0) std::fill(got.pixels.begin() + p, got.pixels.begin() + p + 3, 0),
-                                   std::fill(want.pixels.begin() + p, want.pixels.begin() + p + 3, 0);
+      if (want.pixels[p + 3] == 0)
+        std::fill(got.pixels.begin() + p, got.pixels.begin() + p + 3, 0),
+            std::fill(want.pixels.begin() + p, want.pixels.begin() + p + 3, 0);
     EXPECT_EQ(got.pixels, want.pixels);
     EXPECT_TRUE(Has(frames.out, name + ": delay 0.25 s (1/4), 5 x 3 at 0, 0")) << frames.out;
   }

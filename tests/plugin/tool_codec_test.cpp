@@ -85,7 +85,8 @@ const Chunk* Find(const std::vector<Chunk>& chunks, const std::string& type) {
 class ToolCodecTest : public ToolTest {
  protected:
   // encode then decode; the decoded image, or depth 0 after a failure.
-  Pam RoundTrip(const Pam& image, const std::vector<std::string>& encode, const std::vector<std::string>& decode) {
+  Pam RoundTrip(const Pam& image, const std::vector<std::string>& encode,
+                const std::vector<std::string>& decode) {
     WriteBytes(Path("in.pam"), PamBytes(image));
     std::vector<std::string> args = {"encode", Path("in.pam"), Path("out.png")};
     args.insert(args.end(), encode.begin(), encode.end());
@@ -132,7 +133,8 @@ TEST_F(ToolCodecTest, EncodeThenDecodeGivesThePixelsBack) {
   for (const RoundTripCase& c : cases) {
     const Pam image = MakeImage(c.tupleType);
     for (const std::vector<std::string>& decode : {std::vector<std::string>{}, {"--rows"}}) {
-      std::string context = std::string(c.tupleType) + ", encode" + Describe(c.encode) + ", decode" + Describe(decode);
+      std::string context =
+          std::string(c.tupleType) + ", encode" + Describe(c.encode) + ", decode" + Describe(decode);
       ExpectSameImage(RoundTrip(image, c.encode, decode), ToRgbAlpha(image), context);
       std::vector<Chunk> chunks = PngChunks(ReadBytes(Path("out.png")));
       ASSERT_FALSE(chunks.empty()) << context;
@@ -175,7 +177,8 @@ TEST_F(ToolCodecTest, LargeImagesAndLongHeadersComeBackWhole) {
     ASSERT_TOOL_OK(run);
     run = Run({"decode", Path("out.png"), Path("out.pam")});
     ASSERT_TOOL_OK(run);
-    ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image), std::string(tupleType) + " 4 threads");
+    ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(image),
+                    std::string(tupleType) + " 4 threads");
     WriteBytes(Path("out.png"), alone);
     for (const char* rows : {"", "--rows"}) {
       std::vector<std::string> args = {"decode", Path("out.png"), Path("out.pam")};
@@ -245,7 +248,8 @@ TEST_F(ToolCodecTest, GrayAndSwapRedBlue) {
 
 TEST_F(ToolCodecTest, MetadataReachesTheChunks) {
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("RGB")));
-  ToolRun run = Run({"encode", Path("in.pam"), Path("out.png"), "--gamma", "2.2", "--dpi", "72", "--srgb", "saturation"});
+  ToolRun run = Run(
+      {"encode", Path("in.pam"), Path("out.png"), "--gamma", "2.2", "--dpi", "72", "--srgb", "saturation"});
   ASSERT_TOOL_OK(run);
   std::vector<Chunk> chunks = PngChunks(ReadBytes(Path("out.png")));
   const Chunk* gamma = Find(chunks, "gAMA");
@@ -264,24 +268,27 @@ TEST_F(ToolCodecTest, MetadataReachesTheChunks) {
   // Decoding with gamma correction off gives the samples as written.
   run = Run({"decode", Path("out.png"), Path("out.pam"), "--gamma", "-1"});
   ASSERT_TOOL_OK(run);
-  ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(MakeImage("RGB")), "decode --gamma -1");
+  ExpectSameImage(ParsePamBytes(ReadBytes(Path("out.pam"))), ToRgbAlpha(MakeImage("RGB")),
+                  "decode --gamma -1");
 }
 
 TEST_F(ToolCodecTest, InfoReportsHeaderAndColourMetadata) {
   WriteBytes(Path("in.pam"), PamBytes(MakeImage("RGB")));
   ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("a.png"), "--interlace", "--srgb", "1"}));
-  EXPECT_EQ(InfoLines(Path("a.png")),
-            (std::vector<std::string>{"width: 13", "height: 5", "bit depth: 8", "colour type: 2 (RGB)",
-                                      "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
-                                      "sRGB intent: 1 (relative colorimetric)", "ICC profile: none",
-                                      "frames: 1", "cICP: none", "mDCV: none", "cLLI: none",
-                                      // libpng takes an sRGB chunk for a gamma of 1/2.2
-                                      "resolution: none", "file gamma: 0.45455", "background: none",
-                                      "time: none", "EXIF: none", "text chunks: 0"}));
+  EXPECT_EQ(
+      InfoLines(Path("a.png")),
+      (std::vector<std::string>{"width: 13", "height: 5", "bit depth: 8", "colour type: 2 (RGB)",
+                                "decoded colour type: 2 (RGB)", "interlace method: 1 (Adam7)", "passes: 7",
+                                "sRGB intent: 1 (relative colorimetric)", "ICC profile: none", "frames: 1",
+                                "cICP: none", "mDCV: none", "cLLI: none",
+                                // libpng takes an sRGB chunk for a gamma of 1/2.2
+                                "resolution: none", "file gamma: 0.45455", "background: none", "time: none",
+                                "EXIF: none", "text chunks: 0"}));
 
   std::string profile = pngtest::SmallIccProfile();
   WriteBytes(Path("profile.icc"), std::vector<uint8_t>(profile.begin(), profile.end()));
-  ASSERT_TOOL_OK(Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
+  ASSERT_TOOL_OK(
+      Run({"encode", Path("in.pam"), Path("b.png"), "--icc", "Test profile", Path("profile.icc")}));
   std::vector<std::string> lines = InfoLines(Path("b.png"));
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[5], "interlace method: 0 (none)");
@@ -328,7 +335,8 @@ TEST_F(ToolCodecTest, GradientRowsAndInterlacedRowsAreTheSameImage) {
   // Top left: no red, no green, full blue, opaque; bottom right: the reverse.
   EXPECT_EQ(std::vector<uint8_t>(rows.pixels.begin(), rows.pixels.begin() + 4),
             (std::vector<uint8_t>{0, 0, 255, 255}));
-  EXPECT_EQ(std::vector<uint8_t>(rows.pixels.end() - 4, rows.pixels.end()), (std::vector<uint8_t>{255, 255, 0, 64}));
+  EXPECT_EQ(std::vector<uint8_t>(rows.pixels.end() - 4, rows.pixels.end()),
+            (std::vector<uint8_t>{255, 255, 0, 64}));
 }
 
 TEST_F(ToolCodecTest, DecodeFailuresCarryLibpngText) {
@@ -352,7 +360,8 @@ TEST_F(ToolCodecTest, DecodeFailuresCarryLibpngText) {
     if (*rows) args.push_back(rows);
     run = Run(args);
     EXPECT_EQ(run.status, 1) << Describe(args);
-    EXPECT_NE(run.err.find(*rows ? "pngzux: ReadRow: " : "pngzux: ReadPicture: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(*rows ? "pngzux: ReadRow: " : "pngzux: ReadPicture: "), std::string::npos)
+        << run.err;
   }
 
   run = Run({"decode", Path("half.png"), Path("out.pam"), "--allow-damaged"});

@@ -15,10 +15,9 @@ struct DemoFile {
 };
 
 const DemoFile kFiles[] = {
-    {"rgba-mask.png", 6, 0},   {"interlaced.png", 2, 1},  {"grey.png", 0, 0},
+    {"rgba-mask.png", 6, 0},     {"interlaced.png", 2, 1},  {"grey.png", 0, 0},
     {"palette-alpha.png", 3, 0}, {"srgb-300dpi.png", 2, 0}, {"icc-profile.png", 2, 0},
-    {"text-time.png", 6, 0},
-    {"cgbi-apple.png", 6, 0},  {"cgbi-converted.png", 6, 0},
+    {"text-time.png", 6, 0},     {"cgbi-apple.png", 6, 0},  {"cgbi-converted.png", 6, 0},
 };
 
 TEST_F(ToolTest, DemoWritesEveryFileAndChecksIt) {

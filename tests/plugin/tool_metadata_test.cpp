@@ -17,7 +17,9 @@ Pam Grey(int width, int height) {
   return pam;
 }
 
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+bool Has(const std::string& text, const std::string& line) {
+  return text.find(line + "\n") != std::string::npos;
+}
 
 }  // namespace
 
@@ -28,13 +30,18 @@ TEST_F(ToolTest, EncodeWritesMetadataThatInfoShows) {
 #endif
   WriteBytes(Path("in.pam"), PamBytes(Grey(6, 4)));
   WriteBytes(Path("exif.bin"), {'M', 'M', 0, 42, 0, 0, 0, 8});
-  ToolRun encoded = Run({"encode", Path("in.pam"), Path("out.png"), "--text", "Title=Gr\xc3\xbc\xc3\x9f" "e",
+  ToolRun encoded = Run({"encode", Path("in.pam"), Path("out.png"), "--text",
+                         "Title=Gr\xc3\xbc\xc3\x9f"
+                         "e",
                          "--text", "Comment=a=b", "--exif", Path("exif.bin"), "--time", "--dpi", "300"});
   ASSERT_TOOL_OK(encoded);
   ToolRun info = Run({"info", Path("out.png")});
   ASSERT_TOOL_OK(info);
   EXPECT_TRUE(Has(info.out, "text chunks: 2")) << info.out;
-  EXPECT_TRUE(Has(info.out, "text: Title = Gr\xc3\xbc\xc3\x9f" "e")) << info.out;
+  EXPECT_TRUE(Has(info.out,
+                  "text: Title = Gr\xc3\xbc\xc3\x9f"
+                  "e"))
+      << info.out;
   EXPECT_TRUE(Has(info.out, "text: Comment = a=b")) << info.out;
   EXPECT_TRUE(Has(info.out, "EXIF: 8 bytes (big-endian)")) << info.out;
   EXPECT_TRUE(Has(info.out, "resolution: 11811 x 11811 per metre (300.00 x 300.00 dpi)")) << info.out;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,7 +90,8 @@ TEST_F(ToolOutputTest, PathsThatAreNotRegularFilesAreRefusedUntouched) {
     for (const std::vector<std::string>& args : runs) {
       ToolRun run = Run(args);
       EXPECT_EQ(run.status, 1) << args[0] << " " << target << "\n" << run.err;
-      EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << args[0] << " " << target << "\n" << run.err;
+      EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << args[0] << " " << target << "\n"
+                                                                       << run.err;
     }
   }
   struct stat info;
@@ -102,7 +103,10 @@ TEST_F(ToolOutputTest, PathsThatAreNotRegularFilesAreRefusedUntouched) {
   rmdir(Path("folder").c_str());
 }
 #else
-TEST_F(ToolOutputTest, PathsThatAreNotRegularFilesAreRefusedUntouched) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
+TEST_F(ToolOutputTest, PathsThatAreNotRegularFilesAreRefusedUntouched) {
+  GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic "
+                  "links, mode bits)";
+}
 #endif
 
 // A link is followed: the file it names is replaced, the link stays a link,
@@ -128,7 +132,10 @@ TEST_F(ToolOutputTest, WritesThroughALinkAndKeepsTheModeBits) {
   }
 }
 #else
-TEST_F(ToolOutputTest, WritesThroughALinkAndKeepsTheModeBits) { GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic links, mode bits)"; }
+TEST_F(ToolOutputTest, WritesThroughALinkAndKeepsTheModeBits) {
+  GTEST_SKIP() << "needs POSIX file-system features (a file-system user id, /dev/full, fifos, symbolic "
+                  "links, mode bits)";
+}
 #endif
 
 // Names outside the ANSI code page reach the files whole: Windows hands the
@@ -156,7 +163,8 @@ TEST_F(ToolOutputTest, TwoRunsSavingOnePathBothSucceed) {
   constexpr int kSaves = 20;
   std::vector<ToolRun> runs(2 * kSaves);
   auto saves = [&](int first) {
-    for (int i = first; i < first + kSaves; ++i) runs[i] = Run({"gradient", Path("same.png"), "--width", "300"});
+    for (int i = first; i < first + kSaves; ++i)
+      runs[i] = Run({"gradient", Path("same.png"), "--width", "300"});
   };
   std::thread other(saves, kSaves);
   saves(0);

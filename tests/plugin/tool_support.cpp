@@ -83,8 +83,8 @@ std::string LastError(const std::string& call, const std::string& path) {
 // this child alone (see StartChild).
 HANDLE CreateOutput(const std::string& path, std::string& error) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) error = LastError("CreateFileW", path);
   return file;
 }
@@ -107,7 +107,8 @@ bool StartChild(std::wstring command, const std::string& outPath, const std::str
   bool started = false;
   DWORD failure = GetLastError();
   if (err != INVALID_HANDLE_VALUE) {
-    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    started =
+        CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     failure = GetLastError();
     if (!started) error = LastError("CreateProcessW", NarrowText(command));
   }
@@ -278,11 +279,16 @@ Pam ParsePamBytes(const std::vector<uint8_t>& bytes) {
   header >> magic;
   int maxval = 0;
   while (header >> key) {
-    if (key == "WIDTH") header >> pam.width;
-    else if (key == "HEIGHT") header >> pam.height;
-    else if (key == "DEPTH") header >> pam.depth;
-    else if (key == "MAXVAL") header >> maxval;
-    else if (key == "TUPLTYPE") header >> pam.tupleType;
+    if (key == "WIDTH")
+      header >> pam.width;
+    else if (key == "HEIGHT")
+      header >> pam.height;
+    else if (key == "DEPTH")
+      header >> pam.depth;
+    else if (key == "MAXVAL")
+      header >> maxval;
+    else if (key == "TUPLTYPE")
+      header >> pam.tupleType;
   }
   size_t size = static_cast<size_t>(pam.width) * pam.height * pam.depth;
   size_t start = end + 7;

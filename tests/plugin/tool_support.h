@@ -14,7 +14,7 @@
 struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   std::string out, err;
-  long maxRssKiB = -1;  // the run's peak resident memory (RunMeasured)
+  long maxRssKiB = -1;    // the run's peak resident memory (RunMeasured)
   double cpuSeconds = 0;  // the processor time the run used
   // When the program could not be started: the call that failed, its error
   // and the path it was given.
@@ -44,8 +44,7 @@ class ToolTest : public ::testing::Test {
 };
 
 // Stops the test with a failure that shows the tool's output.
-#define ASSERT_TOOL_OK(run) \
-  ASSERT_EQ((run).status, 0) << "stdout:\n" << (run).out << "stderr:\n" << (run).err
+#define ASSERT_TOOL_OK(run) ASSERT_EQ((run).status, 0) << "stdout:\n" << (run).out << "stderr:\n" << (run).err
 
 bool FileExists(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);

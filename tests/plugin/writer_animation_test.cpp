@@ -34,12 +34,14 @@ class WriterAnimationTest : public WriterTest {
   bool SetAnimation(REALobject w, RBInteger frames, RBInteger plays = 0, bool hidden = false) {
     return host().Call<bool>(w, kSetAnimation, frames, plays, hidden);
   }
-  bool WriteFrame(REALobject w, RBInteger x, RBInteger y, double delay, RBInteger dispose = 0, RBInteger blend = 0) {
+  bool WriteFrame(REALobject w, RBInteger x, RBInteger y, double delay, RBInteger dispose = 0,
+                  RBInteger blend = 0) {
     return host().Call<bool>(w, kWriteFrame, x, y, delay, dispose, blend);
   }
   // The frame's pixels as the rows held: memory blocks, or a picture with
   // its mask.
-  bool HoldFrame(REALobject w, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, bool picture) {
+  bool HoldFrame(REALobject w, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
+                 bool picture) {
     if (!picture) {
       host().SetInteger(w, "Width", RBInteger(width));
       host().SetInteger(w, "Height", RBInteger(height));
@@ -89,7 +91,8 @@ TEST_F(WriterAnimationTest, AnimationsReadBackFrameForFrame) {
         pngtest::DecodedApng read = pngtest::DecodeApng(png);
         ASSERT_TRUE(read.ok) << read.error << [&] {
           std::string list;
-          for (const pngtest::Chunk& c : pngtest::Chunks(png)) list += " " + c.type + ":" + std::to_string(c.length);
+          for (const pngtest::Chunk& c : pngtest::Chunks(png))
+            list += " " + c.type + ":" + std::to_string(c.length);
           return list;
         }();
         EXPECT_TRUE(read.warnings.empty()) << ::testing::PrintToString(read.warnings);
@@ -103,7 +106,8 @@ TEST_F(WriterAnimationTest, AnimationsReadBackFrameForFrame) {
           const pngtest::DecodedFrame& got = read.frames[i + hidden];
           SCOPED_TRACE("frame " + std::to_string(i));
           EXPECT_EQ(std::vector<uint32_t>({got.width, got.height, got.x, got.y, got.dispose, got.blend}),
-                    std::vector<uint32_t>({meant.width, meant.height, meant.x, meant.y, meant.dispose, meant.blend}));
+                    std::vector<uint32_t>(
+                        {meant.width, meant.height, meant.x, meant.y, meant.dispose, meant.blend}));
           EXPECT_DOUBLE_EQ(Seconds(got.delayNumerator, got.delayDenominator),
                            Seconds(meant.delayNumerator, meant.delayDenominator));
           EXPECT_EQ(got.pixels, meant.pixels);
@@ -120,7 +124,8 @@ TEST_F(WriterAnimationTest, AnimationsReadBackFrameForFrame) {
                                                             host().GetObject(reader, "Mask"));
           std::vector<uint32_t> samples(shown.begin(), shown.end()), want = expected[i];
           for (size_t p = 0; p < samples.size(); p += 4)
-            if (want[p + 3] == 0) samples[p] = samples[p + 1] = samples[p + 2] = want[p] = want[p + 1] = want[p + 2] = 0;
+            if (want[p + 3] == 0)
+              samples[p] = samples[p + 1] = samples[p + 2] = want[p] = want[p + 1] = want[p + 2] = 0;
           EXPECT_EQ(samples, want) << "frame " << i;
         }
       }
@@ -142,29 +147,19 @@ TEST_F(WriterAnimationTest, RefusalsEachRaiseTheirError) {
        [&](REALobject w) { return WriteFrame(w, 0, 0, 0.1) && WriteFrame(w, 0, 0, 0.1); },
        "More frames than SetAnimation declared"},
       {"a frame outside the image",
-       [&](REALobject w) {
-         return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 3, 0, 0.1);
-       },
+       [&](REALobject w) { return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 3, 0, 0.1); },
        "fcTL: frame lies outside the image"},
       {"a negative offset",
-       [&](REALobject w) {
-         return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, -1, 0, 0.1);
-       },
+       [&](REALobject w) { return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, -1, 0, 0.1); },
        "fcTL: frame lies outside the image"},
       {"an unknown dispose op",
-       [&](REALobject w) {
-         return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, 0.1, 3);
-       },
+       [&](REALobject w) { return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, 0.1, 3); },
        "fcTL: unknown dispose op"},
       {"an unknown blend op",
-       [&](REALobject w) {
-         return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, 0.1, 0, 2);
-       },
+       [&](REALobject w) { return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, 0.1, 0, 2); },
        "fcTL: unknown blend op"},
       {"a negative delay",
-       [&](REALobject w) {
-         return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, -0.5);
-       },
+       [&](REALobject w) { return HoldFrame(w, small, 2, 2, false) && WriteFrame(w, 0, 0, -0.5); },
        "Delay must be 0 to 65535 seconds"},
       {"a frame of another type",
        [&](REALobject w) {
@@ -174,8 +169,7 @@ TEST_F(WriterAnimationTest, RefusalsEachRaiseTheirError) {
        "A frame must have the header's Type and BitDepth"},
       {"rows outside WriteFrame", [&](REALobject w) { return WriteRows(w); },
        "An animation's frames are written with WriteFrame"},
-      {"the animation after WriteInfo",
-       [&](REALobject w) { return SetAnimation(w, 3); },
+      {"the animation after WriteInfo", [&](REALobject w) { return SetAnimation(w, 3); },
        "The animation cannot change once the image information is written"},
   };
   for (const Case& c : cases) {
@@ -265,8 +259,8 @@ TEST_F(WriterAnimationTest, HdrChunksRoundTripBeforeThePalette) {
     ASSERT_TRUE(host().Call<bool>(w, kSetCICP, RBInteger(1), RBInteger(13), RBInteger(0), false));
     // A later call replaces the first: one chunk of each.
     ASSERT_TRUE(host().Call<bool>(w, kSetCICP, RBInteger(9), RBInteger(16), RBInteger(0), true));
-    ASSERT_TRUE(host().Call<bool>(w, kSetMasteringDisplay, 0.708, 0.292, 0.17, 0.797, 0.131, 0.046, 0.3127, 0.329,
-                                  1000.0, 0.0001));
+    ASSERT_TRUE(host().Call<bool>(w, kSetMasteringDisplay, 0.708, 0.292, 0.17, 0.797, 0.131, 0.046, 0.3127,
+                                  0.329, 1000.0, 0.0001));
     ASSERT_TRUE(host().Call<bool>(w, kSetContentLightLevel, 1000.0, 400.5));
   });
   EXPECT_EQ(ErrorCount(w), 0u) << ::testing::PrintToString(EventTexts(w));
@@ -283,8 +277,8 @@ TEST_F(WriterAnimationTest, HdrChunksRoundTripBeforeThePalette) {
   EXPECT_EQ(std::vector<RBInteger>({primaries, transfer, matrix}), std::vector<RBInteger>({9, 16, 0}));
   EXPECT_TRUE(full);
   double m[10] = {};
-  ASSERT_TRUE(host().Call<bool>(reader, r::kReadMasteringDisplay, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6],
-                                &m[7], &m[8], &m[9]));
+  ASSERT_TRUE(host().Call<bool>(reader, r::kReadMasteringDisplay, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5],
+                                &m[6], &m[7], &m[8], &m[9]));
   const double want[10] = {0.708, 0.292, 0.17, 0.797, 0.131, 0.046, 0.3127, 0.329, 1000.0, 0.0001};
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(m[i], want[i], 1e-9) << i;
   double cll = 0, fall = 0;
@@ -314,18 +308,17 @@ TEST_F(WriterAnimationTest, HdrBadValuesAreRefused) {
        "cICP: code points are 0 to 255"},
       {"mDCV chromaticity past 1.3107",
        [&](REALobject w) {
-         return host().Call<bool>(w, kSetMasteringDisplay, 2.0, 0.3, 0.2, 0.7, 0.1, 0.05, 0.31, 0.33, 1000.0, 0.0);
+         return host().Call<bool>(w, kSetMasteringDisplay, 2.0, 0.3, 0.2, 0.7, 0.1, 0.05, 0.31, 0.33, 1000.0,
+                                  0.0);
        },
        "mDCV: chromaticity outside 0 to 1.3107"},
       {"mDCV luminance NaN",
        [&](REALobject w) {
-         return host().Call<bool>(w, kSetMasteringDisplay, 0.7, 0.3, 0.2, 0.7, 0.1, 0.05, 0.31, 0.33, nan, 0.0);
+         return host().Call<bool>(w, kSetMasteringDisplay, 0.7, 0.3, 0.2, 0.7, 0.1, 0.05, 0.31, 0.33, nan,
+                                  0.0);
        },
        "mDCV: luminance outside 0 to 214748.3647 cd/m2"},
-      {"cLLI negative",
-       [&](REALobject w) {
-         return host().Call<bool>(w, kSetContentLightLevel, -1.0, 10.0);
-       },
+      {"cLLI negative", [&](REALobject w) { return host().Call<bool>(w, kSetContentLightLevel, -1.0, 10.0); },
        "cLLI: light level outside 0 to 214748.3647 cd/m2"},
   };
   for (const Case& c : cases) {
@@ -338,7 +331,8 @@ TEST_F(WriterAnimationTest, HdrBadValuesAreRefused) {
   Image image{2, 1, {{1, 2, 3}}};
   WriteImage(w, image);
   EXPECT_FALSE(host().Call<bool>(w, kSetContentLightLevel, 1.0, 1.0));
-  EXPECT_EQ(EventTexts(w).back(), "Error: cICP, mDCV and cLLI cannot change once the image information is written");
+  EXPECT_EQ(EventTexts(w).back(),
+            "Error: cICP, mDCV and cLLI cannot change once the image information is written");
 }
 
 // The reader takes the first of each where it may stand: one after PLTE, or

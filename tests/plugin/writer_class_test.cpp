@@ -23,13 +23,11 @@ TEST_F(WriterTest, ClassDeclaration) {
     const char* name;
     size_t offset;
   };
-  const Property properties[] = {{"Width", offsetof(PNGWriter, Width)},
-                                 {"Height", offsetof(PNGWriter, Height)},
-                                 {"bpc", offsetof(PNGWriter, bpc)},
-                                 {"Type", offsetof(PNGWriter, Type)},
-                                 {"Rowbytes", offsetof(PNGWriter, Rowbytes)},
-                                 {"Threads", offsetof(PNGWriter, Threads)},
-                                 {"BitDepth", offsetof(PNGWriter, BitDepth)}};
+  const Property properties[] = {
+      {"Width", offsetof(PNGWriter, Width)},       {"Height", offsetof(PNGWriter, Height)},
+      {"bpc", offsetof(PNGWriter, bpc)},           {"Type", offsetof(PNGWriter, Type)},
+      {"Rowbytes", offsetof(PNGWriter, Rowbytes)}, {"Threads", offsetof(PNGWriter, Threads)},
+      {"BitDepth", offsetof(PNGWriter, BitDepth)}};
   ASSERT_EQ(cls->properties.size(), std::size(properties));
   for (size_t i = 0; i < std::size(properties); i++) {
     const standin::PropertyInfo& p = cls->properties[i];
@@ -45,14 +43,36 @@ TEST_F(WriterTest, ClassDeclaration) {
   EXPECT_EQ(offsetof(PNGWriter, Height), 0u);
   EXPECT_EQ(offsetof(PNGWriter, Rowbytes), 4 * sizeof(RBInteger));
 
-  const char* methods[] = {kSetResolution, kSetsRGB,        kSetICCProfile,  kSetGamma,
-                           kOpenWriteDestination, kWriteRow, kFinish,        kCloseDestination,
-                           kWriteInfo,      kWriteRows,      kWriteEnd,       kSetPalette,
-                           kSetAlphas,      kSetHeader,      kSetPaletteData, kSetAlphaData,
-                           kSetRGBPicture,  kSetGrayPicture, kSetRows,        kSetPalettePicture,
-                           kAddText,        kSetExif,        kSetTime,        kSetTimeNow,
-                           kSetBackground,  kSetAnimation,   kWriteFrame,     kSetCICP,
-                           kSetMasteringDisplay, kSetContentLightLevel};
+  const char* methods[] = {kSetResolution,
+                           kSetsRGB,
+                           kSetICCProfile,
+                           kSetGamma,
+                           kOpenWriteDestination,
+                           kWriteRow,
+                           kFinish,
+                           kCloseDestination,
+                           kWriteInfo,
+                           kWriteRows,
+                           kWriteEnd,
+                           kSetPalette,
+                           kSetAlphas,
+                           kSetHeader,
+                           kSetPaletteData,
+                           kSetAlphaData,
+                           kSetRGBPicture,
+                           kSetGrayPicture,
+                           kSetRows,
+                           kSetPalettePicture,
+                           kAddText,
+                           kSetExif,
+                           kSetTime,
+                           kSetTimeNow,
+                           kSetBackground,
+                           kSetAnimation,
+                           kWriteFrame,
+                           kSetCICP,
+                           kSetMasteringDisplay,
+                           kSetContentLightLevel};
   ASSERT_EQ(cls->methods.size(), std::size(methods));
   for (size_t i = 0; i < std::size(methods); i++) {
     EXPECT_EQ(cls->methods[i].declaration, methods[i]);
@@ -68,11 +88,19 @@ TEST_F(WriterTest, ClassDeclaration) {
   EXPECT_EQ(cls->events[1].declaration, pngzux::kWarningEvent.declaration);
   EXPECT_EQ(cls->events[2].declaration, pngzux::kProgressEvent.declaration);
 
-  const char* constants[] = {pngzux::writer::constant::kResolutionUnknown, pngzux::writer::constant::kResolutionMeter, pngzux::writer::constant::kResolutionDPI,
-                             pngzux::writer::constant::kTypeGray,          pngzux::writer::constant::kTypePalette,     pngzux::writer::constant::kTypeRGB,
-                             pngzux::writer::constant::kTypeRGBA,          pngzux::writer::constant::kTypeGrayA,
-                             pngzux::frame::kDisposeNone, pngzux::frame::kDisposeBackground, pngzux::frame::kDisposePrevious,
-                             pngzux::frame::kBlendSource, pngzux::frame::kBlendOver};
+  const char* constants[] = {pngzux::writer::constant::kResolutionUnknown,
+                             pngzux::writer::constant::kResolutionMeter,
+                             pngzux::writer::constant::kResolutionDPI,
+                             pngzux::writer::constant::kTypeGray,
+                             pngzux::writer::constant::kTypePalette,
+                             pngzux::writer::constant::kTypeRGB,
+                             pngzux::writer::constant::kTypeRGBA,
+                             pngzux::writer::constant::kTypeGrayA,
+                             pngzux::frame::kDisposeNone,
+                             pngzux::frame::kDisposeBackground,
+                             pngzux::frame::kDisposePrevious,
+                             pngzux::frame::kBlendSource,
+                             pngzux::frame::kBlendOver};
   ASSERT_EQ(cls->constants.size(), std::size(constants));
   for (size_t i = 0; i < std::size(constants); i++) {
     EXPECT_EQ(cls->constants[i].declaration, constants[i]);

@@ -12,9 +12,9 @@ using WriterErrorsEvents = BothAttachments<WriterTest>;
 TEST_P(WriterErrorsEvents, SetHeaderOnNewWriterWarnsThenFails) {
   REALobject w = NewWriter();
   EXPECT_FALSE(SetHeader(w));
-  EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Warning: Image width is zero in IHDR",
-                                                     "Warning: Image height is zero in IHDR",
-                                                     "Error: Invalid IHDR data"}));
+  EXPECT_EQ(EventTexts(w),
+            (std::vector<std::string>{"Warning: Image width is zero in IHDR",
+                                      "Warning: Image height is zero in IHDR", "Error: Invalid IHDR data"}));
   for (const standin::EventRecord& e : host().Events(w)) {
     EXPECT_TRUE(e.hasMessage);
     EXPECT_EQ(e.encoding, kEncodingASCII) << e.message;
@@ -31,8 +31,7 @@ TEST_P(WriterErrorsEvents, WriteRowsBeforeWriteInfoFailsOnceThenWorks) {
   ASSERT_TRUE(SetRows(w, image.rows));
   ASSERT_TRUE(SetHeader(w));
   EXPECT_FALSE(WriteRows(w));
-  EXPECT_EQ(EventTexts(w),
-            std::vector<std::string>{"Error: WriteInfo must come before the rows"});
+  EXPECT_EQ(EventTexts(w), std::vector<std::string>{"Error: WriteInfo must come before the rows"});
   host().ClearEvents(w);
   ASSERT_TRUE(WriteInfo(w));
   ASSERT_TRUE(WriteRows(w));
@@ -148,7 +147,11 @@ TEST_P(WriterErrorsEvents, NilArgumentsRaiseTheirExceptions) {
        "NilObjectException: Picture is nil"},
       {"SetRows", [&](REALobject w) { return SetRows(w, REALarray(nullptr)); },
        "NilObjectException: Rows are nil"},
-      {"WriteRow", [&](REALobject w) { WriteRow(w, nullptr); return false; },
+      {"WriteRow",
+       [&](REALobject w) {
+         WriteRow(w, nullptr);
+         return false;
+       },
        "NilObjectException: memoryblock is nil"},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plugin_test.h"
-#include "pngzux/declarations.h"
 #include "png_decode.h"
+#include "pngzux/declarations.h"
 #include "temp_folder.h"
 
 namespace writertest {
@@ -145,7 +145,9 @@ class WriterTest : public PluginTest {
   bool SetHeader(REALobject w, bool interlace = false, RBInteger filter = -1, RBInteger compression = -1) {
     return host().Call<bool>(w, kSetHeader, interlace, filter, compression);
   }
-  bool OpenMemory(REALobject w) { return host().Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr)); }
+  bool OpenMemory(REALobject w) {
+    return host().Call<bool>(w, kOpenWriteDestination, REALfolderItem(nullptr));
+  }
   bool OpenFile(REALobject w, const std::string& path) {
     return host().Call<bool>(w, kOpenWriteDestination, FileAt(path));
   }
@@ -156,7 +158,9 @@ class WriterTest : public PluginTest {
   bool WriteEnd(REALobject w) { return host().Call<bool>(w, kWriteEnd); }
   void WriteRow(REALobject w, REALmemoryBlock row) { host().Call<void>(w, kWriteRow, row); }
   void CloseDestination(REALobject w) { host().Call<void>(w, kCloseDestination); }
-  bool SetPaletteData(REALobject w, REALarray colors) { return host().Call<bool>(w, kSetPaletteData, colors); }
+  bool SetPaletteData(REALobject w, REALarray colors) {
+    return host().Call<bool>(w, kSetPaletteData, colors);
+  }
   bool SetAlphaData(REALobject w, REALarray alphas, REALarray colors) {
     return host().Call<bool>(w, kSetAlphaData, alphas, colors);
   }
@@ -215,7 +219,8 @@ class WriterTest : public PluginTest {
   // The exceptions raised so far, as "Class: message".
   std::vector<std::string> Exceptions() {
     std::vector<std::string> texts;
-    for (const standin::RaisedException& e : host().TakeExceptions()) texts.push_back(e.className + ": " + e.message);
+    for (const standin::RaisedException& e : host().TakeExceptions())
+      texts.push_back(e.className + ": " + e.message);
     return texts;
   }
 };

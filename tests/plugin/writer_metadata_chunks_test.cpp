@@ -49,7 +49,8 @@ class WriterChunksTest : public WriterTest {
     EXPECT_TRUE(host().Call<bool>(r, reader::kApplyOptions, -1.0, -1.0));
     return r;
   }
-  std::string ReaderText(REALobject r, const pngzux::Method<REALstring(REALobject, RBInteger)>& m, RBInteger i) {
+  std::string ReaderText(REALobject r, const pngzux::Method<REALstring(REALobject, RBInteger)>& m,
+                         RBInteger i) {
     REALstring s = host().Call(r, m, i);
     return s ? host().Bytes(Keep(s)) : "";
   }
@@ -137,7 +138,10 @@ TEST_P(WriterMetadataChunksEvents, KeywordsTheStandardRefuses) {
       {"trailing space", "Title ", "v", "Keyword begins or ends with a space"},
       {"two spaces", "A  B", "v", "Keyword has consecutive spaces"},
       {"control character", "Tab\tKey", "v", "Keyword has a character that is not printable Latin-1"},
-      {"no-break space", "A\xc2\xa0" "B", "v", "Keyword has a character that is not printable Latin-1"},
+      {"no-break space",
+       "A\xc2\xa0"
+       "B",
+       "v", "Keyword has a character that is not printable Latin-1"},
       {"NUL in the text", "Title", std::string("a\0b", 3), "Text holds a NUL character"},
       // Written into iTXt as they were, bytes no reader could decode.
       {"text not UTF-8", "Title", "caf\xe9 \xff", "Text is not valid UTF-8"},
@@ -157,7 +161,10 @@ TEST_P(WriterMetadataChunksEvents, KeywordsTheStandardRefuses) {
   // 79 bytes and Latin-1 letters are fine.
   REALobject w = NewWriter();
   EXPECT_TRUE(AddText(w, std::string(79, 'k'), "v"));
-  EXPECT_TRUE(AddText(w, "\xc3\x9c" "bersicht", "v"));
+  EXPECT_TRUE(AddText(w,
+                      "\xc3\x9c"
+                      "bersicht",
+                      "v"));
   EXPECT_TRUE(EventTexts(w).empty());
 }
 
@@ -256,7 +263,7 @@ TEST_P(WriterMetadataChunksEvents, BackgroundInTheHeadersFormat) {
     const char* name;
     int type, depth;  // the header SetBackground sees
     RBColor color;
-    std::vector<uint8_t> bkgd;  // empty: none
+    std::vector<uint8_t> bkgd;               // empty: none
     std::function<void(REALobject)> change;  // then SetHeader again
     std::vector<std::string> events;
   };
@@ -267,18 +274,42 @@ TEST_P(WriterMetadataChunksEvents, BackgroundInTheHeadersFormat) {
       {"grey luminance", 4, 8, RGB(255, 0, 0), {0, 76}, nullptr, {}},
       {"rgb 16", 6, 16, RGB(0x12, 0x34, 0x56), {0x12, 0x12, 0x34, 0x34, 0x56, 0x56}, nullptr, {}},
       {"palette", 3, 8, RGB(0, 255, 0), {1}, nullptr, {}},
-      {"RGB 8 to 16", 2, 8, RGB(255, 0, 0), {0xFF, 0xFF, 0, 0, 0, 0},
-       [&](REALobject w) { host().Set(w, kBitDepth, 16); }, {}},
-      {"grey 16 to 8", 0, 16, RGB(255, 0, 0), {0, 76}, [&](REALobject w) { host().Set(w, kBitDepth, 8); }, {}},
-      {"grey to RGB", 0, 8, RGB(255, 0, 0), {0, 255, 0, 0, 0, 0}, [&](REALobject w) { host().Set(w, kType, 2); },
+      {"RGB 8 to 16",
+       2,
+       8,
+       RGB(255, 0, 0),
+       {0xFF, 0xFF, 0, 0, 0, 0},
+       [&](REALobject w) { host().Set(w, kBitDepth, 16); },
        {}},
-      {"palette reordered", 3, 8, RGB(255, 0, 0), {1},
+      {"grey 16 to 8",
+       0,
+       16,
+       RGB(255, 0, 0),
+       {0, 76},
+       [&](REALobject w) { host().Set(w, kBitDepth, 8); },
+       {}},
+      {"grey to RGB",
+       0,
+       8,
+       RGB(255, 0, 0),
+       {0, 255, 0, 0, 0, 0},
+       [&](REALobject w) { host().Set(w, kType, 2); },
+       {}},
+      {"palette reordered",
+       3,
+       8,
+       RGB(255, 0, 0),
+       {1},
        [&](REALobject w) {
          ASSERT_TRUE(SetAlphaData(w, Integers({255, 0}), Colors({RGB(255, 0, 0), RGB(0, 255, 0)})));
          ASSERT_TRUE(SetPalette(w));
        },
        {}},
-      {"palette without the colour", 2, 8, RGB(255, 0, 0), {},
+      {"palette without the colour",
+       2,
+       8,
+       RGB(255, 0, 0),
+       {},
        [&](REALobject w) {
          host().Set(w, kType, 3);
          ASSERT_TRUE(SetPaletteData(w, Colors({RGB(0, 0, 255)})));
@@ -355,7 +386,8 @@ TEST_P(WriterMetadataChunksEvents, SixteenBitRowsForEveryColourType) {
     ASSERT_TRUE(SetHeader(w));
     ASSERT_TRUE(WriteInfo(w));
     // Half a row is refused; whole rows go through.
-    WriteRow(w, Block(std::vector<uint8_t>(image.rows[0].begin(), image.rows[0].begin() + image.rows[0].size() / 2)));
+    WriteRow(w, Block(std::vector<uint8_t>(image.rows[0].begin(),
+                                           image.rows[0].begin() + image.rows[0].size() / 2)));
     EXPECT_EQ(ErrorCount(w), 1u);
     for (const auto& row : image.rows) WriteRow(w, Block(row));
     ASSERT_TRUE(WriteEnd(w));
@@ -370,7 +402,8 @@ TEST_P(WriterMetadataChunksEvents, PackedRowsAndRefusedDepths) {
     Image image;
     image.type = 0;
     image.width = 11;
-    for (int y = 0; y < 3; ++y) image.rows.push_back(std::vector<uint8_t>((11 * depth + 7) / 8, uint8_t(0x5A + y)));
+    for (int y = 0; y < 3; ++y)
+      image.rows.push_back(std::vector<uint8_t>((11 * depth + 7) / 8, uint8_t(0x5A + y)));
     for (auto& row : image.rows) row.back() &= uint8_t(0xFF << ((8 - (11 * depth) % 8) % 8));
     REALobject w = NewWriter();
     host().Set(w, kBitDepth, depth);

@@ -77,7 +77,7 @@ TEST_F(MetadataTest, Resolution) {
     int storedUnit;
   };
   const Case cases[] = {
-      {72, 72, 2, 2835, 2835, 1},    {96, 96, 2, 3780, 3780, 1},    {150, 150, 2, 5906, 5906, 1},
+      {72, 72, 2, 2835, 2835, 1},     {96, 96, 2, 3780, 3780, 1},   {150, 150, 2, 5906, 5906, 1},
       {300, 300, 2, 11811, 11811, 1}, {600, 72, 2, 23622, 2835, 1}, {3, 2, 0, 3, 2, 0},
       {2835, 5670, 1, 2835, 5670, 1},
   };
@@ -103,9 +103,12 @@ TEST_P(WriterMetadataEvents, ResolutionOutOfRange) {
     const char* error;
   };
   std::vector<Case> cases = {
-      {1, 1, 9, "Unknown resolution unit"},          {1, 1, 3, "Unknown resolution unit"},
-      {1, 1, -1, "Unknown resolution unit"},         {-1, 72, 0, "pHYs resolution out of range"},
-      {-1, 72, 2, "pHYs resolution out of range"},   {72, 109000000, 2, "pHYs resolution out of range"},
+      {1, 1, 9, "Unknown resolution unit"},
+      {1, 1, 3, "Unknown resolution unit"},
+      {1, 1, -1, "Unknown resolution unit"},
+      {-1, 72, 0, "pHYs resolution out of range"},
+      {-1, 72, 2, "pHYs resolution out of range"},
+      {72, 109000000, 2, "pHYs resolution out of range"},
       {54546085, 1, 2, "pHYs resolution out of range"},
   };
   if (sizeof(RBInteger) == 8) {
@@ -156,9 +159,8 @@ TEST_P(WriterMetadataEvents, SRGBIntent) {
 TEST_P(WriterMetadataEvents, ICCProfileComesBackUnchanged) {
   std::string profile = pngtest::SmallIccProfile();
   REALobject w = NewWriter();
-  pngtest::DecodedPng png = WriteRGB(w, [&] {
-    EXPECT_TRUE(SetICCProfile(w, String("Small test", kEncodingUTF8), 0, String(profile)));
-  });
+  pngtest::DecodedPng png = WriteRGB(
+      w, [&] { EXPECT_TRUE(SetICCProfile(w, String("Small test", kEncodingUTF8), 0, String(profile))); });
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_TRUE(host().Events(w).empty()) << ::testing::PrintToString(EventTexts(w));
   EXPECT_TRUE(png.warnings.empty()) << "libpng reads it back: " << ::testing::PrintToString(png.warnings);

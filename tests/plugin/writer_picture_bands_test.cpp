@@ -14,8 +14,8 @@ struct BandCase {
 };
 
 const BandCase kBandCases[] = {
-    {"RGB", Load::RGB},         {"RGBAWithMask", Load::RGBMask}, {"RGBAFromAlphaPicture", Load::RGBOwnAlpha},
-    {"Gray", Load::Gray},       {"GrayAlpha", Load::GrayMask},   {"Palette", Load::Palette},
+    {"RGB", Load::RGB},   {"RGBAWithMask", Load::RGBMask}, {"RGBAFromAlphaPicture", Load::RGBOwnAlpha},
+    {"Gray", Load::Gray}, {"GrayAlpha", Load::GrayMask},   {"Palette", Load::Palette},
 };
 
 // Above the automatic rule's 512 KiB even at one byte a pixel; 601 rows
@@ -61,7 +61,7 @@ class WriterPictureBands : public WriterTest, public ::testing::WithParamInterfa
           int i = (x / 3 + y * 5 + (y >> 8)) % 300;  // 256 and up: in no entry
           RBColor c = i < 256 ? PaletteColor(i) : RGB(1, 2, 3);
           rgba[size_t(x) * 4] = uint8_t(c >> 16), rgba[size_t(x) * 4 + 1] = uint8_t(c >> 8),
-                     rgba[size_t(x) * 4 + 2] = uint8_t(c);
+                           rgba[size_t(x) * 4 + 2] = uint8_t(c);
         }
       }
       host().WriteRow(picture, y, rgba.data(), 4);

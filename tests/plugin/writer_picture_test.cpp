@@ -65,7 +65,8 @@ class PictureTest : public WriterTest {
   // The properties a loader set, as {Width, Height, Type, bpc, Rowbytes}.
   std::vector<RBInteger> Properties(REALobject w) {
     std::vector<RBInteger> values;
-    for (const char* name : {"Width", "Height", "Type", "bpc", "Rowbytes"}) values.push_back(host().GetInteger(w, name));
+    for (const char* name : {"Width", "Height", "Type", "bpc", "Rowbytes"})
+      values.push_back(host().GetInteger(w, name));
     return values;
   }
 
@@ -86,8 +87,8 @@ class EveryPictureHost : public PictureTest, public ::testing::WithParamInterfac
   PictureHost Kind() const override { return GetParam(); }
 };
 
-const Pixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
-    kBlack{0, 0, 0}, kGrey{128, 128, 128};
+const Pixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0},
+    kGrey{128, 128, 128};
 
 TEST_P(EveryPictureHost, RGBAndRGBA) {
   REALobject w = NewWriter();
@@ -175,7 +176,9 @@ TEST_P(EveryPictureHost, EveryPixelOfEveryLoader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EveryPictureHost, ::testing::ValuesIn(kPictureHosts),
-                         [](const ::testing::TestParamInfo<PictureHost>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<PictureHost>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(PictureTest, PaletteWithoutColoursGivesIndexZero) {
   REALobject w = NewWriter();
@@ -212,9 +215,9 @@ TEST_F(PictureTest, MaskSmallerThanThePicture) {
   ASSERT_TRUE(SetGrayPicture(w, Picture(pixels), Mask({{10, 20}, {30, 40}})));
   pngtest::DecodedPng png = WriteHeld(w);
   ASSERT_TRUE(png.ok) << png.error;
-  EXPECT_EQ(png.rows, (Rows{{128, 245, 128, 235, 128, 255},
-                            {128, 225, 128, 215, 128, 255},
-                            {128, 245, 128, 235, 128, 255}}));
+  EXPECT_EQ(
+      png.rows,
+      (Rows{{128, 245, 128, 235, 128, 255}, {128, 225, 128, 215, 128, 255}, {128, 245, 128, 235, 128, 255}}));
   // A larger mask is read at the picture's coordinates only.
   REALobject larger = NewWriter();
   ASSERT_TRUE(SetRGBPicture(larger, Picture({{kRed}}), Mask({{100, 0}, {0, 0}})));

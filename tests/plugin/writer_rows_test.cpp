@@ -45,8 +45,14 @@ TEST_P(WriterRowsEvents, NilElementOrBlockWithoutBytesIsRefused) {
     std::function<REALarray()> rows;
   };
   const Case cases[] = {
-      {"nil element", [&] { return Keep(host().NewObjectArray({Block({1, 2, 3}), nullptr})); }},
-      {"block of size 0", [&] { return Keep(host().NewObjectArray({Block({1, 2, 3}), Block({})})); }},
+      {"nil element",
+       [&] {
+         return Keep(host().NewObjectArray({Block({1, 2, 3}), nullptr}));
+       }},
+      {"block of size 0",
+       [&] {
+         return Keep(host().NewObjectArray({Block({1, 2, 3}), Block({})}));
+       }},
   };
   for (const Case& c : cases) {
     REALobject w = NewWriter();
@@ -104,8 +110,13 @@ TEST_P(WriterRowsEvents, WriteRowsStaysInsideTheRows) {
   };
   const Case cases[] = {
       {"Height above the row count", Pattern(0, 3, 2).rows, 3, 3, "Error: Fewer rows than the image height"},
-      {"Width above the rows' length", Pattern(0, 3, 2).rows, 4, 2, "Error: Row is shorter than the image row"},
-      {"one row shorter than the rest", {{1, 2, 3}, {4, 5}}, 3, 2, "Error: Row is shorter than the image row"},
+      {"Width above the rows' length", Pattern(0, 3, 2).rows, 4, 2,
+       "Error: Row is shorter than the image row"},
+      {"one row shorter than the rest",
+       {{1, 2, 3}, {4, 5}},
+       3,
+       2,
+       "Error: Row is shorter than the image row"},
   };
   for (const Case& c : cases) {
     REALobject w = NewWriter();
@@ -195,11 +206,11 @@ TEST_P(WriterRowsEvents, OneImagePerWriter) {
   ASSERT_TRUE(WriteEnd(w));
   EXPECT_FALSE(WriteEnd(w));
   EXPECT_FALSE(WriteRows(w));
-  EXPECT_EQ(EventTexts(w), (std::vector<std::string>{"Error: The image information has already been written",
-                                                     "Error: Rows have already been written",
-                                                     "Error: All rows of the image have been written",
-                                                     "Error: The image end has been written",
-                                                     "Error: Rows have already been written"}));
+  EXPECT_EQ(EventTexts(w),
+            (std::vector<std::string>{
+                "Error: The image information has already been written",
+                "Error: Rows have already been written", "Error: All rows of the image have been written",
+                "Error: The image end has been written", "Error: Rows have already been written"}));
   std::string bytes = Finish(w);
   pngtest::DecodedPng png = pngtest::DecodePng(bytes);
   ASSERT_TRUE(png.ok) << png.error;

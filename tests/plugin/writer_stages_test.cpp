@@ -59,8 +59,7 @@ TEST_P(WriterStagesEvents, EverySetterOfTheInformationIsRefusedOnceItIsWritten) 
        "The header cannot change once the image information is written"},
       {"SetPaletteData", [&](REALobject w) { return SetPaletteData(w, Colors({RGB(1, 2, 3)})); },
        "The palette cannot change once the image information is written"},
-      {"SetAlphaData",
-       [&](REALobject w) { return SetAlphaData(w, Integers({0}), Colors({RGB(1, 2, 3)})); },
+      {"SetAlphaData", [&](REALobject w) { return SetAlphaData(w, Integers({0}), Colors({RGB(1, 2, 3)})); },
        "The palette cannot change once the image information is written"},
       {"SetPalette", [&](REALobject w) { return SetPalette(w); },
        "The palette cannot change once the image information is written"},
@@ -106,8 +105,9 @@ TEST_P(WriterStagesEvents, HeaderPropertiesChangedAfterWriteInfoStopTheRows) {
   };
   const Case cases[] = {
       {"wider", "Width", 33}, {"taller", "Height", 500}, {"RGBA", "Type", 6}, {"16 bits", "BitDepth", 16}};
-  const std::string refused = "Error: Width, Height, Type and BitDepth cannot change once the image "
-                              "information is written";
+  const std::string refused =
+      "Error: Width, Height, Type and BitDepth cannot change once the image "
+      "information is written";
   const Image image = Pattern(2, 2, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -194,7 +194,8 @@ TEST_F(WriterThreadsTest, StripsCostAtMostHalfAPercentOr256Bytes) {
       std::vector<uint8_t> row(size_t(c.width) * channels);
       for (uint32_t x = 0; x < c.width; ++x) {
         for (int k = 0; k < channels; ++k) {
-          const uint32_t v = k % 2 == 0 ? x * 255 / (c.width > 1 ? c.width - 1 : 1) : y * 255 / (c.height - 1);
+          const uint32_t v =
+              k % 2 == 0 ? x * 255 / (c.width > 1 ? c.width - 1 : 1) : y * 255 / (c.height - 1);
           row[size_t(x) * channels + k] = uint8_t(k == 2 ? (v + y) / 2 : v);
         }
       }

@@ -38,8 +38,6 @@ extern "C" PNGZUX_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
   gClass.constructor = &Construct;
   gClass.methods = gMethods;
   gClass.methodCount = 1;
-  if (auto version = reinterpret_cast<RegisterPluginVersionProc>(gHost("RegisterPluginVersion")))
-    version(13);
-  if (auto add = reinterpret_cast<PluginRegisterClassProc>(gHost("PluginRegisterClass")))
-    add(&gClass);
+  if (auto version = reinterpret_cast<RegisterPluginVersionProc>(gHost("RegisterPluginVersion"))) version(13);
+  if (auto add = reinterpret_cast<PluginRegisterClassProc>(gHost("PluginRegisterClass"))) add(&gClass);
 }

@@ -288,7 +288,8 @@ TEST(Events, EntriesOfLaterHosts) {
     EXPECT_FALSE(add(object, "NoSuchEvent", reinterpret_cast<void*>(&ProgramHandler)));
     EXPECT_TRUE(handled(object, "Error"));
     gProgramCalls = 0;
-    REALeventHandler error = Entry<GetEventInstanceProc>("GetEventInstance")(object, tables.events[0].hostSlot);
+    REALeventHandler error =
+        Entry<GetEventInstanceProc>("GetEventInstance")(object, tables.events[0].hostSlot);
     ASSERT_NE(error, nullptr);
     error(object, nullptr);
     EXPECT_EQ(gProgramCalls, 1);
@@ -500,8 +501,7 @@ TEST(Exceptions, PluginClassesByNameHaveNoHandlers) {
   REALobject object = Entry<PluginNewInstanceProc>("PluginNewInstance")("TestZUX");
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(gConstructed, 1);
-  EXPECT_EQ(Entry<GetEventInstanceProc>("GetEventInstance")(object, tables.events[0].hostSlot),
-            nullptr);
+  EXPECT_EQ(Entry<GetEventInstanceProc>("GetEventInstance")(object, tables.events[0].hostSlot), nullptr);
   host.Release(object);
   EXPECT_TRUE(host.Finish().empty());
 }

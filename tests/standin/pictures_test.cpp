@@ -62,7 +62,7 @@ uint8_t* Row1(const Layout& layout, const records::PictureDescription& d) {
       EXPECT_EQ(gdImageSY(image), 2);
       EXPECT_TRUE(gdImageTrueColor(image));
       EXPECT_EQ(gdImageTrueColorPixel(image, 2, 1), 0xFFFFFF);  // white, opaque
-      EXPECT_NE(image->tpixels[1], image->tpixels[0] + 3);  // rows lie apart
+      EXPECT_NE(image->tpixels[1], image->tpixels[0] + 3);      // rows lie apart
       return reinterpret_cast<uint8_t*>(image->tpixels[1]);
     }
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"CG4Little", HostKind::Desktop, CG, 0x2000 | 4, 8, 2, 1, 0},
                       Layout{"CG5Little", HostKind::Desktop, CG, 0x2000 | 5, 8, 3, 2, 1},
                       Layout{"CG6Little", HostKind::Desktop, CG, 0x2000 | 6, 8, 2, 1, 0},
-                      Layout{"Cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, 12, kWordRed,
-                             kWordGreen, kWordBlue},
+                      Layout{"Cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, 12, kWordRed, kWordGreen,
+                             kWordBlue},
                       Layout{"Direct2D", HostKind::Desktop, DesktopPictures::Direct2D, 0, 14, 2, 1, 0},
                       // A Mac host's own: none skip first, 32-bit little-endian
                       // (its alpha info from the options is not taken).
@@ -190,8 +190,8 @@ TEST(PictureRows, AlphaThroughEveryKind) {
   };
   const uint8_t rgba[] = {200, 100, 50, 255, 200, 100, 50, 128, 9, 9, 9, 0};
   for (const Case& c : {Case{HostKind::Desktop, DesktopPictures::Cairo, 0},
-                        Case{HostKind::Desktop, DesktopPictures::Direct2D, 0},
-                        Case{HostKind::Desktop, CG, 1}, Case{HostKind::Console, CG, 0}}) {
+                        Case{HostKind::Desktop, DesktopPictures::Direct2D, 0}, Case{HostKind::Desktop, CG, 1},
+                        Case{HostKind::Console, CG, 0}}) {
     if (c.desktop == DesktopPictures::Cairo && !standin::kHasCairoPictures) continue;
     HostOptions options;
     options.kind = c.kind;
@@ -402,17 +402,20 @@ struct RowHost {
   const char* name;
   HostKind kind;
   DesktopPictures desktop;
-  uint32_t alphaInfo;   // CoreGraphics-style only; 0 otherwise
-  bool premultiplied;   // colours stored premultiplied when there is alpha
-  bool alphaByte;       // an alpha channel has a byte to live in
+  uint32_t alphaInfo;  // CoreGraphics-style only; 0 otherwise
+  bool premultiplied;  // colours stored premultiplied when there is alpha
+  bool alphaByte;      // an alpha channel has a byte to live in
 };
-const RowHost kRowHosts[] = {
-    {"cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, true, true},
-    {"direct2d", HostKind::Desktop, DesktopPictures::Direct2D, 0, true, true},
-    {"cg1", HostKind::Desktop, CG, 1, true, true}, {"cg2", HostKind::Desktop, CG, 2, true, true},
-    {"cg3", HostKind::Desktop, CG, 3, false, true}, {"cg4", HostKind::Desktop, CG, 4, false, true},
-    {"cg5", HostKind::Desktop, CG, 5, false, false}, {"cg6", HostKind::Desktop, CG, 6, false, false},
-    {"console", HostKind::Console, CG, 0, false, true}, {"web", HostKind::Web, CG, 0, false, true}};
+const RowHost kRowHosts[] = {{"cairo", HostKind::Desktop, DesktopPictures::Cairo, 0, true, true},
+                             {"direct2d", HostKind::Desktop, DesktopPictures::Direct2D, 0, true, true},
+                             {"cg1", HostKind::Desktop, CG, 1, true, true},
+                             {"cg2", HostKind::Desktop, CG, 2, true, true},
+                             {"cg3", HostKind::Desktop, CG, 3, false, true},
+                             {"cg4", HostKind::Desktop, CG, 4, false, true},
+                             {"cg5", HostKind::Desktop, CG, 5, false, false},
+                             {"cg6", HostKind::Desktop, CG, 6, false, false},
+                             {"console", HostKind::Console, CG, 0, false, true},
+                             {"web", HostKind::Web, CG, 0, false, true}};
 
 }  // namespace
 

@@ -65,8 +65,8 @@ bool Decode(Context* c) {
     out.frames.emplace_back();
     DecodedFrame& f = out.frames.back();
     if (out.animated && png_get_valid(png, info, PNG_INFO_fcTL)) {
-      png_get_next_frame_fcTL(png, info, &f.width, &f.height, &f.x, &f.y, &f.delayNumerator, &f.delayDenominator,
-                              &f.dispose, &f.blend);
+      png_get_next_frame_fcTL(png, info, &f.width, &f.height, &f.x, &f.y, &f.delayNumerator,
+                              &f.delayDenominator, &f.dispose, &f.blend);
     } else {
       f.width = png_get_image_width(png, info);
       f.height = png_get_image_height(png, info);

@@ -21,8 +21,8 @@ struct DecodedApng {
   bool ok = false;
   std::string error;  // libpng's text when not ok
   std::vector<std::string> warnings;
-  bool animated = false;        // an acTL was read
-  uint32_t frameCount = 0;      // libpng's count: the hidden default image included
+  bool animated = false;    // an acTL was read
+  uint32_t frameCount = 0;  // libpng's count: the hidden default image included
   uint32_t plays = 0;
   bool firstFrameHidden = false;
   std::vector<DecodedFrame> frames;  // as read until the end or the error; a hidden default image first

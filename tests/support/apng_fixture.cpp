@@ -215,10 +215,8 @@ ApngFixture Valid(const char* name, ApngImage image) {
 
 std::vector<ApngFixture> MakeFixtures() {
   std::vector<ApngFixture> all = {
-      Valid("dispose-and-blend-ops", OpsImage()),
-      Valid("hidden-default-image", HiddenDefaultImage()),
-      Valid("rgba16-at-offsets", Rgba16Image()),
-      Valid("palette-with-alpha", PaletteImage()),
+      Valid("dispose-and-blend-ops", OpsImage()), Valid("hidden-default-image", HiddenDefaultImage()),
+      Valid("rgba16-at-offsets", Rgba16Image()),  Valid("palette-with-alpha", PaletteImage()),
       Valid("single-frame", SingleFrameImage()),
   };
 
@@ -226,18 +224,21 @@ std::vector<ApngFixture> MakeFixtures() {
     ApngImage image = SmallImage();
     std::vector<RawChunk> chunks = ApngChunks(image);
     chunks[IndexOf(chunks, "fdAT", 1)].data.replace(0, 4, U32(5));
-    all.push_back({"sequence-number-skipped", image, JoinChunks(chunks), "fdAT sequence number 5 where 4 is due"});
+    all.push_back(
+        {"sequence-number-skipped", image, JoinChunks(chunks), "fdAT sequence number 5 where 4 is due"});
   }
   {  // the second frame reaches one pixel past the right edge
     ApngImage image = SmallImage();
     image.frames[1].x = 3;
-    all.push_back({"frame-outside-canvas", image, ApngBytes(image), "frame 1 spans x 3 to 5 on a width of 4"});
+    all.push_back(
+        {"frame-outside-canvas", image, ApngBytes(image), "frame 1 spans x 3 to 5 on a width of 4"});
   }
   {  // acTL promises one frame more than there is
     ApngImage image = SmallImage();
     std::vector<RawChunk> chunks = ApngChunks(image);
     chunks[IndexOf(chunks, "acTL", 0)].data.replace(0, 4, U32(4));
-    all.push_back({"frame-count-mismatch", image, JoinChunks(chunks), "acTL declares 4 frames, the file has 3"});
+    all.push_back(
+        {"frame-count-mismatch", image, JoinChunks(chunks), "acTL declares 4 frames, the file has 3"});
   }
   {  // the second frame's image data without its fcTL; count and sequence
      // numbers agree with what is left
@@ -259,15 +260,14 @@ std::string ApngWithFirstFrameField(const ApngImage& image, size_t field, uint32
   return JoinChunks(chunks);
 }
 
-size_t ApngPixelBytes(const ApngImage& image) {
-  return image.colorType == 3 ? 1 : 4 * (image.bitDepth / 8);
-}
+size_t ApngPixelBytes(const ApngImage& image) { return image.colorType == 3 ? 1 : 4 * (image.bitDepth / 8); }
 
 std::vector<RawChunk> ApngChunks(const ApngImage& image) {
   std::vector<RawChunk> chunks;
   chunks.push_back({"IHDR", U32(image.width) + U32(image.height) +
                                 std::string({char(image.bitDepth), char(image.colorType), 0, 0, 0})});
-  if (!image.palette.empty()) chunks.push_back({"PLTE", std::string(image.palette.begin(), image.palette.end())});
+  if (!image.palette.empty())
+    chunks.push_back({"PLTE", std::string(image.palette.begin(), image.palette.end())});
   if (!image.paletteAlpha.empty())
     chunks.push_back({"tRNS", std::string(image.paletteAlpha.begin(), image.paletteAlpha.end())});
   chunks.push_back({"acTL", U32(uint32_t(image.frames.size())) + U32(image.plays)});
@@ -276,7 +276,8 @@ std::vector<RawChunk> ApngChunks(const ApngImage& image) {
   uint32_t sequence = 0;
   size_t next = 0;
   if (image.hiddenDefault) {
-    for (const std::string& piece : Pieces(ImageData(image.defaultPixels, image.width * pixel), image.dataChunkSize))
+    for (const std::string& piece :
+         Pieces(ImageData(image.defaultPixels, image.width * pixel), image.dataChunkSize))
       chunks.push_back({"IDAT", piece});
   } else if (!image.frames.empty()) {
     const ApngFrame& first = image.frames[0];

@@ -24,8 +24,8 @@ struct ApngFrame {
 
 struct ApngImage {
   uint32_t width = 1, height = 1;
-  int colorType = 6;  // 6 RGBA or 3 palette
-  int bitDepth = 8;   // 8, or 16 for RGBA
+  int colorType = 6;                  // 6 RGBA or 3 palette
+  int bitDepth = 8;                   // 8, or 16 for RGBA
   std::vector<uint8_t> palette;       // RGB triples (palette images)
   std::vector<uint8_t> paletteAlpha;  // tRNS (palette images)
   uint32_t plays = 0;                 // 0: forever
@@ -61,9 +61,9 @@ size_t ApngPixelBytes(const ApngImage& image);
 
 struct ApngFixture {
   const char* name;
-  ApngImage image;     // what the file means to hold
-  std::string bytes;   // the file
-  const char* fault;   // null for a valid animation; else what is wrong
+  ApngImage image;    // what the file means to hold
+  std::string bytes;  // the file
+  const char* fault;  // null for a valid animation; else what is wrong
 };
 
 // The named fixtures: the valid ones first.

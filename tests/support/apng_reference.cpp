@@ -66,7 +66,8 @@ std::vector<uint32_t> ApngRgbaSamples(const ApngImage& image, const std::vector<
       samples.push_back(index < image.paletteAlpha.size() ? image.paletteAlpha[index] : 255);
     }
   } else if (image.bitDepth == 16) {
-    for (size_t i = 0; i + 1 < pixels.size(); i += 2) samples.push_back(uint32_t(pixels[i]) << 8 | pixels[i + 1]);
+    for (size_t i = 0; i + 1 < pixels.size(); i += 2)
+      samples.push_back(uint32_t(pixels[i]) << 8 | pixels[i + 1]);
   } else {
     samples.assign(pixels.begin(), pixels.end());
   }

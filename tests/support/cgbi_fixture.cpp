@@ -44,9 +44,7 @@ void PixelAt(Pattern pattern, uint32_t x, uint32_t y, uint32_t* seed, uint8_t px
       }
       px[3] = 255;
       break;
-    case Pattern::Flat:
-      px[0] = 10, px[1] = 200, px[2] = 30, px[3] = 255;
-      break;
+    case Pattern::Flat: px[0] = 10, px[1] = 200, px[2] = 30, px[3] = 255; break;
   }
 }
 
@@ -129,8 +127,7 @@ Fixture Make(const Options& o) {
   }
 
   std::string stream = RawDeflate(f.filtered, o.level);
-  for (size_t at = 0; at < stream.size(); at += o.idatSize)
-    f.idats.push_back(stream.substr(at, o.idatSize));
+  for (size_t at = 0; at < stream.size(); at += o.idatSize) f.idats.push_back(stream.substr(at, o.idatSize));
 
   std::string header;
   PutU32(&header, o.width);

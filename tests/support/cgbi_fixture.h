@@ -22,17 +22,17 @@ struct Options {
   uint32_t width = 100;
   uint32_t height = 60;
   Pattern pattern = Pattern::Gradient;
-  int level = 9;                 // deflate level of the raw stream
-  size_t idatSize = 1024;        // compressed bytes per IDAT chunk
-  int cgbiChunks = 1;            // the first goes before IHDR, more after IHDR and before IEND
+  int level = 9;           // deflate level of the raw stream
+  size_t idatSize = 1024;  // compressed bytes per IDAT chunk
+  int cgbiChunks = 1;      // the first goes before IHDR, more after IHDR and before IEND
   std::vector<std::pair<std::string, std::string>> before;  // chunks after IHDR, before IDAT
   std::vector<std::pair<std::string, std::string>> after;   // chunks after IDAT, before IEND
-  std::string trailer;           // bytes after IEND
+  std::string trailer;                                      // bytes after IEND
 };
 
 struct Fixture {
-  std::string png;       // the CgBI data
-  std::string filtered;  // image data as stored: filter byte + BGRA row, per row
+  std::string png;                 // the CgBI data
+  std::string filtered;            // image data as stored: filter byte + BGRA row, per row
   std::vector<std::string> idats;  // the IDAT chunks' data, in order
   // The stored pixels with red and blue back in place: RGBA, premultiplied,
   // width * height * 4 bytes.

@@ -14,7 +14,8 @@ const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 std::string U32(uint32_t v) { return std::string({char(v >> 24), char(v >> 16), char(v >> 8), char(v)}); }
 
 std::string Header(uint32_t w, uint32_t h, int depth, int colorType, bool interlaced = false) {
-  return pngtest::MakeChunk("IHDR", U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, char(interlaced)}));
+  return pngtest::MakeChunk(
+      "IHDR", U32(w) + U32(h) + std::string({char(depth), char(colorType), 0, 0, char(interlaced)}));
 }
 
 // Deflates `input` with a sync flush, appending to out.
@@ -73,7 +74,8 @@ std::string TextBombPng(size_t count, const std::string& type, bool afterImage, 
   image.append(reinterpret_cast<char*>(end), sizeof end - z.avail_out);
   deflateEnd(&z);
   const std::string idat = pngtest::MakeChunk("IDAT", image);
-  return kSignature + Header(1, 1, 8, 0) + (afterImage ? idat + texts : texts + idat) + pngtest::MakeChunk("IEND", "");
+  return kSignature + Header(1, 1, 8, 0) + (afterImage ? idat + texts : texts + idat) +
+         pngtest::MakeChunk("IEND", "");
 }
 
 std::string ShortImagePng(uint32_t width, uint32_t height, uint32_t rows, int depth, int colorType,
@@ -86,8 +88,8 @@ std::string ShortImagePng(uint32_t width, uint32_t height, uint32_t rows, int de
   compress2(reinterpret_cast<Bytef*>(&stream[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
             uLong(zeros.size()), 9);
   stream.resize(size);
-  return kSignature + Header(width, height, depth, colorType, interlaced) + pngtest::MakeChunk("IDAT", stream) +
-         pngtest::MakeChunk("IEND", "");
+  return kSignature + Header(width, height, depth, colorType, interlaced) +
+         pngtest::MakeChunk("IDAT", stream) + pngtest::MakeChunk("IEND", "");
 }
 
 std::string ZeroImagePng(uint32_t width, uint32_t height, int colorType, size_t compressed, bool interlaced) {
@@ -101,8 +103,8 @@ std::string HugeChunkPng(const std::string& type) {
 
 std::string ExtraImageDataPng(size_t extra, bool interlaced) {
   std::string row("\0\x80", 2);  // filter byte, one grey pixel
-  return kSignature + Header(1, 1, 8, 0, interlaced) + pngtest::MakeChunk("IDAT", ZeroStream(row, extra, 15)) +
-         pngtest::MakeChunk("IEND", "");
+  return kSignature + Header(1, 1, 8, 0, interlaced) +
+         pngtest::MakeChunk("IDAT", ZeroStream(row, extra, 15)) + pngtest::MakeChunk("IEND", "");
 }
 
 std::string CgbiBomb(size_t size, unsigned width, unsigned height, int depth) {

@@ -51,7 +51,7 @@ std::string SrgbLookalikeIccProfile() {
     for (int i = 0; i < 4; i++) p[at + i] = char(v >> (24 - 8 * i));
   };
   put32(0, uint32_t(n));
-  put32(64, 1);  // relative colorimetric, as that profile
+  put32(64, 1);                                // relative colorimetric, as that profile
   for (size_t i = 84; i < 100; ++i) p[i] = 0;  // no MD5
   auto byte = [&](size_t i) { return uint8_t(p[i]); };
   auto add = [&](size_t i, int d) { p[i] = char(byte(i) + d); };
@@ -106,7 +106,8 @@ std::string SrgbLookalikeIccProfile() {
     if (row.value) {
       basis.push_back(row);
       // Keep the basis sorted by leading bit, highest first.
-      for (size_t k = basis.size() - 1; k > 0 && basis[k].value > basis[k - 1].value; --k) std::swap(basis[k], basis[k - 1]);
+      for (size_t k = basis.size() - 1; k > 0 && basis[k].value > basis[k - 1].value; --k)
+        std::swap(basis[k], basis[k - 1]);
     }
   }
   uint32_t need = Crc(p) ^ crcTarget;
@@ -126,4 +127,3 @@ std::string SrgbLookalikeIccProfile() {
 }
 
 }  // namespace pngtest
-

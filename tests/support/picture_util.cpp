@@ -89,8 +89,7 @@ std::vector<uint8_t> ReadMaskAlpha(const standin::Host& host, REALpicture mask) 
   if (!mask) return out;
   int w = host.Width(mask), h = host.Height(mask);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x)
-      out.push_back(static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red));
+    for (int x = 0; x < w; ++x) out.push_back(static_cast<uint8_t>(255 - host.GetPixel(mask, x, y).red));
   }
   return out;
 }
@@ -116,8 +115,7 @@ Rgba Opaque(Rgba rgba) {
 
 std::string FirstDifference(const Rgba& expected, const Rgba& actual, int width) {
   if (expected.size() != actual.size()) {
-    return "size " + std::to_string(actual.size()) + ", expected " +
-           std::to_string(expected.size());
+    return "size " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.size());
   }
   for (size_t i = 0; i < expected.size(); i += 4) {
     bool same = true;
@@ -126,9 +124,9 @@ std::string FirstDifference(const Rgba& expected, const Rgba& actual, int width)
     size_t pixel = i / 4;
     size_t w = width > 0 ? static_cast<size_t>(width) : 1;
     char text[160];
-    std::snprintf(text, sizeof text, "pixel (%zu, %zu): %u %u %u %u, expected %u %u %u %u",
-                  pixel % w, pixel / w, actual[i], actual[i + 1], actual[i + 2], actual[i + 3],
-                  expected[i], expected[i + 1], expected[i + 2], expected[i + 3]);
+    std::snprintf(text, sizeof text, "pixel (%zu, %zu): %u %u %u %u, expected %u %u %u %u", pixel % w,
+                  pixel / w, actual[i], actual[i + 1], actual[i + 2], actual[i + 3], expected[i],
+                  expected[i + 1], expected[i + 2], expected[i + 3]);
     return text;
   }
   return "";

@@ -52,7 +52,7 @@ inline std::string AttachmentName(const ::testing::TestParamInfo<standin::Attach
 }
 
 #define INSTANTIATE_BOTH_ATTACHMENTS(Suite)                                                          \
-  INSTANTIATE_TEST_SUITE_P(Attach, Suite,                                                           \
+  INSTANTIATE_TEST_SUITE_P(Attach, Suite,                                                            \
                            ::testing::Values(standin::Attach::BeforeNew, standin::Attach::AfterNew), \
                            AttachmentName)
 

@@ -67,7 +67,8 @@ bool ParseChunks(const std::string& png, std::vector<Chunk>* chunks, std::string
 std::string MakeChunk(const std::string& type, const std::string& data) {
   std::string body = type + data;
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  return BigEndianBytes(static_cast<uint32_t>(data.size())) + body + BigEndianBytes(static_cast<uint32_t>(crc));
+  return BigEndianBytes(static_cast<uint32_t>(data.size())) + body +
+         BigEndianBytes(static_cast<uint32_t>(crc));
 }
 
 std::string Deflated(const std::string& bytes) {

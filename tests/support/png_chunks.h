@@ -9,8 +9,8 @@
 namespace pngtest {
 
 struct Chunk {
-  std::string type;           // four letters, e.g. "gAMA"
-  size_t offset = 0;          // of the length field in the file
+  std::string type;   // four letters, e.g. "gAMA"
+  size_t offset = 0;  // of the length field in the file
   uint32_t length = 0;
   std::vector<uint8_t> data;  // without length, type and CRC
   uint32_t crc = 0;           // as stored

@@ -95,8 +95,10 @@ std::vector<int> FilterTypes(const DecodedPng& png) {
   std::vector<std::pair<uint32_t, uint32_t>> passes;  // width, height
   if (png.interlace == 1) {
     for (int p = 0; p < 7; p++) {
-      uint32_t w = png.width > uint32_t(kStartX[p]) ? (png.width - kStartX[p] + kStepX[p] - 1) / kStepX[p] : 0;
-      uint32_t h = png.height > uint32_t(kStartY[p]) ? (png.height - kStartY[p] + kStepY[p] - 1) / kStepY[p] : 0;
+      uint32_t w =
+          png.width > uint32_t(kStartX[p]) ? (png.width - kStartX[p] + kStepX[p] - 1) / kStepX[p] : 0;
+      uint32_t h =
+          png.height > uint32_t(kStartY[p]) ? (png.height - kStartY[p] + kStepY[p] - 1) / kStepY[p] : 0;
       if (w && h) passes.push_back({w, h});
     }
   } else {

@@ -44,7 +44,6 @@ std::vector<int> FilterTypes(const DecodedPng& png);
 uint32_t ReadUInt32(const std::vector<uint8_t>& data, size_t offset);
 uint16_t ReadUInt16(const std::vector<uint8_t>& data, size_t offset);
 
-
 constexpr const char* kPngSignature = "\x89PNG\r\n\x1a\n";
 
 }  // namespace pngtest

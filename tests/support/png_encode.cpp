@@ -46,8 +46,7 @@ bool Encode(png_structp png, png_infop info, const EncodeOptions& o, std::string
   if (o.hasGamma) png_set_gAMA(png, info, o.fileGamma);
   if (o.srgbIntent >= 0) png_set_sRGB(png, info, o.srgbIntent);
   if (o.hasICC) {
-    png_set_iCCP(png, info, o.iccName.c_str(), 0,
-                 reinterpret_cast<png_const_bytep>(o.iccProfile.data()),
+    png_set_iCCP(png, info, o.iccName.c_str(), 0, reinterpret_cast<png_const_bytep>(o.iccProfile.data()),
                  static_cast<png_uint_32>(o.iccProfile.size()));
   }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));

@@ -51,6 +51,4 @@ std::vector<uint8_t> PackRow(const std::vector<uint16_t>& samples, int bitDepth)
 // Byte count of a PNG row of this format.
 size_t RowSize(uint32_t width, int colorType, int bitDepth);
 
-
-
 }  // namespace pngtest

@@ -63,26 +63,17 @@ bool Unfilter(const std::vector<uint8_t>& stream, size_t rowBytes, unsigned bpp,
       int c = i >= bpp ? up[i - bpp] : 0;
       int predicted;
       switch (in[0]) {
-        case 0:
-          predicted = 0;
-          break;
-        case 1:
-          predicted = a;
-          break;
-        case 2:
-          predicted = b;
-          break;
-        case 3:
-          predicted = (a + b) / 2;
-          break;
+        case 0: predicted = 0; break;
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
         case 4: {
           int p = a + b - c;
           int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
           predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
       out[i] = static_cast<uint8_t>(in[1 + i] + predicted);
     }

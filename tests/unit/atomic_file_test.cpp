@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "file_util.h"
-#include "temp_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/atomic_file_flow.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ intptr_t Handle(MemoryFile& file) { return reinterpret_cast<intptr_t>(&file); }
 
 // Longer, shorter, as long, from nothing, and past one copy buffer.
 TEST(CopyIntoPlace, TheNewBytesTakeThePlaceAtAnyLength) {
-  const std::pair<size_t, size_t> sizes[] = {{10, 100}, {100, 10}, {50, 50}, {0, 300000}, {300000, 5}, {300000, 600000}};
+  const std::pair<size_t, size_t> sizes[] = {{10, 100},   {100, 10},   {50, 50},
+                                             {0, 300000}, {300000, 5}, {300000, 600000}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.first) + " bytes become " + std::to_string(size.second));
     MemoryFile to{Pattern(size.first, 1)}, from{Pattern(size.second, 2)};
@@ -112,7 +113,8 @@ class AtomicFileTest : public ::testing::Test {
   // file's replacement stays private until it takes the place).
   void ExpectOnlyTheTemporaryFileBesides(const std::vector<std::string>& expected, unsigned widest) {
     std::vector<std::string> names = Names(), others;
-    std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(), std::back_inserter(others));
+    std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(),
+                        std::back_inserter(others));
     if (kUnnamed) {
       EXPECT_TRUE(others.empty()) << others.front();
     }
@@ -177,7 +179,8 @@ TEST_F(AtomicFileTest, AnExistingFileHoldsItsBytesUntilTheCommit) {
   const std::string old = Pattern(70000, 6), bytes = Pattern(3000, 7);
   for (bool linked : {false, true}) {
     for (bool commit : {false, true}) {
-      SCOPED_TRACE(std::string(linked ? "a hard-linked file" : "a file") + (commit ? ", committed" : ", discarded"));
+      SCOPED_TRACE(std::string(linked ? "a hard-linked file" : "a file") +
+                   (commit ? ", committed" : ", discarded"));
       for (const std::string& name : Names()) fs::remove(fs::u8path(Path(name)));
       ASSERT_TRUE(pngtest::WriteFile(path, old));
       std::vector<std::string> names = {"image.png"};
@@ -209,7 +212,8 @@ TEST_F(AtomicFileTest, TheDestinationKeepsItsModeAndAHardLinkItsFile) {
   const std::string path = Path("image.png");
   for (bool linked : {false, true}) {
     for (mode_t mode : {mode_t(0640), mode_t(06755)}) {
-      SCOPED_TRACE(std::string(linked ? "a hard-linked file, mode " : "a file, mode ") + std::to_string(mode));
+      SCOPED_TRACE(std::string(linked ? "a hard-linked file, mode " : "a file, mode ") +
+                   std::to_string(mode));
       for (const std::string& name : Names()) fs::remove(fs::u8path(Path(name)));
       ASSERT_TRUE(pngtest::WriteFile(path, "old"));
       if (linked) fs::create_hard_link(fs::u8path(path), fs::u8path(Path("other.png")));

@@ -151,8 +151,8 @@ TEST(CgBIConvert, OneIdatBecomesACompleteZlibStream) {
   ASSERT_TRUE(cgbi::InflateZlib(z, &inflated));
   EXPECT_EQ(inflated, f.filtered);
   uLong adler = adler32(1, reinterpret_cast<const Bytef*>(f.filtered.data()), uInt(f.filtered.size()));
-  EXPECT_EQ(z.substr(z.size() - 4), std::string({char(adler >> 24), char(adler >> 16), char(adler >> 8),
-                                                 char(adler)}));
+  EXPECT_EQ(z.substr(z.size() - 4),
+            std::string({char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)}));
 }
 
 // Chunks beyond the old fixed 10 MiB buffers convert completely.
@@ -197,7 +197,8 @@ TEST(CgBIConvert, ChunksOfMoreThanTenMiBConvertCompletely) {
 TEST(CgBIConvert, EveryChunkUpToIendIsWalkedHoweverMany) {
   cgbi::Options o;
   o.idatSize = 20;  // hundreds of IDAT chunks
-  for (int i = 0; i < 150; ++i) o.before.push_back({"tEXt", "Key" + std::string(1, '\0') + std::to_string(i)});
+  for (int i = 0; i < 150; ++i)
+    o.before.push_back({"tEXt", "Key" + std::string(1, '\0') + std::to_string(i)});
   cgbi::Fixture f = cgbi::Make(o);
   ASSERT_GT(f.idats.size(), 100u);
   std::string out;
@@ -346,7 +347,8 @@ TEST(CgBIConvert, HeadersTheDataCannotFillAreRefused) {
   size_t ihdr = f.png.find("IHDR") - 4;
   auto withSize = [&](uint32_t width, uint32_t height, char depth) {
     std::string header = f.png.substr(ihdr + 8, 13);
-    for (int i = 0; i < 4; ++i) header[i] = char(width >> (24 - 8 * i)), header[4 + i] = char(height >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      header[i] = char(width >> (24 - 8 * i)), header[4 + i] = char(height >> (24 - 8 * i));
     header[8] = depth;
     std::string changed = f.png;
     changed.replace(ihdr, 25, cgbi::Chunk("IHDR", header));
@@ -397,13 +399,13 @@ TEST(CgBIConvert, ImageDataLimitIsWhatLibpngWrites) {
     uint32_t w, h;
     int colorType, depth, interlace;
   } cases[] = {
-      {1, 1, 6, 8, 0},   {1, 1, 6, 8, 1},  {8, 8, 0, 1, 1},   {7, 5, 3, 4, 1},  {13, 9, 2, 16, 1},
-      {33, 17, 4, 8, 1}, {100, 3, 0, 2, 0}, {5, 13, 6, 16, 1}, {3, 2, 0, 1, 0},  {1, 7, 2, 8, 1},
-      {9, 1, 0, 4, 1},   {2, 2, 4, 16, 1}, {77, 31, 3, 1, 1},  {4, 4, 3, 2, 0},  {640, 2, 6, 8, 1},
+      {1, 1, 6, 8, 0},   {1, 1, 6, 8, 1},   {8, 8, 0, 1, 1},   {7, 5, 3, 4, 1}, {13, 9, 2, 16, 1},
+      {33, 17, 4, 8, 1}, {100, 3, 0, 2, 0}, {5, 13, 6, 16, 1}, {3, 2, 0, 1, 0}, {1, 7, 2, 8, 1},
+      {9, 1, 0, 4, 1},   {2, 2, 4, 16, 1},  {77, 31, 3, 1, 1}, {4, 4, 3, 2, 0}, {640, 2, 6, 8, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " type " << c.colorType << " depth "
-                                    << c.depth << " interlace " << c.interlace);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " type " << c.colorType << " depth " << c.depth
+                                    << " interlace " << c.interlace);
     std::vector<png_byte> row(size_t(c.w) * 8, 0);
     std::string png;
     ASSERT_TRUE(EncodeZeros(c.w, c.h, c.colorType, c.depth, c.interlace, row.data(), &png));
@@ -411,8 +413,7 @@ TEST(CgBIConvert, ImageDataLimitIsWhatLibpngWrites) {
     ASSERT_TRUE(cgbi::InflateZlib(cgbi::IdatData(png), &inflated));
     std::vector<ChunkView> chunks = ChunksOf(png);
     ASSERT_EQ(chunks[0].type, "IHDR");
-    EXPECT_EQ(ImageDataLimit(reinterpret_cast<const unsigned char*>(chunks[0].data.data())),
-              inflated.size());
+    EXPECT_EQ(ImageDataLimit(reinterpret_cast<const unsigned char*>(chunks[0].data.data())), inflated.size());
   }
 }
 

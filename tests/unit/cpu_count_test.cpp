@@ -21,9 +21,10 @@ TEST(CpuCount, QuotaRoundsUpAndNoQuotaIsNoLimit) {
     int64_t quota, period;
     unsigned cpus;
   };
-  const Case cases[] = {{-1, 100000, 0}, {0, 100000, 0},      {100000, 0, 0},      {50000, 100000, 1},
+  const Case cases[] = {{-1, 100000, 0},     {0, 100000, 0},      {100000, 0, 0},     {50000, 100000, 1},
                         {100000, 100000, 1}, {150000, 100000, 2}, {800000, 100000, 8}};
-  for (const Case& c : cases) EXPECT_EQ(CpuQuotaLimit(c.quota, c.period), c.cpus) << c.quota << "/" << c.period;
+  for (const Case& c : cases)
+    EXPECT_EQ(CpuQuotaLimit(c.quota, c.period), c.cpus) << c.quota << "/" << c.period;
   EXPECT_EQ(LimitCpus(16, 0), 16u);
   EXPECT_EQ(LimitCpus(16, 2), 2u);
   EXPECT_EQ(LimitCpus(2, 8), 2u);

@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Ascii", "/tmp/out.png", true, false, false, "/tmp/out.png"},
         // Form D lengthens the text: the buffer is sized for the decomposed form.
         PathCase{"EveryCharacterDecomposed", "/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", true, false, false,
-                 "/e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81"},
+                 "/e\xCC\x81"
+                 "e\xCC\x81"
+                 "e\xCC\x81"
+                 "e\xCC\x81"},
         PathCase{"Relative", "Users/x/a.png", true, false, false, nullptr},
         // No CoreFoundation in the process, or no copy to normalise: the
         // path as the host gave it.

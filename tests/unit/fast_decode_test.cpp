@@ -36,7 +36,8 @@ const FastSettings kEveryWay[] = {
     {Source::kMemory, 1, 0}, {Source::kMemory, 2, 0}, {Source::kStream, 1, 0}, {Source::kStream, 2, 0}};
 
 std::string Describe(const FastSettings& s) {
-  return std::string(s.From == Source::kMemory ? "memory" : "stream") + ", threads " + std::to_string(s.Threads);
+  return std::string(s.From == Source::kMemory ? "memory" : "stream") + ", threads " +
+         std::to_string(s.Threads);
 }
 
 // Every way against plain libpng; what each fast run did, for the caller.
@@ -68,7 +69,8 @@ std::vector<std::vector<uint8_t>> PhotoRows(uint32_t width, uint32_t height, int
   return rows;
 }
 
-std::string PhotoPng(uint32_t width, uint32_t height, int colorType, bool interlace = false, size_t idatSize = 0) {
+std::string PhotoPng(uint32_t width, uint32_t height, int colorType, bool interlace = false,
+                     size_t idatSize = 0) {
   pngtest::EncodeOptions options;
   options.width = width;
   options.height = height;
@@ -91,7 +93,8 @@ std::string WithImageData(const std::string& png, const std::string& stream, siz
     }
     if (written) continue;
     written = true;
-    for (size_t at = 0; at < stream.size(); at += chunk) out += pngtest::MakeChunk("IDAT", stream.substr(at, chunk));
+    for (size_t at = 0; at < stream.size(); at += chunk)
+      out += pngtest::MakeChunk("IDAT", stream.substr(at, chunk));
   }
   return out;
 }
@@ -187,24 +190,26 @@ std::string IncompleteCodePng() {
   for (size_t i = 0; i < zeros; ++i) w.Code(0, 1);
   w.Code(2, 2);
   std::string stream = "\x78\x01" + w.Bytes();
-  const uint32_t adler = static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(std::string(zeros, '\0').data()),
-                                                       static_cast<uInt>(zeros)));
+  const uint32_t adler = static_cast<uint32_t>(
+      adler32(1, reinterpret_cast<const Bytef*>(std::string(zeros, '\0').data()), static_cast<uInt>(zeros)));
   for (int i = 3; i >= 0; --i) stream.push_back(static_cast<char>(adler >> (8 * i)));
   const std::string ihdr("\0\0\0\xff\0\0\0\xff\x08\0\0\0\0", 13);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", ihdr) + pngtest::MakeChunk("IDAT", stream) +
-         pngtest::MakeChunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngtest::MakeChunk("IHDR", ihdr) +
+         pngtest::MakeChunk("IDAT", stream) + pngtest::MakeChunk("IEND", "");
 }
 
 TEST(FastDecode, StreamsZlibRefusesAreRefused) {
   const std::string png = IncompleteCodePng();
   ASSERT_EQ(DecodePlain(png).Error, "IDAT: invalid literal/lengths set");
-  for (const Decoded& fast : ExpectSameEveryWay(png, "an incomplete literal code")) EXPECT_TRUE(fast.FellBack);
+  for (const Decoded& fast : ExpectSameEveryWay(png, "an incomplete literal code"))
+    EXPECT_TRUE(fast.FellBack);
 }
 
 TEST(FastDecode, PngSuiteDecodesAsLibpngDoes) {
   PNGSUITE_DIR(dir);
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir + "/png")) files.push_back(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/png"))
+    files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 100u);
   for (const std::string& file : files) {
@@ -235,7 +240,8 @@ TEST(FastDecode, HostileInputsDecodeAsLibpngDoes) {
 // libpng alone, damaged animations included: the frames after the image
 // data reach libpng unchanged.
 TEST(FastDecode, AnimationsDecodeAsLibpngDoes) {
-  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) ExpectSameEveryWay(fixture.bytes, fixture.name);
+  for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures())
+    ExpectSameEveryWay(fixture.bytes, fixture.name);
 }
 
 // Damage in the image data: the component sees it, falls back, and plain
@@ -260,7 +266,8 @@ TEST(FastDecode, DamagedImageDataFallsBackToLibpng) {
   ASSERT_EQ(third.type, "IDAT");
   const Case cases[] = {
       {"an IDAT CRC", flip(base, third.offset + 8 + third.length + 1), true},
-      {"an IDAT data byte, CRC made right", differential::WithCrcsFixed(flip(base, third.offset + 8 + 100)), true},
+      {"an IDAT data byte, CRC made right", differential::WithCrcsFixed(flip(base, third.offset + 8 + 100)),
+       true},
       {"the Adler-32", WithImageData(base, flip(stream, stream.size() - 1), 4000), true},
       {"cut inside the image data", base.substr(0, third.offset + 500), true},
       {"the last IDAT missing", WithImageData(base, stream.substr(0, stream.size() - 300), 4000), true},
@@ -269,16 +276,18 @@ TEST(FastDecode, DamagedImageDataFallsBackToLibpng) {
       {"one byte after the stream's end", WithImageData(base, stream + "\x7f", 4000), true},
       {"a stream that inflates to more than the image",
        WithImageData(base, Deflate(filtered + std::string(1000, '\0'), 15), 4000), true},
-      {"a stream that inflates to less", WithImageData(base, Deflate(filtered.substr(0, 50000), 15), 4000), true},
+      {"a stream that inflates to less", WithImageData(base, Deflate(filtered.substr(0, 50000), 15), 4000),
+       true},
       // zlib inflates these, as it does for libpng.
       {"a window that cannot hold the image", WithImageData(base, Deflate(filtered, 9), 4000), false},
-      {"a window smaller than its distances", WithImageData(base, SmallWindowHeader(Deflate(filtered, 15)), 4000),
-       true},
+      {"a window smaller than its distances",
+       WithImageData(base, SmallWindowHeader(Deflate(filtered, 15)), 4000), true},
       {"one-byte IDAT chunks", WithImageData(base, stream, 1), false},
       {"one IDAT chunk", WithImageData(base, stream, stream.size()), false},
   };
   for (const Case& c : cases) {
-    for (const Decoded& fast : ExpectSameEveryWay(c.png, c.name)) EXPECT_EQ(fast.FellBack, c.fallsBack) << c.name;
+    for (const Decoded& fast : ExpectSameEveryWay(c.png, c.name))
+      EXPECT_EQ(fast.FellBack, c.fallsBack) << c.name;
   }
 }
 

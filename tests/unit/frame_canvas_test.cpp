@@ -56,8 +56,8 @@ void Draw(FrameCanvas& canvas, const Frame& frame, bool first, unsigned bytes) {
 
 // A frame of random pixels whose alphas are often 0 or opaque, as real
 // animations' are.
-Frame RandomFrame(std::mt19937& random, uint32_t width, uint32_t height, uint32_t x, uint32_t y, uint8_t dispose,
-                  uint8_t blend, uint32_t max) {
+Frame RandomFrame(std::mt19937& random, uint32_t width, uint32_t height, uint32_t x, uint32_t y,
+                  uint8_t dispose, uint8_t blend, uint32_t max) {
   Frame frame;
   frame.control = FrameControl{width, height, x, y, 1, 10, dispose, blend};
   std::uniform_int_distribution<uint32_t> sample(0, max), kind(0, 3);
@@ -126,7 +126,8 @@ TEST(CompositeOver, IsTheNearestIntegerToTheStandardsFormula) {
     }
     const double ao = as + ab * (1 - as);
     double want[4];
-    for (int i = 0; i < 3; ++i) want[i] = (double(fg[i]) / max * as + double(bg[i]) / max * ab * (1 - as)) / ao * max;
+    for (int i = 0; i < 3; ++i)
+      want[i] = (double(fg[i]) / max * as + double(bg[i]) / max * ab * (1 - as)) / ao * max;
     want[3] = ao * max;
     for (int i = 0; i < 4; ++i) {
       ASSERT_LE(std::fabs(got[i] - want[i]), 0.5 + 1e-7)
@@ -181,7 +182,8 @@ TEST(FrameCanvas, StartsTransparentBlackAndRefusesBadSizes) {
     uint32_t width, height;
     unsigned bytes;
   };
-  for (const Bad& bad : {Bad{0, 1, 1}, Bad{1, 0, 1}, Bad{1, 1, 3}, Bad{0x80000000u, 1, 1}, Bad{0x7FFFFFFF, 1, 2}}) {
+  for (const Bad& bad :
+       {Bad{0, 1, 1}, Bad{1, 0, 1}, Bad{1, 1, 3}, Bad{0x80000000u, 1, 1}, Bad{0x7FFFFFFF, 1, 2}}) {
     EXPECT_FALSE(InitFrameCanvas(canvas, bad.width, bad.height, bad.bytes)) << bad.width << "x" << bad.height;
     EXPECT_EQ(canvas.Pixels, nullptr);
     EXPECT_EQ(CanvasRow(canvas, 0), nullptr);
@@ -241,7 +243,8 @@ TEST(FrameCanvas, FixturesReadByLibpngCompositeAsTheReference) {
 
       const pngtest::ApngFrame& meant = image.frames[i];
       Frame expected;
-      expected.control = FrameControl{meant.width, meant.height, meant.x, meant.y, 0, 0, meant.dispose, meant.blend};
+      expected.control =
+          FrameControl{meant.width, meant.height, meant.x, meant.y, 0, 0, meant.dispose, meant.blend};
       expected.samples = pngtest::ApngRgbaSamples(image, meant.pixels);
       reference.Draw(Region(expected.control), expected.samples, i == 0);
       ASSERT_EQ(CanvasSamples(canvas), reference.buffer());

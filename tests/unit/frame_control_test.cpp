@@ -26,15 +26,25 @@ TEST(FrameControl, ChecksRegionOpsAndTheDefaultImage) {
       {"touches the right and bottom edges", {3, 2, 7, 6, 0, 0, 2, 1}, false, nullptr},
       {"one past the right edge", {3, 2, 8, 0, 0, 0, 0, 0}, false, "fcTL: frame lies outside the image"},
       {"one past the bottom edge", {3, 2, 0, 7, 0, 0, 0, 0}, false, "fcTL: frame lies outside the image"},
-      {"offset that would wrap 32 bits", {10, 8, 0x7FFFFFFF, 0, 0, 0, 0, 0}, false,
+      {"offset that would wrap 32 bits",
+       {10, 8, 0x7FFFFFFF, 0, 0, 0, 0, 0},
+       false,
        "fcTL: frame lies outside the image"},
       {"width 0", {0, 8, 0, 0, 0, 0, 0, 0}, false, "fcTL: frame width or height is 0"},
       {"height 0", {10, 0, 0, 0, 0, 0, 0, 0}, false, "fcTL: frame width or height is 0"},
-      {"width past PNG's integers", {0x80000000u, 1, 0, 0, 0, 0, 0, 0}, false, "fcTL: frame region above 2^31 - 1"},
-      {"offset past PNG's integers", {1, 1, 0, 0xFFFFFFFFu, 0, 0, 0, 0}, false, "fcTL: frame region above 2^31 - 1"},
+      {"width past PNG's integers",
+       {0x80000000u, 1, 0, 0, 0, 0, 0, 0},
+       false,
+       "fcTL: frame region above 2^31 - 1"},
+      {"offset past PNG's integers",
+       {1, 1, 0, 0xFFFFFFFFu, 0, 0, 0, 0},
+       false,
+       "fcTL: frame region above 2^31 - 1"},
       {"dispose op 3", {1, 1, 0, 0, 0, 0, 3, 0}, false, "fcTL: unknown dispose op"},
       {"blend op 2", {1, 1, 0, 0, 0, 0, 0, 2}, false, "fcTL: unknown blend op"},
-      {"default image smaller than the canvas", {9, 8, 0, 0, 0, 0, 0, 0}, true,
+      {"default image smaller than the canvas",
+       {9, 8, 0, 0, 0, 0, 0, 0},
+       true,
        "fcTL: the default image's frame is not the whole image"},
       {"default image at an offset", {10, 8, 0, 0, 0, 0, 0, 0}, false, nullptr},
   };
@@ -43,7 +53,8 @@ TEST(FrameControl, ChecksRegionOpsAndTheDefaultImage) {
     EXPECT_EQ(std::string(got ? got : "accepted"), std::string(c.error ? c.error : "accepted")) << c.name;
   }
   FrameControl shifted{10, 8, 1, 0, 0, 0, 0, 0};
-  EXPECT_STREQ(CheckFrameControl(shifted, 11, 8, true), "fcTL: the default image's frame is not the whole image");
+  EXPECT_STREQ(CheckFrameControl(shifted, 11, 8, true),
+               "fcTL: the default image's frame is not the whole image");
 }
 
 TEST(FrameControl, ChecksAnimationCounts) {
@@ -67,8 +78,8 @@ TEST(FrameDelay, DenominatorZeroMeansHundredths) {
     uint16_t numerator, denominator;
     double seconds;
   };
-  for (const Case& c : {Case{1, 10, 0.1}, Case{7, 0, 0.07}, Case{0, 0, 0.0}, Case{0, 5, 0.0}, Case{65535, 1, 65535.0},
-                        Case{1, 65535, 1.0 / 65535}, Case{250, 0, 2.5}}) {
+  for (const Case& c : {Case{1, 10, 0.1}, Case{7, 0, 0.07}, Case{0, 0, 0.0}, Case{0, 5, 0.0},
+                        Case{65535, 1, 65535.0}, Case{1, 65535, 1.0 / 65535}, Case{250, 0, 2.5}}) {
     FrameControl frame{1, 1, 0, 0, c.numerator, c.denominator, 0, 0};
     EXPECT_DOUBLE_EQ(DelaySeconds(frame), c.seconds) << c.numerator << "/" << c.denominator;
     EXPECT_NE(DelayOf(frame).denominator, 0u);
@@ -80,8 +91,9 @@ TEST(FrameDelay, SecondsBecomeTheNearestFractionInLowestTerms) {
     double seconds;
     uint16_t numerator, denominator;
   };
-  for (const Case& c : {Case{0.0, 0, 1}, Case{0.1, 1, 10}, Case{1.0 / 30, 1, 30}, Case{0.04, 1, 25},
-                        Case{2.5, 5, 2}, Case{65535.0, 65535, 1}, Case{1e-9, 0, 1}, Case{1.0 / 65535, 1, 65535}}) {
+  for (const Case& c :
+       {Case{0.0, 0, 1}, Case{0.1, 1, 10}, Case{1.0 / 30, 1, 30}, Case{0.04, 1, 25}, Case{2.5, 5, 2},
+        Case{65535.0, 65535, 1}, Case{1e-9, 0, 1}, Case{1.0 / 65535, 1, 65535}}) {
     uint16_t n = 9, d = 9;
     ASSERT_TRUE(DelayFraction(c.seconds, &n, &d)) << c.seconds;
     EXPECT_EQ(n, c.numerator) << c.seconds;

@@ -50,8 +50,9 @@ TEST(HdrChunks, MDCVFieldsAreInTheirOrderBigEndian) {
   const MasteringDisplayColourVolume p3{34000, 16000, 13250, 34500, 7500, 3000, 15635, 16450, 10000000, 50};
   uint8_t data[kMDCVBytes];
   SerializeMDCV(p3, data);
-  const std::vector<uint8_t> expected = {0x84, 0xD0, 0x3E, 0x80, 0x33, 0xC2, 0x86, 0xC4, 0x1D, 0x4C, 0x0B, 0xB8,
-                                         0x3D, 0x13, 0x40, 0x42, 0x00, 0x98, 0x96, 0x80, 0x00, 0x00, 0x00, 0x32};
+  const std::vector<uint8_t> expected = {0x84, 0xD0, 0x3E, 0x80, 0x33, 0xC2, 0x86, 0xC4,
+                                         0x1D, 0x4C, 0x0B, 0xB8, 0x3D, 0x13, 0x40, 0x42,
+                                         0x00, 0x98, 0x96, 0x80, 0x00, 0x00, 0x00, 0x32};
   EXPECT_EQ(std::vector<uint8_t>(data, data + kMDCVBytes), expected);
   MasteringDisplayColourVolume parsed{};
   ASSERT_EQ(ParseMDCV(data, sizeof data, &parsed), nullptr);
@@ -102,10 +103,10 @@ TEST(HdrChunks, UnitsRoundToTheNearestAndStopAtTheFieldsRange) {
     bool ok;
     uint32_t units;
   };
-  for (const Luminance& c : {Luminance{1000.0, true, 10000000}, Luminance{0.0001, true, 1},
-                             Luminance{0.005, true, 50}, Luminance{214748.3647, true, 0x7FFFFFFF},
-                             Luminance{214748.4, false, 0}, Luminance{-1.0, false, 0},
-                             Luminance{INFINITY, false, 0}}) {
+  for (const Luminance& c :
+       {Luminance{1000.0, true, 10000000}, Luminance{0.0001, true, 1}, Luminance{0.005, true, 50},
+        Luminance{214748.3647, true, 0x7FFFFFFF}, Luminance{214748.4, false, 0}, Luminance{-1.0, false, 0},
+        Luminance{INFINITY, false, 0}}) {
     uint32_t units = 1;
     EXPECT_EQ(LuminanceUnits(c.candelas, &units), c.ok) << c.candelas;
     if (c.ok) {

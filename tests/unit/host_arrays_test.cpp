@@ -14,8 +14,7 @@ class ArrayTest : public HostUnitTest, public ::testing::WithParamInterface<doub
 // Before 2016.0 the elements are read from the record's storage.
 INSTANTIATE_TEST_SUITE_P(Hosts, ArrayTest, ::testing::Values(2015.03, 2016.0),
                          [](const ::testing::TestParamInfo<double>& p) {
-                           return p.param < 2016.0 ? std::string("Storage")
-                                                      : std::string("Providers");
+                           return p.param < 2016.0 ? std::string("Storage") : std::string("Providers");
                          });
 
 }  // namespace
@@ -105,8 +104,7 @@ TEST(ArrayProviders, FallBackToTheDirectGetterProviderOnlyOn32Bit) {
     // The integer getter keeps a provider of its own: it asks for its own name.
     EXPECT_EQ(REALGetArrayValueInteger(integers, 0), 42);
     const std::vector<std::string>& asked = host.ResolverQueries();
-    EXPECT_EQ(std::find(asked.begin(), asked.end(), "RuntimeArrayDirectGetGetProc") != asked.end(),
-              narrow);
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), "RuntimeArrayDirectGetGetProc") != asked.end(), narrow);
     EXPECT_NE(std::find(asked.begin(), asked.end(), "PluginIntegerArrayGetProc"), asked.end());
     host.Release(colors);
     host.Release(integers);

@@ -111,8 +111,7 @@ TEST_F(ExceptionTest, GuardTurnsEachKindIntoItsHostException) {
       {[] { throw std::underflow_error("under"); }, "OutOfBoundsException", "under"},
       {[] { throw std::logic_error("logic"); }, "RuntimeException", "logic"},
       {[] { throw std::runtime_error("runtime"); }, "RuntimeException", "runtime"},
-      {[] { throw Unnamed(); }, "RuntimeException",
-       "Sorry, but there was an unnamed C++ Exception."},
+      {[] { throw Unnamed(); }, "RuntimeException", "Sorry, but there was an unnamed C++ Exception."},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(RunGuarded(c.thrower));
@@ -135,9 +134,9 @@ TEST_F(ExceptionTest, UnicodeStringTaggedASCIIWhenAllBytesAreSevenBit) {
     const char* bytes;
     RBEncoding given, tagged;
   } cases[] = {
-      {"abc", kEncodingNone, kEncodingASCII},      {"ab\xE9", kEncodingNone, kEncodingNone},
-      {"abc", kEncodingMacRoman, kEncodingASCII},  {"ab\x8E", kEncodingMacRoman, kEncodingMacRoman},
-      {"abc", kEncodingASCII, kEncodingASCII},     {"abc", kEncodingUTF8, kEncodingUTF8},
+      {"abc", kEncodingNone, kEncodingASCII},     {"ab\xE9", kEncodingNone, kEncodingNone},
+      {"abc", kEncodingMacRoman, kEncodingASCII}, {"ab\x8E", kEncodingMacRoman, kEncodingMacRoman},
+      {"abc", kEncodingASCII, kEncodingASCII},    {"abc", kEncodingUTF8, kEncodingUTF8},
   };
   for (const Case& c : cases) {
     REALstring s = REALBuildUnicodeString(c.bytes, 3, c.given);

@@ -34,10 +34,10 @@ TEST_P(FilePathTest, AbsolutePathsKeepTheirBytes) {
   const std::string dir = ::testing::TempDir();
   const std::string cases[] = {
       "/tmp",
-      dir + "not-yet-written.png",               // a destination need not exist
+      dir + "not-yet-written.png",  // a destination need not exist
       dir + "no-such-folder/leaf.png",
-      "/tmp/caf\xC3\xA9.png",                    // form C stays form C
-      "/tmp/cafe\xCC\x81.png",                   // form D stays form D
+      "/tmp/caf\xC3\xA9.png",   // form C stays form C
+      "/tmp/cafe\xCC\x81.png",  // form D stays form D
       "/tmp/with space/and\ttab.png",
   };
   for (const std::string& path : cases) EXPECT_EQ(PathOf(path), path);

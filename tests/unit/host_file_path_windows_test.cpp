@@ -49,8 +49,8 @@ TEST_P(WindowsFilePathTest, DriveAndUncPathsAreWidened) {
 TEST_P(WindowsFilePathTest, OtherPathsAreRefused) {
   for (const std::string& native :
        {std::string("relative\\name.png"), std::string("name.png"), std::string("C:name.png"),
-        std::string("/posix/path.png"), std::string("\\\\"), std::string(""),
-        std::string("C:\\a\0b.png", 10), std::string("C:\\bad\xFF.png")}) {
+        std::string("/posix/path.png"), std::string("\\\\"), std::string(""), std::string("C:\\a\0b.png", 10),
+        std::string("C:\\bad\xFF.png")}) {
     EXPECT_TRUE(PathOf(native) == L"<null>") << native;
   }
   EXPECT_EQ(WindowsFilePath(nullptr), nullptr);

@@ -59,8 +59,7 @@ void RunInFreshProcess(Body body) {
         ::testing::TestPartResultArray results;
         {
           ::testing::ScopedFakeTestPartResultReporter reporter(
-              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-              &results);
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
           body();
         }
         int failures = 0;
@@ -68,8 +67,8 @@ void RunInFreshProcess(Body body) {
           const ::testing::TestPartResult& result = results.GetTestPartResult(i);
           if (!result.failed()) continue;
           ++failures;
-          fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                  result.line_number(), result.message());
+          fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                  result.message());
         }
         fflush(nullptr);
         _exit(failures ? 1 : 0);

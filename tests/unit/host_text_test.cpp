@@ -38,8 +38,7 @@ TEST_P(TextTest, StringContentsHoldTheString) {
     EXPECT_EQ(contents.String(), s);
     ASSERT_EQ(contents.Count(), 8);
     ASSERT_NE(contents.Bytes(), nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(contents.Bytes()), 8),
-              std::string("png\0data", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(contents.Bytes()), 8), std::string("png\0data", 8));
     EXPECT_EQ(host().RefCount(s), 2);
     contents.Release();
     EXPECT_EQ(host().RefCount(s), 1);

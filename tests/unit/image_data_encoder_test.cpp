@@ -121,7 +121,8 @@ Encoded Ours(const Format& f, uint32_t width, const Rows& rows, int filter, int 
   std::vector<const uint8_t*> pointers;
   for (const auto& row : rows) pointers.push_back(row.data());
   ImageDataRows image;
-  if (!image.Init(pointers.data(), width, height, f.channels, f.bitDepth, selection, interlace)) return result;
+  if (!image.Init(pointers.data(), width, height, f.channels, f.bitDepth, selection, interlace))
+    return result;
   DeflateSettings settings;
   if (!IdatDeflateSettings(level, selection, image.LibpngDataSize(), &settings)) return result;
   ImageDataEncoder encoder;
@@ -228,16 +229,40 @@ TEST(ImageDataEncoder, StripsFollowWhatTheProbesFind) {
   };
   const Case cases[] = {
       // 1.4 MB filtered: five strips at most.
-      {"noise", {6, 8, 4}, 512, 700, -1,
-       [](uint32_t, uint32_t, uint32_t& s) { return uint8_t((s = s * 1664525u + 1013904223u) >> 24); }, 5, 5},
+      {"noise",
+       {6, 8, 4},
+       512,
+       700,
+       -1,
+       [](uint32_t, uint32_t, uint32_t& s) { return uint8_t((s = s * 1664525u + 1013904223u) >> 24); },
+       5,
+       5},
       {"flat", {6, 8, 4}, 512, 700, -1, [](uint32_t, uint32_t, uint32_t&) { return uint8_t(7); }, 1, 5},
-      {"gradient", {6, 8, 4}, 512, 700, -1, [](uint32_t i, uint32_t y, uint32_t&) { return uint8_t((i + y) / 5); },
-       1, 5},
-      {"diagonal gradient, palette, level 1", {3, 8, 1}, 2048, 2048, 1,
-       [](uint32_t x, uint32_t y, uint32_t&) { return uint8_t((x + y) % 4096 * 255 / 4095); }, 1, 1},
+      {"gradient",
+       {6, 8, 4},
+       512,
+       700,
+       -1,
+       [](uint32_t i, uint32_t y, uint32_t&) { return uint8_t((i + y) / 5); },
+       1,
+       5},
+      {"diagonal gradient, palette, level 1",
+       {3, 8, 1},
+       2048,
+       2048,
+       1,
+       [](uint32_t x, uint32_t y, uint32_t&) { return uint8_t((x + y) % 4096 * 255 / 4095); },
+       1,
+       1},
       // Every row the same: one stream matches the row above throughout.
-      {"rows alike, palette, level 1", {3, 8, 1}, 1500, 1500, 1,
-       [](uint32_t x, uint32_t, uint32_t&) { return uint8_t(x * 255 / 1499); }, 1, 5},
+      {"rows alike, palette, level 1",
+       {3, 8, 1},
+       1500,
+       1500,
+       1,
+       [](uint32_t x, uint32_t, uint32_t&) { return uint8_t(x * 255 / 1499); },
+       1,
+       5},
   };
   for (const Case& c : cases) {
     const size_t rowBytes = RowBytes(c.format, c.width);
@@ -385,7 +410,7 @@ TEST(EncoderThreads, StripCountFollowsTheEstimates) {
   EXPECT_EQ(StripCountFor(kThreadedMinBytes - 1, 1000, 16, 6), 1u);
   EXPECT_EQ(StripCountFor(100 * mib, 100 * mib, 200, 6), 100 * mib / kMinStripBytes);  // incompressible
   EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 200, 6), 1 + 2 * mib / 200 / 600);
-  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 6), 1 + 2 * mib / 200 / 384);  // at least 128
+  EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, 20, 6), 1 + 2 * mib / 200 / 384);   // at least 128
   EXPECT_EQ(StripCountFor(100 * mib, 2 * mib, -40, 9), 1 + 2 * mib / 200 / 384);  // gains too
   EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 6), 1u);  // a file under 64 KiB: 256 bytes
   EXPECT_EQ(StripCountFor(100 * mib, 60000, 20, 0), 1u);

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-#include "pngzux/abi.h"
 #include "oneshot/picture_data.h"
 #include "picture/gd_image.h"
 #include "plugin/reader_class.h"
+#include "pngzux/abi.h"
 #include "records.h"
 #include "standin.h"
 #include "writer/writer.h"
@@ -45,18 +45,29 @@ TEST(Layout, DeclarationRecordsInWords) {
   EXPECT_EQ(sizeof(REALconstant9), 3 * kWord);
   EXPECT_EQ(sizeof(REALevent9), 2 * kWord);
   ExpectWords({
-      WORD(REALclassDefinition, name, 1),        WORD(REALclassDefinition, dataSize, 3),
-      WORD(REALclassDefinition, hostSlot, 4),    WORD(REALclassDefinition, constructor, 5),
-      WORD(REALclassDefinition, properties, 7),  WORD(REALclassDefinition, methods, 9),
-      WORD(REALclassDefinition, events, 11),     WORD(REALclassDefinition, reserved16, 16),
-      WORD(REALclassDefinition, constants, 18),  WORD(REALclassDefinition, flags, 20),
-      WORD(REALclassDefinition, sharedProperties, 21), WORD(REALclassDefinition, sharedMethods, 23),
-      WORD(REALclassDefinition9, constants, 18), WORD(REALclassDefinition9, flags, 20),
+      WORD(REALclassDefinition, name, 1),
+      WORD(REALclassDefinition, dataSize, 3),
+      WORD(REALclassDefinition, hostSlot, 4),
+      WORD(REALclassDefinition, constructor, 5),
+      WORD(REALclassDefinition, properties, 7),
+      WORD(REALclassDefinition, methods, 9),
+      WORD(REALclassDefinition, events, 11),
+      WORD(REALclassDefinition, reserved16, 16),
+      WORD(REALclassDefinition, constants, 18),
+      WORD(REALclassDefinition, flags, 20),
+      WORD(REALclassDefinition, sharedProperties, 21),
+      WORD(REALclassDefinition, sharedMethods, 23),
+      WORD(REALclassDefinition9, constants, 18),
+      WORD(REALclassDefinition9, flags, 20),
       WORD(REALclassDefinition9, sharedMethodCount, 24),
-      WORD(REALmethodDefinition, declaration, 2), WORD(REALmethodDefinition, flags, 3),
-      WORD(REALproperty, flags, 3),              WORD(REALproperty, getter, 4),
-      WORD(REALproperty, param, 6),              WORD(REALconstant, flags, 2),
-      WORD(REALevent, hostSlot, 1),              WORD(REALmoduleDefinition, methodCount, 3),
+      WORD(REALmethodDefinition, declaration, 2),
+      WORD(REALmethodDefinition, flags, 3),
+      WORD(REALproperty, flags, 3),
+      WORD(REALproperty, getter, 4),
+      WORD(REALproperty, param, 6),
+      WORD(REALconstant, flags, 2),
+      WORD(REALevent, hostSlot, 1),
+      WORD(REALmoduleDefinition, methodCount, 3),
       WORD(REALarrayRecord, elements, 7),
   });
   EXPECT_EQ(sizeof(REALstringData), 5 * kWord);
@@ -64,17 +75,27 @@ TEST(Layout, DeclarationRecordsInWords) {
 
 TEST(Layout, StandardPropertiesInWords) {
   ExpectWords({
-      WORD(PNGWriter, Height, 0),  WORD(PNGWriter, Width, 1),       WORD(PNGWriter, bpc, 2),
-      WORD(PNGWriter, Type, 3),    WORD(PNGWriter, Rowbytes, 4),
-      WORD(PNGReaderInstance, SourceData, 0), WORD(PNGReaderInstance, SourceFile, 1),
+      WORD(PNGWriter, Height, 0),
+      WORD(PNGWriter, Width, 1),
+      WORD(PNGWriter, bpc, 2),
+      WORD(PNGWriter, Type, 3),
+      WORD(PNGWriter, Rowbytes, 4),
+      WORD(PNGReaderInstance, SourceData, 0),
+      WORD(PNGReaderInstance, SourceFile, 1),
       WORD(PNGReaderInstance, Reader, 2),
-      WORD(PNGReaderInstance, Reader.InterlaceType, 2), WORD(PNGReaderInstance, Reader.ColorType, 3),
-      WORD(PNGReaderInstance, Reader.BitDepth, 4),      WORD(PNGReaderInstance, Reader.Interlacing, 5),
-      WORD(PNGReaderInstance, Reader.Height, 6),        WORD(PNGReaderInstance, Reader.Width, 7),
-      WORD(PNGReaderInstance, Reader.Mask, 14),         WORD(PNGReaderInstance, Reader.Pict, 15),
+      WORD(PNGReaderInstance, Reader.InterlaceType, 2),
+      WORD(PNGReaderInstance, Reader.ColorType, 3),
+      WORD(PNGReaderInstance, Reader.BitDepth, 4),
+      WORD(PNGReaderInstance, Reader.Interlacing, 5),
+      WORD(PNGReaderInstance, Reader.Height, 6),
+      WORD(PNGReaderInstance, Reader.Width, 7),
+      WORD(PNGReaderInstance, Reader.Mask, 14),
+      WORD(PNGReaderInstance, Reader.Pict, 15),
       WORD(PNGReaderInstance, Reader.SwapRB, 16),
-      WORD(PNGPictureData, Mask, 0),  WORD(PNGPictureData, Pict, 1),
-      WORD(PNGPictureData, Width, 2), WORD(PNGPictureData, Height, 3),
+      WORD(PNGPictureData, Mask, 0),
+      WORD(PNGPictureData, Pict, 1),
+      WORD(PNGPictureData, Width, 2),
+      WORD(PNGPictureData, Height, 3),
   });
   // The two flags are bytes side by side.
   EXPECT_EQ(offsetof(PNGReaderInstance, Reader.AllowDamaged), offsetof(PNGReaderInstance, Reader.SwapRB) + 1);
@@ -157,9 +178,9 @@ TEST_P(RegisteredSize, IsRecordSizeRoundedTo16) {
     const char* className;
     size_t size;
   };
-  for (const Expected& expected : {Expected{"PNGWriterZUX", sizeof(PNGWriter)},
-                                   Expected{"PNGReaderZUX", sizeof(PNGReaderInstance)},
-                                   Expected{"PNGPictureZUX", sizeof(PNGPictureData)}}) {
+  for (const Expected& expected :
+       {Expected{"PNGWriterZUX", sizeof(PNGWriter)}, Expected{"PNGReaderZUX", sizeof(PNGReaderInstance)},
+        Expected{"PNGPictureZUX", sizeof(PNGPictureData)}}) {
     const standin::ClassInfo* info = host.FindClass(expected.className);
     ASSERT_NE(info, nullptr) << expected.className << " is not registered";
     EXPECT_EQ(static_cast<size_t>(info->dataSize), RoundUp16(expected.size)) << expected.className;

@@ -96,9 +96,7 @@ std::string ImageWith(const std::string& chunks) {
   return png.substr(0, afterHeader) + chunks + png.substr(afterHeader);
 }
 
-void KeepTexts(png_structp png) {
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, nullptr, 0);
-}
+void KeepTexts(png_structp png) { png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, nullptr, 0); }
 
 bool EndsWith(const std::string& text, const char* end) {
   const size_t n = strlen(end);
@@ -126,7 +124,8 @@ TEST(LibpngTexts, UserLimitsWarnThenRefuseTheHeader) {
 }
 
 TEST(LibpngTexts, AChunkPastTheAllocationCapIsNamedInTheWarning) {
-  const std::string text = pngtest::MakeChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(200, 'x'));
+  const std::string text =
+      pngtest::MakeChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(200, 'x'));
   Said said = Read(ImageWith(text), [](png_structp p) {
     KeepTexts(p);
     png_set_chunk_malloc_max(p, 100);
@@ -136,8 +135,8 @@ TEST(LibpngTexts, AChunkPastTheAllocationCapIsNamedInTheWarning) {
 }
 
 TEST(LibpngTexts, InflatedTextAndProfilePastTheCapEndAsMatched) {
-  const std::string zText =
-      pngtest::MakeChunk("zTXt", "Comment" + std::string(2, '\0') + pngtest::Deflated(std::string(5000, 'x')));
+  const std::string zText = pngtest::MakeChunk(
+      "zTXt", "Comment" + std::string(2, '\0') + pngtest::Deflated(std::string(5000, 'x')));
   Said text = Read(ImageWith(zText), [](png_structp p) {
     KeepTexts(p);
     png_set_chunk_malloc_max(p, 1000);
@@ -146,8 +145,8 @@ TEST(LibpngTexts, InflatedTextAndProfilePastTheCapEndAsMatched) {
   EXPECT_EQ(text.warnings[0].substr(0, 4), "zTXt");
   EXPECT_TRUE(EndsWith(text.warnings[0], libpng_text::kTextTruncated)) << text.warnings[0];
 
-  const std::string iCCP =
-      pngtest::MakeChunk("iCCP", "profile" + std::string(2, '\0') + pngtest::Deflated(pngtest::SmallIccProfile()));
+  const std::string iCCP = pngtest::MakeChunk(
+      "iCCP", "profile" + std::string(2, '\0') + pngtest::Deflated(pngtest::SmallIccProfile()));
   Said profile = Read(ImageWith(iCCP), [](png_structp p) { png_set_chunk_malloc_max(p, 200); });
   ASSERT_EQ(profile.warnings.size(), 1u);
   EXPECT_EQ(profile.warnings[0].substr(0, 4), "iCCP");
@@ -156,7 +155,8 @@ TEST(LibpngTexts, InflatedTextAndProfilePastTheCapEndAsMatched) {
 
 TEST(LibpngTexts, LibpngsStreamReaderOnAShortFile) {
   const std::string png = ImageWith("");
-  Said said = Read(png.substr(0, png.size() - 20), [](png_structp) {}, true);
+  Said said = Read(
+      png.substr(0, png.size() - 20), [](png_structp) {}, true);
   EXPECT_EQ(said.error, libpng_text::kReadError);
 }
 
@@ -165,9 +165,10 @@ TEST(LibpngTexts, LibpngsStreamReaderOnAShortFile) {
 // which lives in the caller's frame.
 template <typename Call>
 void CallInto(Said& said, Call& call, png_malloc_ptr allocate) {
-  png_structp png = allocate ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning,
-                                                        nullptr, allocate, [](png_structp, png_voidp p) { free(p); })
-                             : png_create_write_struct(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning);
+  png_structp png = allocate
+                        ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning, nullptr,
+                                                   allocate, [](png_structp, png_voidp p) { free(p); })
+                        : png_create_write_struct(PNG_LIBPNG_VER_STRING, &said, OnError, OnWarning);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png)) == 0) call(png, info);
   if (allocate) {
@@ -188,7 +189,9 @@ std::string ErrorOf(Call call, png_malloc_ptr allocate = nullptr) {
 // Allocations after the first few fail: the states are made, png_malloc
 // then answers null.
 int gAllocations = 0;
-png_voidp FailingAllocator(png_structp, png_alloc_size_t size) { return ++gAllocations > 2 ? nullptr : malloc(size); }
+png_voidp FailingAllocator(png_structp, png_alloc_size_t size) {
+  return ++gAllocations > 2 ? nullptr : malloc(size);
+}
 
 TEST(LibpngTexts, WhatTheWriterRaisesInLibpngsWords) {
   EXPECT_EQ(ErrorOf([](png_structp p, png_infop i) {

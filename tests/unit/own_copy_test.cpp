@@ -24,8 +24,7 @@ TEST_F(OwnCopyTest, CopiesTheWholeRasterWhateverTheSizeArguments) {
   for (RBInteger size : {RBInteger{1}, RBInteger{5}, RBInteger{100}}) {
     REALpicture destination = host().NewPicture(w, h);
     EXPECT_TRUE(OwnCopy(destination, source, size, size, size, size));
-    EXPECT_EQ(
-        picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), destination), w), "");
+    EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), destination), w), "");
     EXPECT_FALSE(host().IsLocked(source));
     EXPECT_FALSE(host().IsLocked(destination));
     EXPECT_EQ(host().ClearCacheCount(destination), 1);
@@ -71,8 +70,8 @@ TEST_F(OwnCopyTest, NilPictureGivesFalse) {
 class OwnCopyDesktopTest : public PictureHostTest {};
 
 TEST_F(OwnCopyDesktopTest, DesktopPicturesAreNotCopied) {
-  REALpicture source = picture_util::NewPictureFromRgba(
-      host(), picture_util::Opaque(picture_util::TestPattern(3, 3)), 3, 3);
+  REALpicture source =
+      picture_util::NewPictureFromRgba(host(), picture_util::Opaque(picture_util::TestPattern(3, 3)), 3, 3);
   REALpicture destination = host().NewPicture(3, 3);
   Rgba before = picture_util::ReadRgba(host(), destination);
   EXPECT_FALSE(OwnCopy(destination, source, 3, 3, 3, 3));

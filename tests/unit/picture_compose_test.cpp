@@ -53,11 +53,9 @@ TEST_P(ComposeTest, NewPictureCarriesTheMask) {
   EXPECT_EQ(host().RefCount(mask), 1);
   REALpicture own = host().MaskOf(result);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), result, own), w),
-            "");
+  EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), result, own), w), "");
   // The arguments are left as they were.
-  EXPECT_EQ(
-      picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture, mask), w), "");
+  EXPECT_EQ(picture_util::FirstDifference(pattern, picture_util::ReadRgba(host(), picture, mask), w), "");
   host().Release(result);
   host().Release(picture);
   host().Release(mask);
@@ -101,8 +99,8 @@ TEST_F(ComposeWithoutDrawPictureTest, RastersOfTheRequestedSizeAreCopiedRaw) {
   REALpicture mask = picture_util::NewMaskFromRgba(host(), pattern, w, h);
   REALpicture result = CreatePictureWithMask(picture, mask, w, h);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(picture_util::FirstDifference(
-                pattern, picture_util::ReadRgba(host(), result, host().MaskOf(result)), w),
+  EXPECT_EQ(picture_util::FirstDifference(pattern,
+                                          picture_util::ReadRgba(host(), result, host().MaskOf(result)), w),
             "");
   host().Release(result);
   host().Release(picture);

@@ -6,10 +6,10 @@
 
 #include "host_fixture.h"
 #include "picture/editor.h"
-#include "platform/os.h"
 #include "picture_host_test.h"
 #include "picture_spy.h"
 #include "picture_util.h"
+#include "platform/os.h"
 
 using picture_util::Rgba;
 using standin::HostKind;
@@ -66,9 +66,7 @@ std::string FormatText(const FormatCase& c) {
   return std::string(KindName(c.kind)) + "_Info" + std::to_string(c.alphaInfo) +
          (c.hasAlpha ? "_Alpha" : "_NoAlpha");
 }
-std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) {
-  return FormatText(info.param);
-}
+std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) { return FormatText(info.param); }
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << FormatText(c); }
 
 class PictureFormatTest : public PictureHostTest, public ::testing::WithParamInterface<FormatCase> {
@@ -115,8 +113,7 @@ TEST_P(PictureFormatTest, WrittenPixelsReadBackThroughEditorAndHost) {
   // libgd's opaque pixels have alpha 0; every other layout's fourth byte is 255.
   const uint8_t fourth = c.kind == HostKind::Desktop ? 255 : 0;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x)
-      EXPECT_EQ(host().FourthByte(picture, x, y), fourth) << x << "," << y;
+    for (int x = 0; x < w; ++x) EXPECT_EQ(host().FourthByte(picture, x, y), fourth) << x << "," << y;
   }
 
   {
@@ -158,31 +155,30 @@ const PixelFormat kGd = kBigEndian ? PixelFormat::GdArgb : PixelFormat::GdBgra;
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PictureFormatTest,
-    ::testing::Values(
-        FormatCase{HostKind::Desktop, 1, false, PixelFormat::RgbaPremultiplied},
-        FormatCase{HostKind::Desktop, 2, false, PixelFormat::ArgbPremultiplied},
-        FormatCase{HostKind::Desktop, 3, false, PixelFormat::RgbaStraight},
-        FormatCase{HostKind::Desktop, 4, false, PixelFormat::ArgbStraight},
-        FormatCase{HostKind::Desktop, 5, false, PixelFormat::Rgbx},
-        FormatCase{HostKind::Desktop, 6, false, PixelFormat::Xrgb},
-        FormatCase{HostKind::Desktop, 1, true, PixelFormat::RgbaPremultiplied},
-        FormatCase{HostKind::Desktop, 2, true, PixelFormat::ArgbPremultiplied},
-        // 32-bit big-endian is the default order; 32-bit little-endian
-        // reverses the bytes, which the code carries.
-        FormatCase{HostKind::Desktop, 0x4000 | 1, false, PixelFormat::RgbaPremultiplied},
-        FormatCase{HostKind::Desktop, 0x4000 | 6, false, PixelFormat::Xrgb},
-        FormatCase{HostKind::Desktop, 0x4000 | 2, true, PixelFormat::ArgbPremultiplied},
-        FormatCase{HostKind::Desktop, 0x2000 | 1, false, PixelFormat::AbgrPremultiplied},
-        FormatCase{HostKind::Desktop, 0x2000 | 2, false, PixelFormat::BgraPremultiplied},
-        FormatCase{HostKind::Desktop, 0x2000 | 3, false, PixelFormat::AbgrStraight},
-        FormatCase{HostKind::Desktop, 0x2000 | 4, false, PixelFormat::BgraStraight},
-        FormatCase{HostKind::Desktop, 0x2000 | 5, false, PixelFormat::Xbgr},
-        FormatCase{HostKind::Desktop, 0x2000 | 6, false, PixelFormat::Bgrx},
-        FormatCase{HostKind::Desktop, 0x2000 | 1, true, PixelFormat::AbgrPremultiplied},
-        FormatCase{HostKind::Desktop, 0x2000 | 2, true, PixelFormat::BgraPremultiplied},
-        FormatCase{HostKind::Console, 0, false, kGd},
-        FormatCase{HostKind::Console, 0, true, kGd},
-        FormatCase{HostKind::Web, 0, false, kGd}, FormatCase{HostKind::Web, 0, true, kGd}),
+    ::testing::Values(FormatCase{HostKind::Desktop, 1, false, PixelFormat::RgbaPremultiplied},
+                      FormatCase{HostKind::Desktop, 2, false, PixelFormat::ArgbPremultiplied},
+                      FormatCase{HostKind::Desktop, 3, false, PixelFormat::RgbaStraight},
+                      FormatCase{HostKind::Desktop, 4, false, PixelFormat::ArgbStraight},
+                      FormatCase{HostKind::Desktop, 5, false, PixelFormat::Rgbx},
+                      FormatCase{HostKind::Desktop, 6, false, PixelFormat::Xrgb},
+                      FormatCase{HostKind::Desktop, 1, true, PixelFormat::RgbaPremultiplied},
+                      FormatCase{HostKind::Desktop, 2, true, PixelFormat::ArgbPremultiplied},
+                      // 32-bit big-endian is the default order; 32-bit little-endian
+                      // reverses the bytes, which the code carries.
+                      FormatCase{HostKind::Desktop, 0x4000 | 1, false, PixelFormat::RgbaPremultiplied},
+                      FormatCase{HostKind::Desktop, 0x4000 | 6, false, PixelFormat::Xrgb},
+                      FormatCase{HostKind::Desktop, 0x4000 | 2, true, PixelFormat::ArgbPremultiplied},
+                      FormatCase{HostKind::Desktop, 0x2000 | 1, false, PixelFormat::AbgrPremultiplied},
+                      FormatCase{HostKind::Desktop, 0x2000 | 2, false, PixelFormat::BgraPremultiplied},
+                      FormatCase{HostKind::Desktop, 0x2000 | 3, false, PixelFormat::AbgrStraight},
+                      FormatCase{HostKind::Desktop, 0x2000 | 4, false, PixelFormat::BgraStraight},
+                      FormatCase{HostKind::Desktop, 0x2000 | 5, false, PixelFormat::Xbgr},
+                      FormatCase{HostKind::Desktop, 0x2000 | 6, false, PixelFormat::Bgrx},
+                      FormatCase{HostKind::Desktop, 0x2000 | 1, true, PixelFormat::AbgrPremultiplied},
+                      FormatCase{HostKind::Desktop, 0x2000 | 2, true, PixelFormat::BgraPremultiplied},
+                      FormatCase{HostKind::Console, 0, false, kGd},
+                      FormatCase{HostKind::Console, 0, true, kGd}, FormatCase{HostKind::Web, 0, false, kGd},
+                      FormatCase{HostKind::Web, 0, true, kGd}),
     FormatName);
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
@@ -191,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureRefusedFormatTest,
                                            FormatCase{HostKind::Desktop, 5, true, PixelFormat::Rgbx},
                                            FormatCase{HostKind::Desktop, 6, true, PixelFormat::Rgbx},
                                            FormatCase{HostKind::Desktop, 0x2000 | 3, true, PixelFormat::Rgbx},
-                                           FormatCase{HostKind::Desktop, 0x2000 | 6, true, PixelFormat::Rgbx}),
+                                           FormatCase{HostKind::Desktop, 0x2000 | 6, true,
+                                                      PixelFormat::Rgbx}),
                          FormatName);
 
 // ---- Cursor and lifecycle
@@ -368,8 +365,8 @@ TEST_F(PictureEditorTest, NoCopyForWritingOrForAlpha) {
     bool hasAlpha;
     signed char reading, writing;
   };
-  for (const Case& c : {Case{"writing", false, 0, 1}, Case{"reading and writing", false, 1, 1},
-                        Case{"alpha", true, 1, 0}}) {
+  for (const Case& c :
+       {Case{"writing", false, 0, 1}, Case{"reading and writing", false, 1, 1}, Case{"alpha", true, 1, 0}}) {
     SCOPED_TRACE(c.name);
     REALpicture picture = host().NewPicture(3, 3, 1, c.hasAlpha);
     host().RefuseLock(picture);
@@ -389,8 +386,8 @@ TEST_F(PictureEditorTest, NoCopyForWritingOrForAlpha) {
 // one.
 TEST_F(PictureEditorTest, BlankCopyIsNoCopy) {
   host().DisableEntry(kDrawPictureDeclaration);
-  REALpicture picture = picture_util::NewPictureFromRgba(
-      host(), picture_util::Opaque(picture_util::TestPattern(3, 3)), 3, 3);
+  REALpicture picture =
+      picture_util::NewPictureFromRgba(host(), picture_util::Opaque(picture_util::TestPattern(3, 3)), 3, 3);
   host().RefuseLock(picture);
   PictureReader reader;
   EXPECT_FALSE(reader.GetPictureEditor(picture, true, false));

@@ -8,20 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "coregraphics_record.h"
 #include "host/entry_points.h"
 #include "host/services.h"
-#include "coregraphics_record.h"
 #include "picture_host_for_tests.h"
 #include "standin.h"
 
 inline const char* KindName(standin::HostKind kind) {
   switch (kind) {
-    case standin::HostKind::Desktop:
-      return "Desktop";
-    case standin::HostKind::Console:
-      return "Console";
-    case standin::HostKind::Web:
-      return "Web";
+    case standin::HostKind::Desktop: return "Desktop";
+    case standin::HostKind::Console: return "Console";
+    case standin::HostKind::Web: return "Web";
   }
   return "Unknown";
 }

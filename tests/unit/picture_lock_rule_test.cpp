@@ -26,8 +26,7 @@ struct LockRuleCase {
 
 void PrintTo(const LockRuleCase& c, std::ostream* os) { *os << c.name; }
 
-class PictureLockRuleTest : public PictureHostTest,
-                            public ::testing::WithParamInterface<LockRuleCase> {
+class PictureLockRuleTest : public PictureHostTest, public ::testing::WithParamInterface<LockRuleCase> {
  protected:
   standin::HostOptions HostOptions() override {
     standin::HostOptions options;
@@ -63,29 +62,22 @@ TEST_P(PictureLockRuleTest, FailedLockIsUndoneOnOlderHosts) {
   });
 }
 
-std::string LockRuleName(const ::testing::TestParamInfo<LockRuleCase>& info) {
-  return info.param.name;
-}
+std::string LockRuleName(const ::testing::TestParamInfo<LockRuleCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PictureLockRuleTest,
-    ::testing::Values(LockRuleCase{"Desktop2011Editor", 2011.0, standin::HostKind::Desktop,
-                                   Refused::EditorPicture, 1, 0},
-                      LockRuleCase{"Desktop2012Editor", 2012.0, standin::HostKind::Desktop,
-                                   Refused::EditorPicture, 0, 0},
-                      LockRuleCase{"Console2011Editor", 2011.0, standin::HostKind::Console,
-                                   Refused::EditorPicture, 1, 0},
-                      LockRuleCase{"Web2019Editor", 2019.1, standin::HostKind::Web,
-                                   Refused::EditorPicture, 0, 0},
-                      LockRuleCase{"Console2011CopySource", 2011.0, standin::HostKind::Console,
-                                   Refused::CopySource, 1, 0},
-                      LockRuleCase{"Console2019CopySource", 2019.1, standin::HostKind::Console,
-                                   Refused::CopySource, 0, 0},
-                      // The source was locked: it is unlocked whatever the version.
-                      LockRuleCase{"Console2011CopyDestination", 2011.0, standin::HostKind::Console,
-                                   Refused::CopyDestination, 1, 1},
-                      LockRuleCase{"Console2019CopyDestination", 2019.1, standin::HostKind::Console,
-                                   Refused::CopyDestination, 0, 1}),
+    ::testing::Values(
+        LockRuleCase{"Desktop2011Editor", 2011.0, standin::HostKind::Desktop, Refused::EditorPicture, 1, 0},
+        LockRuleCase{"Desktop2012Editor", 2012.0, standin::HostKind::Desktop, Refused::EditorPicture, 0, 0},
+        LockRuleCase{"Console2011Editor", 2011.0, standin::HostKind::Console, Refused::EditorPicture, 1, 0},
+        LockRuleCase{"Web2019Editor", 2019.1, standin::HostKind::Web, Refused::EditorPicture, 0, 0},
+        LockRuleCase{"Console2011CopySource", 2011.0, standin::HostKind::Console, Refused::CopySource, 1, 0},
+        LockRuleCase{"Console2019CopySource", 2019.1, standin::HostKind::Console, Refused::CopySource, 0, 0},
+        // The source was locked: it is unlocked whatever the version.
+        LockRuleCase{"Console2011CopyDestination", 2011.0, standin::HostKind::Console,
+                     Refused::CopyDestination, 1, 1},
+        LockRuleCase{"Console2019CopyDestination", 2019.1, standin::HostKind::Console,
+                     Refused::CopyDestination, 0, 1}),
     LockRuleName);
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "picture/editor.h"
-#include "writer/writer.h"
 #include "picture_host_test.h"
+#include "writer/writer.h"
 
 using standin::DesktopPictures;
 using standin::HostKind;
@@ -51,7 +51,9 @@ std::vector<uint8_t> Pattern() {
     for (int x = 0; x < PictureRowsTest::kWidth; ++x) {
       int i = y * PictureRowsTest::kWidth + x;
       rgba.insert(rgba.end(), {uint8_t(i * 7), uint8_t(255 - i * 3), uint8_t(i * 29 + y),
-                               uint8_t(i % 5 == 0 ? 255 : i % 5 == 1 ? 0 : i * 37)});
+                               uint8_t(i % 5 == 0   ? 255
+                                       : i % 5 == 1 ? 0
+                                                    : i * 37)});
     }
   }
   return rgba;

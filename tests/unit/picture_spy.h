@@ -12,8 +12,8 @@
 #include <map>
 #include <vector>
 
-#include "pngzux/abi.h"
 #include "host/entry_points.h"
+#include "pngzux/abi.h"
 #include "standin.h"
 
 namespace picture_spy {

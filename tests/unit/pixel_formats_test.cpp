@@ -87,12 +87,14 @@ class CairoFormatCodesTest : public PixelFormatCodesTest, public ::testing::With
 // cairo's ARGB32 (0) and RGB24 (1) are taken; A8, A1, RGB16_565 and RGB30
 // have no 4-byte pixels of 8-bit channels.
 TEST_P(CairoFormatCodesTest, OnlyTheFourByteFormatsAreTaken) {
-  if (!standin::kHasCairoPictures) GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
+  if (!standin::kHasCairoPictures)
+    GTEST_SKIP() << "cairo pictures (Linux desktop, kind 12) are not this target's";
   const int w = 3, h = 2;
   for (bool hasAlpha : {false, true}) {
     REALpicture picture = host().NewPicture(w, h, 0, hasAlpha);
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(WriteAndRead(picture, w, h), GetParam() <= 1 ? "written, " : "") << (hasAlpha ? "with alpha" : "");
+    EXPECT_EQ(WriteAndRead(picture, w, h), GetParam() <= 1 ? "written, " : "")
+        << (hasAlpha ? "with alpha" : "");
     host().Release(picture);
   }
 }

@@ -57,8 +57,8 @@ struct Case {
   const char* name;
   RBInteger threads;
   bool allowDamaged, plainAsked, damaged;
-  bool fast;              // the fast path is attached after ApplyOptions
-  FastDecodePath taken;   // how its image data went, once every row is read
+  bool fast;             // the fast path is attached after ApplyOptions
+  FastDecodePath taken;  // how its image data went, once every row is read
   bool readAgain;
 };
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_fixture.h"
 #include "plugin/fix_class.h"
 #include "plugin/instance.h"
 #include "plugin/module_builder.h"
 #include "plugin/permanent.h"
 #include "plugin/plugin_main.h"
 #include "plugin/registry.h"
-#include "host_fixture.h"
 
 extern "C" void REALPluginMain(REALResolver resolver);
 
@@ -31,8 +31,8 @@ REALmethodDefinition M(void* function, void* setter, const char* declaration, RB
                        RBWord trailing4 = 0, RBWord trailing5 = 0) {
   return {function, setter, declaration, flags, trailing4, trailing5};
 }
-REALproperty P(const char* name, RBWord flags, void* getter = kStandardAccess,
-               void* setter = kStandardAccess, RBInteger param = 0) {
+REALproperty P(const char* name, RBWord flags, void* getter = kStandardAccess, void* setter = kStandardAccess,
+               RBInteger param = 0) {
   REALproperty property{};
   property.name = name;
   property.type = "Integer";
@@ -59,9 +59,8 @@ TEST(ControlVersion, ThresholdsOfTheHostVersion) {
   struct Case {
     double host;
     int32_t version;
-  } cases[] = {{0.0, 9},     {2010.029, 9}, {2011.99, 9}, {2012.0, 10}, {2012.99, 10},
-               {2013.0, 11}, {2013.02, 11}, {2013.03, 12}, {2013.04, 13}, {2019.1, 13},
-               {3000.0, 13}};
+  } cases[] = {{0.0, 9},      {2010.029, 9}, {2011.99, 9},  {2012.0, 10}, {2012.99, 10}, {2013.0, 11},
+               {2013.02, 11}, {2013.03, 12}, {2013.04, 13}, {2019.1, 13}, {3000.0, 13}};
   for (const Case& c : cases) EXPECT_EQ(ChooseControlVersion(c.host), c.version) << c.host;
 }
 
@@ -71,14 +70,12 @@ TEST(ConsoleFlags, FoldedFromLateHostsDroppedBefore) {
     double host;
     RBWord folded;
   } cases[] = {
-      {0x40000, 2010.0, 0x0},   {0x40002, 2010.0, 0x2},   {0x80000, 2010.0, 0x0},
-      {0x40000, 2010.029, 0x4}, {0x40002, 2010.029, 0x6}, {0x80000, 2010.029, 0x8},
-      {0xC0000, 2019.1, 0xC},   {0x4, 0.0, 0x4},          {0x6, 2019.1, 0x6},
-      {0x40004, 2010.0, 0x4},   {0x0, 2019.1, 0x0},
+      {0x40000, 2010.0, 0x0},   {0x40002, 2010.0, 0x2},   {0x80000, 2010.0, 0x0}, {0x40000, 2010.029, 0x4},
+      {0x40002, 2010.029, 0x6}, {0x80000, 2010.029, 0x8}, {0xC0000, 2019.1, 0xC}, {0x4, 0.0, 0x4},
+      {0x6, 2019.1, 0x6},       {0x40004, 2010.0, 0x4},   {0x0, 2019.1, 0x0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FoldConsoleFlags(c.flags, c.host), c.folded) << std::hex << c.flags << " on "
-                                                           << c.host;
+    EXPECT_EQ(FoldConsoleFlags(c.flags, c.host), c.folded) << std::hex << c.flags << " on " << c.host;
 }
 
 TEST(ConsoleFlags, ClassMembersFoldedEventsAndConstantsKept) {

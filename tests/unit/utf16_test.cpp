@@ -55,7 +55,9 @@ TEST(UTF16, MalformedTextIsRefused) {
     const char* name;
     const char* utf8;
   } cases[] = {
-      {"lone continuation byte", "a\x80" "b"},
+      {"lone continuation byte",
+       "a\x80"
+       "b"},
       {"overlong slash", "\xC0\xAF"},
       {"encoded surrogate", "\xED\xA0\x80"},
       {"past U+10FFFF", "\xF4\x90\x80\x80"},

@@ -17,7 +17,8 @@ std::vector<std::string> gCalledBack;
 
 void CallBackIn(REALobject, REALstring) {
   PNGWriter& w = *gWriter;
-  gCalledBack.push_back(std::string("OpenWriteDestination ") + (OpenWriteDestination(w, nullptr) ? "ran" : "refused"));
+  gCalledBack.push_back(std::string("OpenWriteDestination ") +
+                        (OpenWriteDestination(w, nullptr) ? "ran" : "refused"));
   gCalledBack.push_back(std::string("SetHeader ") + (SetHeader(w, 0, -1, -1) ? "ran" : "refused"));
   gCalledBack.push_back(std::string("WriteEnd ") + (WriteEnd(w) ? "ran" : "refused"));
   REALstring taken = TakeMemoryData(w);
