@@ -19,6 +19,8 @@ packages=(
   googletest libgtest-dev
   pngcheck
   clang
+  # The code format check (scripts/check-format.sh).
+  clang-format-14
   # Debian 12's clang is clang-14; its libFuzzer runtime is only recommended.
   libclang-rt-14-dev
   # The 32-bit (i386) build.

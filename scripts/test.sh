@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: x86_64 with AddressSanitizer and UBSan, then
+# Checks the code's layout (clang-format-14), then builds and runs every
+# test: x86_64 with AddressSanitizer and UBSan, then
 # every target of the package (scripts/targets.sh) with its own toolchain,
 # the cross-built ones under their emulator (qemu-user, wine), and those that
 # cannot run here (macOS, Windows on ARM) built and their libraries checked;
@@ -27,6 +28,9 @@ stage() {
 }
 
 total=$SECONDS
+# The code's layout first: it takes seconds, and a wrong one fails the run.
+echo "=== format"
+bash scripts/check-format.sh
 stage "x86_64, ASan+UBSan" build-asan -DPNGZUX_SANITIZE=ON
 for entry in "${PNGZUX_TARGETS[@]}"; do
   read -r name dir toolchain _ <<<"$entry"
