@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "decode_switch.h"
 #include "hostile_inputs.h"
 #include "pngzux/declarations.h"
 #include "reader_fixture.h"
@@ -18,18 +19,6 @@ using namespace readertest;
 namespace {
 
 enum class Way { kPlain, kCallingThread, kSecondThread };
-
-void AskForPlainDecode(bool plain) {
-#ifdef _WIN32
-  _putenv_s("PNGZUX_DECODE", plain ? "plain" : "");
-#else
-  if (plain) {
-    setenv("PNGZUX_DECODE", "plain", 1);
-  } else {
-    unsetenv("PNGZUX_DECODE");
-  }
-#endif
-}
 
 // Everything a program sees of one read.
 struct Outcome {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "decode_switch.h"
 #include "host/entry_points.h"
 #include "host/services.h"
 #include "platform/cpu_count.h"
@@ -17,18 +18,6 @@
 #include "standin.h"
 
 namespace {
-
-void AskForPlainDecode(bool plain) {
-#ifdef _WIN32
-  _putenv_s("PNGZUX_DECODE", plain ? "plain" : "");
-#else
-  if (plain) {
-    setenv("PNGZUX_DECODE", "plain", 1);
-  } else {
-    unsetenv("PNGZUX_DECODE");
-  }
-#endif
-}
 
 // 200 x 200 RGB: 120 KiB of image data, below the 128 KiB from which Threads
 // 0 takes a second thread.
