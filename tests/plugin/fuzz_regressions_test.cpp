@@ -5,6 +5,7 @@
 #include "png_chunks.h"
 #include "png_decode.h"
 #include "pngzux/declarations.h"
+#include "temp_folder.h"
 
 // Under LeakSanitizer: memory nothing points at, reported, as a count.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -21,7 +22,8 @@ class FuzzRegression : public PluginTest {};
 TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   ASSERT_EQ(LeakCheck(), 0) << "leaks before the test";
   REALobject writer = host().NewObject("PNGWriterZUX");
-  REALfolderItem file = host().NewFolderItem(::testing::TempDir() + "pngzux_fuzz_regression.png");
+  const std::string folder = pngtest::MakeTempFolder("pngzux-fuzz-regression");
+  REALfolderItem file = host().NewFolderItem(folder + "/out.png");
   REALpicture grey = host().NewPicture(21, 3);
   EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kOpenWriteDestination, file));
   EXPECT_TRUE(host().Call<bool>(writer, pngzux::writer::kSetGrayPicture, grey, REALpicture(nullptr)));
@@ -32,6 +34,7 @@ TEST_F(FuzzRegression, WriteRowsAgainAfterALibpngErrorLeaksNothing) {
   host().Release(writer);
   host().Release(grey);
   host().Release(file);
+  pngtest::RemoveTree(folder);
   EXPECT_EQ(LeakCheck(), 0) << "libpng's row buffers leaked";
 }
 

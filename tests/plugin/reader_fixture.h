@@ -11,6 +11,7 @@
 #include "plugin_test.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
+#include "temp_folder.h"
 
 namespace readertest {
 
@@ -99,6 +100,8 @@ class ReaderTest : public PluginTest {
     readers_.clear();
     for (const std::string& path : files_) remove(path.c_str());
     files_.clear();
+    if (!folder_.empty()) pngtest::RemoveTree(folder_);
+    folder_.clear();
     PluginTest::TearDown();
   }
 
@@ -123,10 +126,11 @@ class ReaderTest : public PluginTest {
                       [&](REALstring s) { return host().Call<bool>(reader, readertest::kOpenData, s); });
   }
 
-  // A file in the test's temporary directory holding bytes; removed at the end.
+  // A file in the test's own temporary folder holding bytes; removed at the
+  // end. The folder is new for each test, so runs at once cannot share it.
   std::string TempFile(const std::string& name, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + "pngzux_reader_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    if (folder_.empty()) folder_ = pngtest::MakeTempFolder("pngzux-reader");
+    std::string path = folder_ + "/" + name;
     EXPECT_TRUE(pngtest::WriteFile(path, bytes));
     files_.push_back(path);
     return path;
@@ -223,6 +227,7 @@ class ReaderTest : public PluginTest {
  private:
   std::vector<REALobject> readers_;
   std::vector<std::string> files_;
+  std::string folder_;
 };
 
 // The same tests on a console host, whose pictures are host rasters.

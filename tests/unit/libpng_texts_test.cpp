@@ -17,6 +17,7 @@
 #include "icc_profile.h"
 #include "png_chunks.h"
 #include "png_encode.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ TEST(LibpngTexts, WhatTheWriterRaisesInLibpngsWords) {
   EXPECT_EQ(ErrorOf([](png_structp p, png_infop) { png_set_filter(p, PNG_FILTER_TYPE_BASE, 5); }),
             libpng_text::kUnknownFilter);
   // libpng's own stream writer on a stream that takes no bytes.
-  const std::string path = ::testing::TempDir() + "pngzux-libpng-texts-" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string folder = pngtest::MakeTempFolder("pngzux-libpng-texts");
+  const std::string path = folder + "/empty.png";
   FILE* made = fopen(path.c_str(), "wb");
   ASSERT_NE(made, nullptr);
   fclose(made);
@@ -218,7 +219,7 @@ TEST(LibpngTexts, WhatTheWriterRaisesInLibpngsWords) {
             }),
             libpng_text::kWriteError);
   fclose(readOnly);
-  remove(path.c_str());
+  pngtest::RemoveTree(folder);
   gAllocations = 0;
   EXPECT_EQ(ErrorOf([](png_structp p, png_infop) { png_malloc(p, 100); }, FailingAllocator),
             libpng_text::kOutOfMemory);
