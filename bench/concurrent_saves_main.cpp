@@ -5,8 +5,9 @@
 // the plugin's workers: less the threads alive before (the main thread and
 // the stand-in host's own pool) and the eight saving threads. With one budget
 // of worker threads the eight share the cores rather than each starting a
-// thread per core.
-//   pngzux_concurrent_saves [--size=4096] [--saves=8] [--repetitions=3]
+// thread per core. --host-threads=off: a host without threads of its own
+// (the stand-in otherwise keeps a pool for filling large pictures).
+//   pngzux_concurrent_saves [--size=4096] [--saves=8] [--repetitions=3] [--host-threads=off]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   uint32_t size = 4096;
   int saves = 8, repetitions = 3;
+  standin::HostOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--size=", 0) == 0) {
@@ -51,12 +53,14 @@ int main(int argc, char** argv) {
       saves = std::atoi(arg.c_str() + 8);
     } else if (arg.rfind("--repetitions=", 0) == 0) {
       repetitions = std::atoi(arg.c_str() + 14);
+    } else if (arg == "--host-threads=off") {
+      options.hostThreads = false;
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
   }
-  bench::Plugin plugin;
+  bench::Plugin plugin(options);
   standin::Host& host = plugin.host();
   std::vector<REALpicture> pictures;
   for (int i = 0; i < saves; ++i) {
@@ -100,13 +104,15 @@ int main(int argc, char** argv) {
   std::sort(atOnce.begin(), atOnce.end());
   const double one = oneByOne[oneByOne.size() / 2], all = atOnce[atOnce.size() / 2];
   std::printf(
-      "| %u² RGB saves | cores | one after another s | at once s | at once / one after another | "
+      "| %u² RGB saves | the host's pool | cores | one after another s | at once s | at once / one after "
+      "another | "
       "most threads alive | the host's own before | the plugin's workers at most | cores + %d |\n",
       size, saves);
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   const unsigned cores = UsableCpuCount();
-  std::printf("| %d | %u | %.2f | %.2f | %.2f | %d | %d | %d | %u |\n", saves, cores, one, all, all / one,
-              mostThreads, before, mostThreads - before - saves, cores + unsigned(saves));
+  std::printf("| %d | %s | %u | %.2f | %.2f | %.2f | %d | %d | %d | %u |\n", saves,
+              options.hostThreads ? "kept" : "none", cores, one, all, all / one, mostThreads, before,
+              mostThreads - before - saves, cores + unsigned(saves));
   for (const std::string& problem : plugin.Finish()) std::fprintf(stderr, "host: %s\n", problem.c_str());
   return 0;
 }

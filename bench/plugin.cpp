@@ -32,7 +32,9 @@ Signature* Plugin::Global(const pngzux::GlobalMethod<Signature>& method) {
   return reinterpret_cast<Signature*>(f);
 }
 
-Plugin::Plugin(standin::HostKind kind, const std::string& path) : host_(OptionsFor(kind)) {
+Plugin::Plugin(standin::HostKind kind, const std::string& path) : Plugin(OptionsFor(kind), path) {}
+
+Plugin::Plugin(const standin::HostOptions& options, const std::string& path) : host_(options) {
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
   loadPicture_ = Global(pngzux::global::kStringToPNGPicture);

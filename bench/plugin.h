@@ -17,6 +17,7 @@ class Plugin {
   // The plugin built with the benchmarks, or another build of it (to
   // compare versions on the same data).
   explicit Plugin(standin::HostKind kind = standin::HostKind::Desktop, const std::string& path = "");
+  explicit Plugin(const standin::HostOptions& options, const std::string& path = "");
   standin::Host& host() { return host_; }
 
   // PNGStringToPNGPictureZUX(data, 0.0, false): a PNGPictureZUX, or null.

@@ -78,3 +78,4 @@ echo
 echo "$same of $(ls "$work/raw" | wc -l) PAMs the bare program wrote are byte for byte the batch's."
 echo
 "$dir/bench/pngzux_concurrent_saves" --size=4096 --saves=8 --repetitions=3
+"$dir/bench/pngzux_concurrent_saves" --size=4096 --saves=8 --repetitions=3 --host-threads=off | tail -n 1

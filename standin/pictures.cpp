@@ -150,6 +150,7 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     }
   }
   picture->ownPages = host->Options().guardPages;
+  picture->hostThreads = host->Options().hostThreads;
   bool made = false;
   switch (style.store) {
     case PictureStore::Gd: {
@@ -172,8 +173,8 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
       int stride = CairoStride(style.cairoFormat, width);
       if (stride < 0) break;
       picture->bytesPerRow = size_t(stride) + 16;
-      picture->data =
-          NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte,
+                                picture->ownPages, picture->hostThreads);
       if (!picture->data) break;
       picture->cairo = NewCairoContext(picture->data, style.cairoFormat, width, height,
                                        static_cast<int>(picture->bytesPerRow));
@@ -182,15 +183,16 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
     }
     case PictureStore::Direct2D:
       picture->bytesPerRow = rowBytes;
-      picture->data = NewPixels(rowBytes * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
+      picture->data = NewPixels(rowBytes * height, pattern, kCanarySize, kCanaryByte, picture->ownPages,
+                                picture->hostThreads);
       made = picture->data != nullptr;
       break;
     case PictureStore::Bitmap:
     case PictureStore::Context:
       // Rows padded past their pixels, as bitmap contexts often are.
       picture->bytesPerRow = (rowBytes + 15) / 16 * 16 + 16;
-      picture->data =
-          NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte, picture->ownPages);
+      picture->data = NewPixels(picture->bytesPerRow * height, pattern, kCanarySize, kCanaryByte,
+                                picture->ownPages, picture->hostThreads);
       if (!picture->data) break;
       if (style.store == PictureStore::Context) {
         // A real context over the stand-in's own memory: its canary and
@@ -226,7 +228,8 @@ void State::FreePictureMemory(PictureObject* picture) {
   FreeBitmapContext(picture->cgContext);
   FreeCairoContext(picture->cairo);
   FreeGdImage(picture->gd, kCanarySize);
-  FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize, picture->ownPages);
+  FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize, picture->ownPages,
+             picture->hostThreads);
   free(picture->context);
   picture->cairo = nullptr;
   picture->gd = nullptr;

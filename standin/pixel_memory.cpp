@@ -71,10 +71,11 @@ size_t Offset(size_t total) { return (Span(total) - total) / kAlign * kAlign; }
 
 }  // namespace
 
-uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte, bool wantPages) {
+uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte, bool wantPages,
+                   bool hostThreads) {
   const size_t total = size + canary;
   uint8_t* pixels;
-  const bool threaded = total >= kThreaded;
+  const bool threaded = hostThreads && total >= kThreaded;
   const bool ownPages = wantPages && total >= kOwnPages;
   if (ownPages) {
     auto* pages = static_cast<uint8_t*>(MapPages(total, nullptr, !threaded));
@@ -104,12 +105,12 @@ void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t coun
   for (size_t row = 0; row < count; ++row) memset(pixels + stride * row + rowBytes, canaryByte, canary);
 }
 
-void FreePixels(uint8_t* pixels, size_t size, size_t canary, bool ownPages) {
+void FreePixels(uint8_t* pixels, size_t size, size_t canary, bool ownPages, bool hostThreads) {
   if (!pixels) return;
   const size_t total = size + canary;
   if (!ownPages || total < kOwnPages) return free(pixels);
   uint8_t* pages = pixels - Offset(total);
-  if (total >= kThreaded) InThreads(pages, Span(total), DiscardPages);
+  if (hostThreads && total >= kThreaded) InThreads(pages, Span(total), DiscardPages);
   UnmapPages(pages, Span(total));
 }
 

@@ -16,15 +16,16 @@ namespace detail {
 // memory order), or all zero without one, then canary bytes of canaryByte.
 // Null when out of memory. Without a pattern nothing is written but a byte
 // a page, to have the kernel map the (zero) pages. ownPages false: from
-// malloc whatever the size.
+// malloc whatever the size. hostThreads false: the calling thread does all
+// the work, as a host without threads of its own would.
 uint8_t* NewPixels(size_t size, const uint8_t* pattern, size_t canary, uint8_t canaryByte,
-                   bool ownPages = true);
+                   bool ownPages = true, bool hostThreads = true);
 // The canary after each of count rows of rowBytes, stride bytes apart from
 // pixels on (NewPixels wrote the last).
 void SetRowCanaries(uint8_t* pixels, size_t rowBytes, size_t stride, size_t count, size_t canary,
                     uint8_t canaryByte);
-// What NewPixels gave, with the same size, canary and ownPages.
-void FreePixels(uint8_t* pixels, size_t size, size_t canary, bool ownPages = true);
+// What NewPixels gave, with the same size, canary, ownPages and hostThreads.
+void FreePixels(uint8_t* pixels, size_t size, size_t canary, bool ownPages = true, bool hostThreads = true);
 
 // The memory itself, for the per-platform files: pages for at least size
 // bytes, the last of them followed by an inaccessible page (null when that

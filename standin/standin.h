@@ -107,6 +107,10 @@ struct HostOptions {
   // a lock of the whole process, which host threads making many pictures at
   // once would queue on (the tool's batch mode).
   bool guardPages = true;
+  // The host's own threads for its bulk work on large pictures (filling a
+  // new one, giving its pages back), kept for the whole run. Off: a host
+  // without threads of its own, whose calling thread does that work.
+  bool hostThreads = true;
 };
 
 // A registered declaration entry as the host read it.

@@ -89,6 +89,7 @@ struct PictureObject : Handle {
   uint8_t* data = nullptr;
   size_t bytesPerRow = 0;
   bool ownPages = true;                       // data's NewPixels was asked for pages of its own
+  bool hostThreads = true;                    // and to do its bulk work on the host's own threads
   records::BitmapContext* context = nullptr;  // Bitmap
   void* cgContext = nullptr;                  // Context: the CGContextRef
   void* cairo = nullptr;                      // Cairo: the cairo_t

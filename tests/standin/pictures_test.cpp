@@ -1,4 +1,5 @@
 // Pictures in every layout, locks, masks, Graphics and DrawPicture.
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -506,10 +507,15 @@ TEST(PictureRows, PicturesToFillEndAsNewPicturesWritten) {
     if (layout.desktop == DesktopPictures::Cairo && layout.kind == HostKind::Desktop &&
         !standin::kHasCairoPictures)
       continue;
-    for (int width : {5, 700, 1500}) {
+    // -1500: a host without threads of its own fills and gives back alone.
+    for (int signedWidth : {5, 700, 1500, -1500}) {
+      const bool hostThreads = signedWidth > 0;
+      const int width = std::abs(signedWidth);
       for (bool alpha : {false, true}) {
-        SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width));
+        SCOPED_TRACE(std::string(layout.name) + (alpha ? " alpha " : " ") + std::to_string(width) +
+                     (hostThreads ? "" : " no host threads"));
         HostOptions options;
+        options.hostThreads = hostThreads;
         options.kind = layout.kind;
         options.desktopPictures = layout.desktop;
         options.newPictureHasAlpha = alpha;
