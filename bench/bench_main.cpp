@@ -111,8 +111,12 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 const char* HostName(standin::HostKind kind) {
-  return kind == standin::HostKind::Desktop ? "desktop (bitmap-context pictures, R G B x)"
-                                            : "console (host-raster pictures, B G R x, one allocation a row)";
+  if (kind != standin::HostKind::Desktop) return "console (libgd images, B G R A, one allocation a row)";
+  switch (standin::kPlatformDesktopPictures) {
+    case standin::DesktopPictures::Cairo: return "desktop (cairo image surfaces, B G R A)";
+    case standin::DesktopPictures::Direct2D: return "desktop (Direct2D buffers, premultiplied B G R A)";
+    default: return "desktop (CoreGraphics bitmap contexts)";
+  }
 }
 
 #ifdef PNGZUX_HAVE_CALLGRIND
