@@ -230,7 +230,9 @@ bool FastDecode::StartImageData(const unsigned char* header) {
   PngHeader image{};
   const bool known = ihdrWanted_ == 13 && ihdrHave_ == 13 && ParseHeader(ihdr_, &image);
   const uint64_t expected = known ? FilteredImageBytes(image) : 0;
-  const png_alloc_size_t chunkLimit = known ? ImageDataChunkLimit(image, options_.MaxChunkBytes) : 0;
+  // Chunks libpng might refuse take its own path: the first from here, a
+  // later one by falling back when the producer reaches it.
+  const png_alloc_size_t chunkLimit = known ? ImageDataChunkLimit(image) : 0;
   if (!known || expected < options_.MinFastBytes || length > chunkLimit) {
     // libpng reads these image data itself, as they are.
     Path = FastDecodePath::kPlain;

@@ -60,9 +60,7 @@ uint64_t FilteredImageBytes(const PngHeader& h) {
 
 // libpng's own arithmetic, in its own types: size_t may wrap on 32-bit
 // targets, and the bound must wrap with it.
-png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkCap) {
-  png_alloc_size_t limit = PNG_UINT_31_MAX;
-  if (chunkCap > 0 && chunkCap < limit) limit = chunkCap;
+png_alloc_size_t ImageDataChunkLimit(const PngHeader& h) {
   png_alloc_size_t idat_limit = PNG_UINT_31_MAX;
   size_t row_factor =
       static_cast<size_t>(h.Width) * static_cast<size_t>(Channels(h.ColorType)) * (h.BitDepth > 8 ? 2 : 1) +
@@ -73,6 +71,5 @@ png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkC
     idat_limit = h.Height * row_factor;
   row_factor = row_factor > 32566 ? 32566 : row_factor;
   idat_limit += 6 + 5 * (idat_limit / row_factor + 1);
-  idat_limit = idat_limit < PNG_UINT_31_MAX ? idat_limit : PNG_UINT_31_MAX;
-  return limit < idat_limit ? idat_limit : limit;
+  return idat_limit < PNG_UINT_31_MAX ? idat_limit : PNG_UINT_31_MAX;
 }

@@ -18,7 +18,9 @@ struct PngHeader {
 bool ParseHeader(const unsigned char* data, PngHeader* header);
 // The filter bytes and rows of every pass.
 uint64_t FilteredImageBytes(const PngHeader& header);
-// libpng 1.6's bound on an IDAT chunk's length (png_check_chunk_length),
-// computed as libpng computes it on this target, for a read whose chunk
-// cap is `chunkCap` (png_get_chunk_malloc_max; 0 for none).
-png_alloc_size_t ImageDataChunkLimit(const PngHeader& header, png_alloc_size_t chunkCap);
+// The longest IDAT chunk libpng 1.6 takes whatever its chunk cap
+// (png_check_chunk_length's bound for the image, computed as libpng
+// computes it on this target). A longer one is the cap's to judge, as it
+// stands when libpng reads that chunk's header: the program may change it
+// between rows.
+png_alloc_size_t ImageDataChunkLimit(const PngHeader& header);

@@ -198,6 +198,27 @@ const Damage kDamages[] = {
     {"TooFewRows", TooFewRows},
 };
 
+// A second IDAT chunk longer than the image data could need (their zlib
+// stream starts with 32000 empty stored blocks): libpng takes it or not by
+// MaxChunkBytes as it stands when it reads that chunk's header.
+std::string LongLaterImageData() {
+  std::vector<Piece> p = PiecesOf(Photo(false, false));
+  std::vector<size_t> idat = ImageData(p);
+  const std::string zlib = pngtest::Deflated(std::string((1 + 256 * 3) * 200, '\0'));
+  std::string stream = zlib.substr(0, 2);
+  for (int i = 0; i < 32000; ++i) stream += std::string("\0\0\0\xFF\xFF", 5);
+  stream += zlib.substr(2);
+  p.erase(p.begin() + static_cast<long>(idat.front()), p.begin() + static_cast<long>(idat.back()) + 1);
+  p.insert(p.begin() + static_cast<long>(idat.front()),
+           {Piece{"IDAT", stream.substr(0, 1000), false}, Piece{"IDAT", stream.substr(1000), false}});
+  return Joined(p);
+}
+
+// MaxChunkBytes set before ApplyOptions and after it (-1: left alone).
+struct Caps {
+  RBInteger before = -1, after = -1;
+};
+
 class FastPathTest : public ReaderTest {
  protected:
   void TearDown() override {
@@ -205,14 +226,16 @@ class FastPathTest : public ReaderTest {
     ReaderTest::TearDown();
   }
 
-  Outcome ReadOnce(const std::string& png, Way way, Read read, bool fromFile, double gamma) {
+  Outcome ReadOnce(const std::string& png, Way way, Read read, bool fromFile, double gamma, Caps caps = {}) {
     AskForPlainDecode(way == Way::kPlain);
     REALobject reader = host().Adopt(host().NewObject(kClass, true, true));
     host().OnProgress(reader, [](RBInteger, RBInteger) { return false; });
     host().SetInteger(reader, "Threads", way == Way::kSecondThread ? 2 : 1);
     Outcome o;
     o.opened = fromFile ? OpenFile(reader, TempFile("source.png", png)) : OpenData(reader, png);
+    if (caps.before >= 0) host().SetInteger(reader, "MaxChunkBytes", caps.before);
     if (o.opened) o.applied = Apply(reader, gamma);
+    if (caps.after >= 0) host().SetInteger(reader, "MaxChunkBytes", caps.after);
     o.width = host().GetInteger(reader, "Width");
     o.height = host().GetInteger(reader, "Height");
     o.colorType = host().GetInteger(reader, "ColorType");
@@ -254,15 +277,15 @@ class FastPathTest : public ReaderTest {
   }
 
   // Both fast ways agree with plain libpng in every read of `png`.
-  void ExpectSame(const std::string& png, bool everySource = true) {
+  void ExpectSame(const std::string& png, bool everySource = true, Caps caps = {}) {
     for (Read read : {Read::kPicture, Read::kRows}) {
       for (bool fromFile : {false, true}) {
         if (fromFile && !everySource) continue;
         SCOPED_TRACE(std::string(read == Read::kPicture ? "ReadPicture" : "ReadRow") +
                      (fromFile ? " from a file" : " from a string"));
-        const Outcome plain = ReadOnce(png, Way::kPlain, read, fromFile, 0.0);
-        EXPECT_EQ(ReadOnce(png, Way::kCallingThread, read, fromFile, 0.0), plain) << "Threads 1";
-        EXPECT_EQ(ReadOnce(png, Way::kSecondThread, read, fromFile, 0.0), plain) << "Threads 2";
+        const Outcome plain = ReadOnce(png, Way::kPlain, read, fromFile, 0.0, caps);
+        EXPECT_EQ(ReadOnce(png, Way::kCallingThread, read, fromFile, 0.0, caps), plain) << "Threads 1";
+        EXPECT_EQ(ReadOnce(png, Way::kSecondThread, read, fromFile, 0.0, caps), plain) << "Threads 2";
       }
     }
     const std::vector<uint8_t> loaded = Loaded(png, Way::kPlain);
@@ -290,6 +313,27 @@ TEST_F(FastPathTest, TheIntactPhotoIsDecodedWhole) {
   EXPECT_TRUE(o.events.empty());
   EXPECT_EQ(o.pixels.size(), 256u * 200u * 4u);
   EXPECT_EQ(o.progress.back(), std::make_pair(RBInteger{200}, RBInteger{200}));
+}
+
+TEST_F(FastPathTest, MaxChunkBytesSetAfterApplyOptionsHoldsForLaterImageData) {
+  const std::string png = LongLaterImageData();
+  // The second chunk is 159000 bytes; the image needs at most 154811.
+  const struct {
+    const char* name;
+    Caps caps;
+    bool warned;  // libpng warns of the long chunk
+  } cases[] = {
+      {"left alone", {}, false},
+      {"lowered after ApplyOptions", {-1, 155000}, true},
+      {"lifted after ApplyOptions", {155000, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome plain = ReadOnce(png, Way::kPlain, Read::kPicture, false, 0.0, c.caps);
+    EXPECT_TRUE(plain.read);
+    EXPECT_EQ(plain.events.size(), c.warned ? 1u : 0u) << plain;
+    ExpectSame(png, true, c.caps);
+  }
 }
 
 TEST_F(FastPathTest, PngSuiteGivesPlainLibpngsResult) {
