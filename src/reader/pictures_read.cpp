@@ -123,9 +123,10 @@ bool AttachPictures(PNGReader& r, PictureWriter& color, PictureWriter& mask, con
   return Attach(r, mask, own, g);
 }
 
-// The rows a damaged image left undecoded, from row `from` on: a separate
-// mask shows there what a new picture holds, and drawn over, so does the
-// picture's own mask. The colour picture's undecoded rows are such rows.
+// The rows a damaged image left undecoded (from the colour writer's row
+// on): a separate mask shows there what a new picture holds, and drawn
+// over, so does the picture's own mask. The colour picture's undecoded rows
+// are such rows.
 void CopyUndecodedRows(PictureWriter& color, PictureWriter& mask, const Geometry& g, uint8_t* rgba) {
   const int32_t width = static_cast<int32_t>(g.width);
   for (int32_t y = color.row; y < static_cast<int32_t>(g.pictureRows); ++y) {
