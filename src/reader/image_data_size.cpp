@@ -42,18 +42,34 @@ bool ParseHeader(const unsigned char* data, PngHeader* header) {
   return true;
 }
 
-uint64_t FilteredImageBytes(const PngHeader& h) {
-  if (h.Interlace == 0) return uint64_t{h.Height} * (1 + RowBytes(h, h.Width));
+void PassSize(const PngHeader& h, int pass, uint64_t* width, uint64_t* height) {
+  if (!h.Interlace) {
+    *width = h.Width;
+    *height = h.Height;
+    return;
+  }
   // Adam7: each pass's first column and row, and its steps.
   static const unsigned kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
   static const unsigned kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  *width = h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
+  *height =
+      h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
+  if (*width == 0 || *height == 0) *width = *height = 0;
+}
+
+uint64_t FilteredRowBytes(const PngHeader& h, uint64_t width) { return 1 + RowBytes(h, width); }
+
+unsigned FilterPixelBytes(const PngHeader& h) {
+  const unsigned bits = Channels(h.ColorType) * h.BitDepth;
+  return bits < 8 ? 1 : bits / 8;
+}
+
+uint64_t FilteredImageBytes(const PngHeader& h) {
   uint64_t total = 0;
-  for (int pass = 0; pass < 7; ++pass) {
-    uint64_t width =
-        h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
-    uint64_t height =
-        h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
-    if (width != 0 && height != 0) total += height * (1 + RowBytes(h, width));
+  for (int pass = 0; pass < PassCount(h); ++pass) {
+    uint64_t width, height;
+    PassSize(h, pass, &width, &height);
+    total += height * FilteredRowBytes(h, width);
   }
   return total;
 }

@@ -336,6 +336,26 @@ TEST_F(FastPathTest, MaxChunkBytesSetAfterApplyOptionsHoldsForLaterImageData) {
   }
 }
 
+// A whole stream whose rows are zeros but for row 150, of a filter type the
+// PNG standard lacks: the rows before it stand, then libpng's error.
+TEST_F(FastPathTest, AnUndefinedFilterTypeGivesPlainLibpngsError) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+    std::vector<Piece> p = PiecesOf(Photo(alpha, false));
+    std::vector<size_t> idat = ImageData(p);
+    const size_t row = 1 + 256 * (alpha ? 4 : 3);
+    std::string inflated(row * 200, '\0');
+    inflated[row * 150] = 7;
+    p.erase(p.begin() + static_cast<long>(idat.front()), p.begin() + static_cast<long>(idat.back()) + 1);
+    p.insert(p.begin() + static_cast<long>(idat.front()), Piece{"IDAT", pngtest::Deflated(inflated), false});
+    const std::string png = Joined(p);
+    const Outcome plain = ReadOnce(png, Way::kPlain, Read::kRows, false, 0.0);
+    EXPECT_FALSE(plain.read);
+    EXPECT_EQ(plain.pixels.size(), 150u * 256 * 4);
+    ExpectSame(png);
+  }
+}
+
 TEST_F(FastPathTest, PngSuiteGivesPlainLibpngsResult) {
   PNGSUITE_DIR(dir);
   int files = 0;
