@@ -22,9 +22,11 @@ PNGZUX_FILTER(png_read_filter_row_paeth4_sse41);
 #undef PNGZUX_FILTER
 }
 
-SimdRowFilters SimdRowFiltersFor(unsigned bytes) {
+namespace {
+
+SimdRowFilters Choose(unsigned bytes) {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if ((bytes != 3 && bytes != 4) || !__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return {};
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return {};
   if ((ecx & (1u << 19)) != 0) {  // SSE4.1
     if (bytes == 3) {
       return {png_read_filter_row_sub3_sse41, png_read_filter_row_avg3_sse41,
@@ -37,5 +39,13 @@ SimdRowFilters SimdRowFiltersFor(unsigned bytes) {
     return {png_read_filter_row_sub4_sse2, png_read_filter_row_avg4_sse2, png_read_filter_row_paeth4_sse2};
   }
   return {};
+}
+
+}  // namespace
+
+SimdRowFilters SimdRowFiltersFor(unsigned bytes) {
+  // CPUID once: in a virtual machine each one is a trip to the hypervisor.
+  static const SimdRowFilters kThree = Choose(3), kFour = Choose(4);
+  return bytes == 3 ? kThree : bytes == 4 ? kFour : SimdRowFilters{};
 }
 #endif
