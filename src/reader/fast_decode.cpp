@@ -360,6 +360,11 @@ FastDecode::Producer FastDecode::ProduceBand(Band& band, uint64_t sequence) {
   // Whole rows to unfilter; after the last, room for the byte that shows a
   // stream going on.
   if (unfilter_) capacity = std::max<size_t>(unfilter_->TakeWholeRows(&bandRows_, capacity), 1);
+  // The band that ends the image has room for one byte more: the stream's
+  // end (its Adler-32, no data after it) is then checked before any of its
+  // rows go out, as zlib checks it in the read that gives libpng the last
+  // row.
+  if (capacity >= inflate_->Left()) capacity = static_cast<size_t>(inflate_->Left()) + 1;
   if (band.Capacity < capacity) {
     free(band.Data);
     band.Data = static_cast<unsigned char*>(malloc(capacity));

@@ -356,6 +356,28 @@ TEST_F(FastPathTest, AnUndefinedFilterTypeGivesPlainLibpngsError) {
   }
 }
 
+// The band that ends the image goes out only once the stream's end is
+// checked, as plain libpng's zlib checks it in the read that gives the
+// last row. Found by the differential fuzzer: an interlaced 1 x 1 palette
+// image whose only IDAT is cut short, its one row a band of its own, which
+// went out while the second thread was still to find the end missing
+// (whether the calling thread got to it first was a race, hence the
+// rounds).
+TEST_F(FastPathTest, TheLastRowsWaitForTheStreamsEnd) {
+  const std::string cut(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x01"
+      "\x03\x00\x00\x01\x52\xdc\x66\x5c\x00\x00\x00\x03\x50\x4c\x54\x45\x00\x00\xff\x8a\x78\xdc\x57\x00\x00"
+      "\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x60\x00",
+      61);
+  const Outcome plain = ReadOnce(cut, Way::kPlain, Read::kPicture, false, 0.0);
+  EXPECT_FALSE(plain.read);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(ReadOnce(cut, Way::kSecondThread, Read::kPicture, false, 0.0), plain);
+  }
+  ExpectSame(cut);
+}
+
 TEST_F(FastPathTest, PngSuiteGivesPlainLibpngsResult) {
   PNGSUITE_DIR(dir);
   int files = 0;
