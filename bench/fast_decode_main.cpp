@@ -2,7 +2,8 @@
 // fast_decode.h), both to 8-bit RGBA as the reader sets libpng up, and
 // against the plugin's one-call decode (PNGStringToPNGPictureZUX, which
 // makes the host's picture and mask), with its fast path and with plain
-// libpng (PNGZUX_DECODE=plain), from memory: the wall time and the CPU time
+// libpng (PNGZUX_DECODE=plain), and PNGStringToPictureZUX (one picture with
+// its own mask), from memory: the wall time and the CPU time
 // of every thread of the process, medians over interleaved repetitions, then
 // the ratios to libpng (the peak heap of both is pngzux_memory's). Options:
 //   --gimp=DIR   also every PNG over 40 KiB under DIR (scripts/bench.sh
@@ -40,7 +41,7 @@ struct Image {
 // does; kLibpngNew into a new image each time, with the file's gamma, as a
 // program would and as the plugin's one-call decode does (its pictures are
 // new each time).
-enum class Side { kLibpng, kComponent, kLibpngNew, kPlugin, kPluginPlain };
+enum class Side { kLibpng, kComponent, kLibpngNew, kPlugin, kPluginPlain, kPluginPicture };
 
 struct Way {
   const char* name;
@@ -56,11 +57,14 @@ const Way kWays[] = {{"libpng", Side::kLibpng, 0},
                      {"fast auto", Side::kComponent, 0},
                      {"libpng, new image", Side::kLibpngNew, 0},
                      {"plugin one-call", Side::kPlugin, 0},
-                     {"plugin one-call, plain", Side::kPluginPlain, 0}};
+                     {"plugin one-call, plain", Side::kPluginPlain, 0},
+                     {"one picture with its mask", Side::kPluginPicture, 0}};
 const Way& kLibpngNewWay = kWays[4];
 
 bool Compared(const Way& way, bool plugin) {
-  return plugin ? way.side == Side::kPlugin || way.side == Side::kPluginPlain : way.side == Side::kComponent;
+  return plugin
+             ? way.side == Side::kPlugin || way.side == Side::kPluginPlain || way.side == Side::kPluginPicture
+             : way.side == Side::kComponent;
 }
 
 bench::Plugin* gPlugin = nullptr;
@@ -87,6 +91,11 @@ bool DecodeOnce(const std::string& png, REALstring string, const Way& way, uint8
     REALobject loaded = gPlugin->LoadPicture(string);
     if (loaded) gPlugin->host().Release(loaded);
     return loaded != nullptr;
+  }
+  if (way.side == Side::kPluginPicture) {
+    REALpicture picture = gPlugin->LoadPictureWithMask(string);
+    if (picture) gPlugin->host().Release(picture);
+    return picture != nullptr;
   }
   if (way.side == Side::kLibpngNew) {
     uint8_t* pixels = bench::LibpngDecode(png, bench::Gamma::FileGamma, nullptr, &size);

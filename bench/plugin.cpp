@@ -38,6 +38,7 @@ Plugin::Plugin(const standin::HostOptions& options, const std::string& path) : h
   if (!(path.empty() ? host_.Load() : host_.Load(path)))
     throw std::runtime_error("the stand-in host could not load the plugin");
   loadPicture_ = Global(pngzux::global::kStringToPNGPicture);
+  loadPictureWithMask_ = Global(pngzux::global::kStringToPicture);
   pictureToString4_ = Global(pngzux::global::kPictureToString4);
   pictureToString5_ = Global(pngzux::global::kPictureToString5);
 
@@ -65,6 +66,8 @@ Plugin::Plugin(const standin::HostOptions& options, const std::string& path) : h
 }
 
 REALobject Plugin::LoadPicture(REALstring data) { return loadPicture_(data, 0.0f, false); }
+
+REALpicture Plugin::LoadPictureWithMask(REALstring data) { return loadPictureWithMask_(data, 0.0f, false); }
 
 bool Plugin::ReadRows(REALstring data, const std::vector<REALmemoryBlock>& rows) {
   REALobject reader = host_.NewObject(kReader);

@@ -22,6 +22,8 @@ class Plugin {
 
   // PNGStringToPNGPictureZUX(data, 0.0, false): a PNGPictureZUX, or null.
   REALobject LoadPicture(REALstring data);
+  // PNGStringToPictureZUX(data, 0.0, false): one picture with its mask, or null.
+  REALpicture LoadPictureWithMask(REALstring data);
   // A new PNGReaderZUX: OpenData, ApplyOptions(-1), then ReadRow(mem) for
   // every row of every pass into the block of that image row.
   bool ReadRows(REALstring data, const std::vector<REALmemoryBlock>& rows);
@@ -57,6 +59,7 @@ class Plugin {
 
   standin::Host host_;
   REALobject (*loadPicture_)(REALstring, float, bool) = nullptr;
+  REALpicture (*loadPictureWithMask_)(REALstring, float, bool) = nullptr;
   REALstring (*pictureToString4_)(REALpicture, float, bool, RBInteger) = nullptr;
   REALstring (*pictureToString5_)(REALpicture, REALpicture, float, bool, RBInteger) = nullptr;
 

@@ -260,6 +260,13 @@ int main(int argc, char** argv) {
     o.interlace = true;
     Seed("differential", pngtest::EncodePNG(o, Rows(o)));
   }
+  // Found by this target: an interlaced 1 x 1 palette image whose only IDAT
+  // is cut short (its last rows went out before the stream's end was checked).
+  Seed("differential",
+       std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+                   "\x00\x01\x01\x03\x00\x00\x01\x52\xdc\x66\x5c\x00\x00\x00\x03\x50\x4c\x54\x45\x00\x00\xff"
+                   "\x8a\x78\xdc\x57\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x60\x00",
+                   61));
   // Animations, valid and damaged: the reader's frames (mode 0 with tamper
   // bit 0x20), its row reads, and the loaders, which show the default image.
   for (const pngtest::ApngFixture& fixture : pngtest::ApngFixtures()) {

@@ -1,5 +1,6 @@
 #include "reader/fast_decode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "reader/image_data_inflate.h"
 #include "reader/image_data_size.h"
 #include "reader/png_source.h"
+#include "reader/row_unfilter.h"
 #include "threads/worker_budget.h"
 
 const char* const kFastDecodeFallback = "fast decode fell back";
@@ -83,6 +85,16 @@ class FastDecode {
   Band* AcquireBand(bool* failed);
   void ReleaseBand();
   Producer ProduceBand(Band& band, uint64_t sequence);
+  // Unfiltering with a second thread: whichever thread is free unfilters
+  // the next band, in order. True when the band at sequence `next` (the
+  // first not unfiltered, claimed under mutex_ by the caller) came out
+  // whole.
+  bool UnfilterBand(uint64_t next);
+  // Under mutex_: the next band to unfilter is there and nobody has it.
+  bool CanClaim() const { return unfilter_ && !unfiltering_ && !unfilterFailed_ && unfiltered_ < produced_; }
+  // The calling thread's band at `sequence`, unfiltered by whoever got to
+  // it first; false when it held a filter type libpng refuses.
+  bool WaitUnfiltered(uint64_t sequence);
   bool ProduceNext();
   void RunProducer();
   void StopProducer();
@@ -110,11 +122,18 @@ class FastDecode {
   size_t bandLeft_ = 0;
 
   ImageDataInflate* inflate_ = nullptr;
+  // With a second thread: the rows' unfilter (used by whoever claimed the
+  // band it works on) and where the next band's rows begin (the producer's).
+  std::unique_ptr<RowUnfilter> unfilter_;
+  RowUnfilter::Cursor bandRows_;
   Band ring_[kRingBands];
   // Bands published by the producer and released by the consumer; the
   // producer's state. All under mutex_ while the thread runs. The inflate
   // and the band being made belong to whoever holds producing_.
   uint64_t produced_ = 0, consumed_ = 0;
+  uint64_t unfiltered_ = 0;      // bands unfiltered, from the first
+  bool unfiltering_ = false;     // a thread works on band unfiltered_
+  bool unfilterFailed_ = false;  // band unfiltered_ held a filter type PNG does not define
   Producer state_ = Producer::kRunning;
   bool stop_ = false;
   bool threaded_ = false;
@@ -230,7 +249,9 @@ bool FastDecode::StartImageData(const unsigned char* header) {
   PngHeader image{};
   const bool known = ihdrWanted_ == 13 && ihdrHave_ == 13 && ParseHeader(ihdr_, &image);
   const uint64_t expected = known ? FilteredImageBytes(image) : 0;
-  const png_alloc_size_t chunkLimit = known ? ImageDataChunkLimit(image, options_.MaxChunkBytes) : 0;
+  // Chunks libpng might refuse take its own path: the first from here, a
+  // later one by falling back when the producer reaches it.
+  const png_alloc_size_t chunkLimit = known ? ImageDataChunkLimit(image) : 0;
   if (!known || expected < options_.MinFastBytes || length > chunkLimit) {
     // libpng reads these image data itself, as they are.
     Path = FastDecodePath::kPlain;
@@ -256,11 +277,22 @@ bool FastDecode::StartImageData(const unsigned char* header) {
     try {
       lease_ = std::make_unique<WorkerLease>(1);
       if (lease_->Count() == 1) {
+        // Both threads unfilter the rows, band by band in order, whichever
+        // is free: the second between inflating bands, the calling thread
+        // for a band it needs that nobody has taken. Inline, libpng's own
+        // filters do it.
+        unfilter_ = std::make_unique<RowUnfilter>(image);
+        if (unfilter_->Init()) {
+          bandRows_ = unfilter_->First();
+        } else {
+          unfilter_.reset();
+        }
         thread_ = std::thread([this] { RunProducer(); });
         threaded_ = true;
         Path = FastDecodePath::kThreaded;
       }
     } catch (...) {
+      unfilter_.reset();
       lease_.reset();
     }
   }
@@ -299,6 +331,7 @@ bool FastDecode::NextImageData() {
   Band* band = nullptr;
   for (;;) {
     band = AcquireBand(&failed);
+    if (band && unfilter_ && !WaitUnfiltered(consumed_)) return false;
     if (!band || band->Size > 0) break;
     band_ = band;
     ReleaseBand();
@@ -324,6 +357,14 @@ bool FastDecode::NextImageData() {
 
 FastDecode::Producer FastDecode::ProduceBand(Band& band, uint64_t sequence) {
   size_t capacity = BandBytes(sequence);
+  // Whole rows to unfilter; after the last, room for the byte that shows a
+  // stream going on.
+  if (unfilter_) capacity = std::max<size_t>(unfilter_->TakeWholeRows(&bandRows_, capacity), 1);
+  // The band that ends the image has room for one byte more: the stream's
+  // end (its Adler-32, no data after it) is then checked before any of its
+  // rows go out, as zlib checks it in the read that gives libpng the last
+  // row.
+  if (capacity >= inflate_->Left()) capacity = static_cast<size_t>(inflate_->Left()) + 1;
   if (band.Capacity < capacity) {
     free(band.Data);
     band.Data = static_cast<unsigned char*>(malloc(capacity));
@@ -364,16 +405,62 @@ void FastDecode::RunProducer() {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
-          return stop_ || state_ != Producer::kRunning || produced_ - consumed_ < kRingBands;
+        // Inflating first; unfiltering when the ring is full or the stream
+        // is done.
+        auto canInflate = [this] {
+          return state_ == Producer::kRunning && produced_ - consumed_ < kRingBands;
+        };
+        changed_.wait(lock, [&] {
+          return stop_ || canInflate() || CanClaim() || (!unfilter_ && state_ != Producer::kRunning);
         });
-        if (stop_ || state_ != Producer::kRunning) return;
+        if (stop_) return;
+        if (!canInflate()) {
+          if (!CanClaim()) return;
+          unfiltering_ = true;
+          const uint64_t next = unfiltered_;
+          lock.unlock();
+          UnfilterBand(next);
+          continue;
+        }
       }
       std::lock_guard<std::mutex> producing(producing_);
-      if (!ProduceNext()) return;
+      ProduceNext();
     }
   } catch (...) {
     // The calling thread makes the bands that this one cannot.
+  }
+}
+
+bool FastDecode::UnfilterBand(uint64_t next) {
+  Band& band = ring_[next % kRingBands];
+  const bool whole = unfilter_->Apply(band.Data, band.Size);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unfiltering_ = false;
+    if (whole) {
+      ++unfiltered_;
+    } else {
+      unfilterFailed_ = true;
+    }
+  }
+  changed_.notify_all();
+  return whole;
+}
+
+bool FastDecode::WaitUnfiltered(uint64_t sequence) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (unfiltered_ > sequence) return true;
+    if (unfilterFailed_) return false;
+    if (!unfiltering_) {
+      // Nobody has it (the band is there: the caller acquired it).
+      unfiltering_ = true;
+      lock.unlock();
+      if (!UnfilterBand(sequence)) return false;
+      lock.lock();
+      continue;
+    }
+    changed_.wait(lock);
   }
 }
 

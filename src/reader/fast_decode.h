@@ -42,9 +42,6 @@ struct FastDecodeOptions {
   // 0 automatic, 1 the calling thread alone, 2 or more a second thread.
   unsigned Threads = 0;
   uint64_t MinFastBytes = kFastDecodeMinBytes;
-  // libpng's chunk cap for this read (png_get_chunk_malloc_max), which
-  // sets the longest IDAT chunk libpng takes.
-  png_alloc_size_t MaxChunkBytes = PNG_USER_CHUNK_MALLOC_MAX;
   // Called on the calling thread before each of libpng's reads, as the
   // reader's own read functions call LimitImageDataRead; it may end the read
   // with png_error. Null for none.

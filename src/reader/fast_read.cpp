@@ -113,7 +113,6 @@ void AttachFastPath(PNGReader& r) {
   CountImageDataFromStart(r);
   FastDecodeOptions options;
   options.Threads = FastThreads(r.Threads);
-  options.MaxChunkBytes = r.MaxChunk;
   options.BeforeRead = LimitImageDataRead;
   options.AfterRead = NoteRead;
   FastDecode* fast =

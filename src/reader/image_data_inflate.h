@@ -34,6 +34,8 @@ class ImageDataInflate {
   // source that ends early).
   Result Fill(unsigned char* band, size_t capacity, size_t* filled);
   uint32_t Adler() const { return inflater_->Adler(); }
+  // Bytes of the filtered image not yet inflated.
+  uint64_t Left() const { return expected_ - produced_; }
   const unsigned char* NextHeader() const { return nextHeader_; }
 
  private:

@@ -42,27 +42,41 @@ bool ParseHeader(const unsigned char* data, PngHeader* header) {
   return true;
 }
 
-uint64_t FilteredImageBytes(const PngHeader& h) {
-  if (h.Interlace == 0) return uint64_t{h.Height} * (1 + RowBytes(h, h.Width));
+void PassSize(const PngHeader& h, int pass, uint64_t* width, uint64_t* height) {
+  if (!h.Interlace) {
+    *width = h.Width;
+    *height = h.Height;
+    return;
+  }
   // Adam7: each pass's first column and row, and its steps.
   static const unsigned kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
   static const unsigned kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  *width = h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
+  *height =
+      h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
+  if (*width == 0 || *height == 0) *width = *height = 0;
+}
+
+uint64_t FilteredRowBytes(const PngHeader& h, uint64_t width) { return 1 + RowBytes(h, width); }
+
+unsigned FilterPixelBytes(const PngHeader& h) {
+  const unsigned bits = Channels(h.ColorType) * h.BitDepth;
+  return bits < 8 ? 1 : bits / 8;
+}
+
+uint64_t FilteredImageBytes(const PngHeader& h) {
   uint64_t total = 0;
-  for (int pass = 0; pass < 7; ++pass) {
-    uint64_t width =
-        h.Width > kStart[pass][0] ? (h.Width - kStart[pass][0] + kStep[pass][0] - 1) / kStep[pass][0] : 0;
-    uint64_t height =
-        h.Height > kStart[pass][1] ? (h.Height - kStart[pass][1] + kStep[pass][1] - 1) / kStep[pass][1] : 0;
-    if (width != 0 && height != 0) total += height * (1 + RowBytes(h, width));
+  for (int pass = 0; pass < PassCount(h); ++pass) {
+    uint64_t width, height;
+    PassSize(h, pass, &width, &height);
+    total += height * FilteredRowBytes(h, width);
   }
   return total;
 }
 
 // libpng's own arithmetic, in its own types: size_t may wrap on 32-bit
 // targets, and the bound must wrap with it.
-png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkCap) {
-  png_alloc_size_t limit = PNG_UINT_31_MAX;
-  if (chunkCap > 0 && chunkCap < limit) limit = chunkCap;
+png_alloc_size_t ImageDataChunkLimit(const PngHeader& h) {
   png_alloc_size_t idat_limit = PNG_UINT_31_MAX;
   size_t row_factor =
       static_cast<size_t>(h.Width) * static_cast<size_t>(Channels(h.ColorType)) * (h.BitDepth > 8 ? 2 : 1) +
@@ -73,6 +87,5 @@ png_alloc_size_t ImageDataChunkLimit(const PngHeader& h, png_alloc_size_t chunkC
     idat_limit = h.Height * row_factor;
   row_factor = row_factor > 32566 ? 32566 : row_factor;
   idat_limit += 6 + 5 * (idat_limit / row_factor + 1);
-  idat_limit = idat_limit < PNG_UINT_31_MAX ? idat_limit : PNG_UINT_31_MAX;
-  return limit < idat_limit ? idat_limit : limit;
+  return idat_limit < PNG_UINT_31_MAX ? idat_limit : PNG_UINT_31_MAX;
 }

@@ -77,17 +77,23 @@ bool CheckImageData(PNGReader& r, Geometry* g) {
   return true;
 }
 
-// A new 32-bit picture with the writer attached; the writer holds its own
-// reference, so ours goes at once. A picture the host cannot make, or whose
-// pixels it does not give, ends the read with an Error that says so.
-bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
+// A new 32-bit picture (one reference for the caller). One the host cannot
+// make ends the read with an Error that says so.
+REALpicture MakePicture(PNGReader& r, const Geometry& g) {
   REALpicture picture = newPicture(g.width, g.pictureRows, 32);
   if (!picture) {
     snprintf(r.Message, sizeof r.Message, msg::kPictureNotMade, static_cast<unsigned>(g.width),
              static_cast<unsigned>(g.pictureRows));
-    return Refuse(r, r.Message);
+    Refuse(r, r.Message);
   }
-  bool attached = writer.GetPictureEditor(picture, false, true);
+  return picture;
+}
+
+// The writer attached to picture; the writer holds its own reference, so
+// ours goes at once. A picture whose pixels the host does not give ends the
+// read with an Error that says so.
+bool Attach(PNGReader& r, PictureWriter& writer, REALpicture picture, const Geometry& g) {
+  bool attached = picture && writer.GetPictureEditor(picture, false, true);
   REALUnlockObject(picture);
   // A picture smaller than asked for would be written past its end.
   if (attached && writer.width >= static_cast<int64_t>(g.width) &&
@@ -95,6 +101,38 @@ bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
     return true;
   }
   return Refuse(r, msg::kPictureWithoutPixels);
+}
+
+bool AttachNewPicture(PNGReader& r, PictureWriter& writer, const Geometry& g) {
+  REALpicture picture = MakePicture(r, g);
+  return picture && Attach(r, writer, picture, g);
+}
+
+// An RGBA image's writers: a new mask and a new picture, or with MaskOfPict
+// a new picture and its own mask, both made before either is locked (as the
+// picture CombinePictureWithMask draws into).
+bool AttachPictures(PNGReader& r, PictureWriter& color, PictureWriter& mask, const Geometry& g) {
+  if (!r.MaskOfPict) return AttachNewPicture(r, mask, g) && AttachNewPicture(r, color, g);
+  REALpicture picture = MakePicture(r, g);
+  if (!picture) return false;
+  REALpicture own = REALGetPictureMask(picture, true);
+  if (!Attach(r, color, picture, g)) {
+    REALUnlockObject(own);
+    return false;
+  }
+  return Attach(r, mask, own, g);
+}
+
+// The rows a damaged image left undecoded (from the colour writer's row
+// on): a separate mask shows there what a new picture holds, and drawn
+// over, so does the picture's own mask. The colour picture's undecoded rows
+// are such rows.
+void CopyUndecodedRows(PictureWriter& color, PictureWriter& mask, const Geometry& g, uint8_t* rgba) {
+  const int32_t width = static_cast<int32_t>(g.width);
+  for (int32_t y = color.row; y < static_cast<int32_t>(g.pictureRows); ++y) {
+    color.ReadRowRGBA(y, rgba, width, false);
+    mask.WriteRowRGB(y, rgba, width, false);
+  }
 }
 
 // Each stores the next row of decoded R G B A pixels and moves on.
@@ -114,6 +152,16 @@ bool StorePicture(REALpicture& field, REALpicture picture) {
   REALUnlockObject(field);
   field = picture;
   return picture != nullptr;
+}
+
+// The mask's picture into Mask; with MaskOfPict it stays the picture's own.
+void StoreMask(PNGReader& r, PictureWriter& mask) {
+  REALpicture picture = mask.RenderPictureWriter();
+  if (r.MaskOfPict) {
+    REALUnlockObject(picture);
+    return;
+  }
+  StorePicture(r.Mask, picture);
 }
 
 // Buffers of the block decoders: the whole image and a table of row
@@ -224,10 +272,8 @@ bool ReadRGBAbyRow(PNGReader& r) {
   if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
   Buffer<uint8_t> row = Allocate<uint8_t>(g.rowBytes);
   if (!row) return false;
-  PictureWriter mask;
-  if (!AttachNewPicture(r, mask, g)) return false;
-  PictureWriter color;
-  if (!AttachNewPicture(r, color, g)) return false;
+  PictureWriter mask, color;
+  if (!AttachPictures(r, color, mask, g)) return false;
 
   const bool swapRB = r.SwapRB;
   bool complete = ReadRows(r, row.get(), g, [&](const uint8_t* bytes) {
@@ -235,7 +281,8 @@ bool ReadRGBAbyRow(PNGReader& r) {
     StoreMaskRow(mask, bytes, g.width);
   });
   if (!complete && !r.AllowDamaged) return false;
-  StorePicture(r.Mask, mask.RenderPictureWriter());
+  if (!complete && r.MaskOfPict) CopyUndecodedRows(color, mask, g, row.get());
+  StoreMask(r, mask);
   r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }
@@ -246,16 +293,15 @@ bool ReadRGBAbyBlock(PNGReader& r) {
   ImageBuffer buffer;
   if (!GetGeometry(r, &g) || !FitsPicture(g) || !CheckImageData(r, &g)) return false;
   if (!AllocateImage(g, &buffer)) return false;
-  PictureWriter mask;
-  if (!AttachNewPicture(r, mask, g)) return false;
+  PictureWriter mask, color;
+  if (!r.MaskOfPict && !AttachNewPicture(r, mask, g)) return false;
   if (!DecodeImage(r, buffer)) return false;
-  PictureWriter color;
-  if (!AttachNewPicture(r, color, g)) return false;
+  if (r.MaskOfPict ? !AttachPictures(r, color, mask, g) : !AttachNewPicture(r, color, g)) return false;
   for (uint32_t y = 0; y < g.height; ++y) {
     StoreColorRow(color, buffer.rows.get()[y], g.width, r.SwapRB);
     StoreMaskRow(mask, buffer.rows.get()[y], g.width);
   }
-  StorePicture(r.Mask, mask.RenderPictureWriter());
+  StoreMask(r, mask);
   r.PictureRows = g.pictureRows;
   return StorePicture(r.Pict, color.RenderPictureWriter());
 }

@@ -80,6 +80,7 @@ struct PNGReader {
   uint64_t MaxChunk;      // MaxChunkBytes
   MetadataBudget Budget;  // MaxMetadataBytes and what the chunks cost so far
   uint32_t PictureRows;   // rows of the pictures ReadPicture made
+  bool MaskOfPict;        // ReadPicture decodes the mask into Pict's own mask (Mask stays nil)
   char Message[96];       // an Error text made for this reader
   // Animated PNG (frames_read.cpp). The frames read so far count from the
   // first frame of the animation; the hidden default image is none.
@@ -228,7 +229,8 @@ bool ReadRGBAbyBlock(PNGReader& r);
 // Dispatches on ColorType and Interlacing. The image data are counted
 // first: an image they cannot fill is refused before any picture is made
 // (with AllowDamaged, the pictures are as tall as the rows they can hold:
-// PictureRows).
+// PictureRows). With MaskOfPict, the alpha goes into Pict's own mask, the
+// picture CombinePictureWithMask would make of Pict and Mask.
 bool ReadPicture(PNGReader& r);
 // One picture showing Pict with Mask as its mask (or Pict itself, with a
 // reference for the caller); nil before ReadPicture.

@@ -157,7 +157,6 @@ Decoded DecodeFast(const std::string& png, const FastSettings& settings) {
   FastDecodeOptions options;
   options.Threads = settings.Threads;
   options.MinFastBytes = settings.MinFastBytes;
-  options.MaxChunkBytes = kMaxChunk;
   FILE* stream = nullptr;
   FastDecode* fast = nullptr;
   std::string path;

@@ -8,6 +8,7 @@
 
 #include "oneshot/picture_data.h"
 #include "oneshot_fixture.h"
+#include "png_chunks.h"
 #include "png_encode.h"
 #include "pngzux/declarations.h"
 
@@ -283,6 +284,97 @@ INSTANTIATE_TEST_SUITE_P(Loaders, DamagedImage,
                                            Loader::StringToPicture),
                          [](const ::testing::TestParamInfo<Loader>& param) {
                            return std::string(LoaderName(param.param));
+                         });
+
+// PNGStringToPictureZUX decodes into its picture and that picture's own
+// mask; the result must be, byte for byte, the picture that combining the
+// object's Pict and Mask gives, on every kind of picture and for the
+// images whose mask rows are not all decoded.
+struct PictureKindCase {
+  const char* name;
+  standin::HostKind kind;
+  standin::DesktopPictures desktop;
+  bool hasAlpha;
+};
+
+const PictureKindCase kPictureKinds[] = {
+    // The platform's own: cairo on Linux, Direct2D on Windows.
+    {"Desktop", standin::HostKind::Desktop, standin::kPlatformDesktopPictures, false},
+    {"DesktopWithAlpha", standin::HostKind::Desktop, standin::kPlatformDesktopPictures, true},
+    {"GdImage", standin::HostKind::Console, standin::kPlatformDesktopPictures, false},
+    {"GdImageWithAlpha", standin::HostKind::Web, standin::kPlatformDesktopPictures, true},
+};
+
+class CombinedOnEveryKind : public LoadTest, public ::testing::WithParamInterface<PictureKindCase> {
+ protected:
+  standin::HostOptions HostOptions() override {
+    standin::HostOptions options;
+    options.kind = GetParam().kind;
+    options.desktopPictures = GetParam().desktop;
+    options.newPictureHasAlpha = GetParam().hasAlpha;
+    return options;
+  }
+
+  // Every byte the host shows of the picture: size, resolution, and each
+  // pixel's colours and fourth byte.
+  std::vector<int> Shown(REALpicture picture) {
+    std::vector<int> out = {host().Width(picture), host().Height(picture),
+                            static_cast<int>(host().HorizontalResolution(picture)),
+                            static_cast<int>(host().VerticalResolution(picture))};
+    for (int y = 0; y < host().Height(picture); ++y) {
+      for (int x = 0; x < host().Width(picture); ++x) {
+        standin::Pixel p = host().GetPixel(picture, x, y);
+        out.insert(out.end(), {p.red, p.green, p.blue, host().FourthByte(picture, x, y)});
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(CombinedOnEveryKind, IsTheObjectsPictAndMaskCombined) {
+  const int w = 24, h = 24;
+  const Rgba rgba = TestPattern(w, h, 7);
+  pngtest::EncodeOptions interlaced;
+  interlaced.interlace = true;
+  const std::string rgbaPNG = EncodeRgba(rgba, w, h, true);
+  // 300 by 150 dpi.
+  const std::string phys = pngtest::MakeChunk("pHYs", std::string("\0\0\x2e\x23\0\0\x17\x12\1", 9));
+  const size_t ihdrEnd = 8 + 25;
+  struct Case {
+    const char* name;
+    std::string png;
+    bool allowDamaged;
+  };
+  const Case cases[] = {
+      {"rgba", rgbaPNG, false},
+      {"rgba interlaced", EncodeRgba(rgba, w, h, true, interlaced), false},
+      {"rgb", EncodeRgba(Opaque(rgba), w, h, false), false},
+      {"rgba with pHYs", rgbaPNG.substr(0, ihdrEnd) + phys + rgbaPNG.substr(ihdrEnd), false},
+      // Its mask's lower rows are the undecoded ones.
+      {"damaged rgba", DamagedFixture(rgba, w, h, false), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.png.empty());
+    REALobject object = LoadObject(c.png, 0.0f, c.allowDamaged);
+    ASSERT_NE(object, nullptr);
+    REALpicture expected = host().Adopt(host().Call<REALpicture>(object, kCombine));
+    REALpicture picture = LoadPicture(c.png, 0.0f, c.allowDamaged);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(Shown(picture), Shown(expected));
+    REALpicture expectedMask = host().MaskOf(expected);
+    REALpicture mask = host().MaskOf(picture);
+    ASSERT_EQ(mask != nullptr, expectedMask != nullptr);
+    if (mask) {
+      EXPECT_EQ(Shown(mask), Shown(expectedMask));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CombinedOnEveryKind, ::testing::ValuesIn(kPictureKinds),
+                         [](const ::testing::TestParamInfo<PictureKindCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 TEST_F(LoadTest, CombinePictureWithMaskOnAnEmptyObjectIsNil) {

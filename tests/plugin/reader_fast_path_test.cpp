@@ -198,6 +198,27 @@ const Damage kDamages[] = {
     {"TooFewRows", TooFewRows},
 };
 
+// A second IDAT chunk longer than the image data could need (their zlib
+// stream starts with 32000 empty stored blocks): libpng takes it or not by
+// MaxChunkBytes as it stands when it reads that chunk's header.
+std::string LongLaterImageData() {
+  std::vector<Piece> p = PiecesOf(Photo(false, false));
+  std::vector<size_t> idat = ImageData(p);
+  const std::string zlib = pngtest::Deflated(std::string((1 + 256 * 3) * 200, '\0'));
+  std::string stream = zlib.substr(0, 2);
+  for (int i = 0; i < 32000; ++i) stream += std::string("\0\0\0\xFF\xFF", 5);
+  stream += zlib.substr(2);
+  p.erase(p.begin() + static_cast<long>(idat.front()), p.begin() + static_cast<long>(idat.back()) + 1);
+  p.insert(p.begin() + static_cast<long>(idat.front()),
+           {Piece{"IDAT", stream.substr(0, 1000), false}, Piece{"IDAT", stream.substr(1000), false}});
+  return Joined(p);
+}
+
+// MaxChunkBytes set before ApplyOptions and after it (-1: left alone).
+struct Caps {
+  RBInteger before = -1, after = -1;
+};
+
 class FastPathTest : public ReaderTest {
  protected:
   void TearDown() override {
@@ -205,14 +226,16 @@ class FastPathTest : public ReaderTest {
     ReaderTest::TearDown();
   }
 
-  Outcome ReadOnce(const std::string& png, Way way, Read read, bool fromFile, double gamma) {
+  Outcome ReadOnce(const std::string& png, Way way, Read read, bool fromFile, double gamma, Caps caps = {}) {
     AskForPlainDecode(way == Way::kPlain);
     REALobject reader = host().Adopt(host().NewObject(kClass, true, true));
     host().OnProgress(reader, [](RBInteger, RBInteger) { return false; });
     host().SetInteger(reader, "Threads", way == Way::kSecondThread ? 2 : 1);
     Outcome o;
     o.opened = fromFile ? OpenFile(reader, TempFile("source.png", png)) : OpenData(reader, png);
+    if (caps.before >= 0) host().SetInteger(reader, "MaxChunkBytes", caps.before);
     if (o.opened) o.applied = Apply(reader, gamma);
+    if (caps.after >= 0) host().SetInteger(reader, "MaxChunkBytes", caps.after);
     o.width = host().GetInteger(reader, "Width");
     o.height = host().GetInteger(reader, "Height");
     o.colorType = host().GetInteger(reader, "ColorType");
@@ -254,15 +277,15 @@ class FastPathTest : public ReaderTest {
   }
 
   // Both fast ways agree with plain libpng in every read of `png`.
-  void ExpectSame(const std::string& png, bool everySource = true) {
+  void ExpectSame(const std::string& png, bool everySource = true, Caps caps = {}) {
     for (Read read : {Read::kPicture, Read::kRows}) {
       for (bool fromFile : {false, true}) {
         if (fromFile && !everySource) continue;
         SCOPED_TRACE(std::string(read == Read::kPicture ? "ReadPicture" : "ReadRow") +
                      (fromFile ? " from a file" : " from a string"));
-        const Outcome plain = ReadOnce(png, Way::kPlain, read, fromFile, 0.0);
-        EXPECT_EQ(ReadOnce(png, Way::kCallingThread, read, fromFile, 0.0), plain) << "Threads 1";
-        EXPECT_EQ(ReadOnce(png, Way::kSecondThread, read, fromFile, 0.0), plain) << "Threads 2";
+        const Outcome plain = ReadOnce(png, Way::kPlain, read, fromFile, 0.0, caps);
+        EXPECT_EQ(ReadOnce(png, Way::kCallingThread, read, fromFile, 0.0, caps), plain) << "Threads 1";
+        EXPECT_EQ(ReadOnce(png, Way::kSecondThread, read, fromFile, 0.0, caps), plain) << "Threads 2";
       }
     }
     const std::vector<uint8_t> loaded = Loaded(png, Way::kPlain);
@@ -290,6 +313,69 @@ TEST_F(FastPathTest, TheIntactPhotoIsDecodedWhole) {
   EXPECT_TRUE(o.events.empty());
   EXPECT_EQ(o.pixels.size(), 256u * 200u * 4u);
   EXPECT_EQ(o.progress.back(), std::make_pair(RBInteger{200}, RBInteger{200}));
+}
+
+TEST_F(FastPathTest, MaxChunkBytesSetAfterApplyOptionsHoldsForLaterImageData) {
+  const std::string png = LongLaterImageData();
+  // The second chunk is 159000 bytes; the image needs at most 154811.
+  const struct {
+    const char* name;
+    Caps caps;
+    bool warned;  // libpng warns of the long chunk
+  } cases[] = {
+      {"left alone", {}, false},
+      {"lowered after ApplyOptions", {-1, 155000}, true},
+      {"lifted after ApplyOptions", {155000, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome plain = ReadOnce(png, Way::kPlain, Read::kPicture, false, 0.0, c.caps);
+    EXPECT_TRUE(plain.read);
+    EXPECT_EQ(plain.events.size(), c.warned ? 1u : 0u) << plain;
+    ExpectSame(png, true, c.caps);
+  }
+}
+
+// A whole stream whose rows are zeros but for row 150, of a filter type the
+// PNG standard lacks: the rows before it stand, then libpng's error.
+TEST_F(FastPathTest, AnUndefinedFilterTypeGivesPlainLibpngsError) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+    std::vector<Piece> p = PiecesOf(Photo(alpha, false));
+    std::vector<size_t> idat = ImageData(p);
+    const size_t row = 1 + 256 * (alpha ? 4 : 3);
+    std::string inflated(row * 200, '\0');
+    inflated[row * 150] = 7;
+    p.erase(p.begin() + static_cast<long>(idat.front()), p.begin() + static_cast<long>(idat.back()) + 1);
+    p.insert(p.begin() + static_cast<long>(idat.front()), Piece{"IDAT", pngtest::Deflated(inflated), false});
+    const std::string png = Joined(p);
+    const Outcome plain = ReadOnce(png, Way::kPlain, Read::kRows, false, 0.0);
+    EXPECT_FALSE(plain.read);
+    EXPECT_EQ(plain.pixels.size(), 150u * 256 * 4);
+    ExpectSame(png);
+  }
+}
+
+// The band that ends the image goes out only once the stream's end is
+// checked, as plain libpng's zlib checks it in the read that gives the
+// last row. Found by the differential fuzzer: an interlaced 1 x 1 palette
+// image whose only IDAT is cut short, its one row a band of its own, which
+// went out while the second thread was still to find the end missing
+// (whether the calling thread got to it first was a race, hence the
+// rounds).
+TEST_F(FastPathTest, TheLastRowsWaitForTheStreamsEnd) {
+  const std::string cut(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x01"
+      "\x03\x00\x00\x01\x52\xdc\x66\x5c\x00\x00\x00\x03\x50\x4c\x54\x45\x00\x00\xff\x8a\x78\xdc\x57\x00\x00"
+      "\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x60\x00",
+      61);
+  const Outcome plain = ReadOnce(cut, Way::kPlain, Read::kPicture, false, 0.0);
+  EXPECT_FALSE(plain.read);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(ReadOnce(cut, Way::kSecondThread, Read::kPicture, false, 0.0), plain);
+  }
+  ExpectSame(cut);
 }
 
 TEST_F(FastPathTest, PngSuiteGivesPlainLibpngsResult) {
