@@ -20,7 +20,8 @@ size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) 
 
 }  // namespace
 
-void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte) {
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte,
+                 bool hostThreads) {
   // libgd's own image, made one pixel wide so that libgd does not clear
   // rows that are replaced at once (for a large picture that was most of
   // its making), then given the two fields gdImageCreateTrueColor(width,
@@ -31,7 +32,7 @@ void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uin
   image->cx2 = width - 1;
   // Its rows: one block, each row followed by its canary.
   const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
-  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte, true, hostThreads);
   if (!rows) {
     gdImageDestroy(image);
     return nullptr;
@@ -45,7 +46,7 @@ void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uin
   return image;
 }
 
-void FreeGdImage(void* handle, size_t canary) {
+void FreeGdImage(void* handle, size_t canary, bool hostThreads) {
   auto* image = static_cast<gdImagePtr>(handle);
   if (!image) return;
   auto* rows = reinterpret_cast<uint8_t*>(image->tpixels[0]);
@@ -53,7 +54,7 @@ void FreeGdImage(void* handle, size_t canary) {
   // gdImageDestroy frees each row; these are the block's.
   for (int y = 0; y < image->sy; ++y) image->tpixels[y] = nullptr;
   gdImageDestroy(image);
-  FreePixels(rows, size, canary);
+  FreePixels(rows, size, canary, true, hostThreads);
 }
 
 int** GdRows(void* image) { return static_cast<gdImagePtr>(image)->tpixels; }

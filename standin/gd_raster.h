@@ -13,9 +13,10 @@ namespace detail {
 // one pixel word (pixel, its 4 bytes in memory), or all zero bytes (opaque
 // black) when pixel is null, whose rows are replaced by rows of width * 4
 // bytes each followed by canary bytes of canaryByte. Null when it cannot be
-// made.
-void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte);
-void FreeGdImage(void* image, size_t canary);  // canary as made
+// made. hostThreads as for NewPixels.
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte,
+                 bool hostThreads);
+void FreeGdImage(void* image, size_t canary, bool hostThreads);  // canary and hostThreads as made
 // The image's row table (tpixels) as seen through libgd's own struct.
 int** GdRows(void* image);
 

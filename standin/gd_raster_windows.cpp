@@ -21,7 +21,8 @@ size_t RowStride(int width, size_t canary) { return size_t(width) * sizeof(int) 
 
 }  // namespace
 
-void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte) {
+void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uint8_t canaryByte,
+                 bool hostThreads) {
   if (width <= 0 || height <= 0) return nullptr;
   auto* image = static_cast<gdImagePtr>(calloc(1, sizeof(gdImage)));
   if (!image) return nullptr;
@@ -36,7 +37,7 @@ void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uin
   image->cx2 = width - 1;
   image->cy2 = height - 1;
   const size_t rowBytes = size_t(width) * sizeof(int), stride = RowStride(width, canary);
-  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte);
+  uint8_t* rows = NewPixels(stride * size_t(height) - canary, pixel, canary, canaryByte, true, hostThreads);
   if (!rows) {
     free(image->tpixels);
     free(image);
@@ -50,11 +51,11 @@ void* NewGdImage(int width, int height, const uint8_t* pixel, size_t canary, uin
   return image;
 }
 
-void FreeGdImage(void* handle, size_t canary) {
+void FreeGdImage(void* handle, size_t canary, bool hostThreads) {
   auto* image = static_cast<gdImagePtr>(handle);
   if (!image) return;
   auto* rows = reinterpret_cast<uint8_t*>(image->tpixels[0]);
-  FreePixels(rows, RowStride(image->sx, canary) * size_t(image->sy) - canary, canary);
+  FreePixels(rows, RowStride(image->sx, canary) * size_t(image->sy) - canary, canary, true, hostThreads);
   free(image->tpixels);
   free(image);
 }

@@ -162,7 +162,7 @@ PictureObject* State::MakePicture(int width, int height, const PictureStyle& sty
         memcpy(gdPattern, &word, 4);
         if (word != 0) gdFill = gdPattern;
       }
-      picture->gd = NewGdImage(width, height, gdFill, kCanarySize, kCanaryByte);
+      picture->gd = NewGdImage(width, height, gdFill, kCanarySize, kCanaryByte, picture->hostThreads);
       if (!picture->gd) break;
       picture->rowTable = reinterpret_cast<uint8_t**>(GdRows(picture->gd));
       made = true;
@@ -227,7 +227,7 @@ void State::FreePictureMemory(PictureObject* picture) {
   // Contexts go before the memory they draw into.
   FreeBitmapContext(picture->cgContext);
   FreeCairoContext(picture->cairo);
-  FreeGdImage(picture->gd, kCanarySize);
+  FreeGdImage(picture->gd, kCanarySize, picture->hostThreads);
   FreePixels(picture->data, picture->bytesPerRow * size_t(picture->height), kCanarySize, picture->ownPages,
              picture->hostThreads);
   free(picture->context);
